@@ -1,0 +1,436 @@
+#include "appconfig.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QSettings>
+
+#include "appconfigupdater.h"
+#include "globalparameters.h"
+#include "main.h"
+#include "settingsvalue.h"
+
+bool AppConfig::globalInstanceAlive = false;
+
+AppConfig::AppConfig(QObject *parent)
+    : QObject(parent) {
+    qDebug() << "In AppConfig constructor";
+
+    const QString fileName = globalParameters.getWorkDirectory() + "/conf.ini";
+
+    if (!QFileInfo::exists(fileName))
+        critical_error("File " + fileName + " not found.");
+
+    conf = new QSettings(fileName, QSettings::IniFormat, this);
+
+    update_version_process();
+
+    conf->sync();
+
+    if (this == &folvaraconfig)
+        globalInstanceAlive = true;
+}
+
+AppConfig::~AppConfig() {
+    qDebug() << "Save folvara config file";
+    conf->sync();
+
+    if (this == &folvaraconfig)
+        globalInstanceAlive = false;
+}
+
+bool AppConfig::global_instance_alive() {
+    return globalInstanceAlive;
+}
+
+QString AppConfig::get_text(const QString &key, const QString &fallback) {
+    return settings_value_text(*conf, key, fallback);
+}
+
+QString AppConfig::get_parameter(QString name) {
+    const QString value = get_text(name);
+    if (value.isEmpty())
+        critical_error("In config not found parameter " + name);
+    return value;
+}
+
+static bool is_readable_directory(const QString &dirName) {
+    const QFileInfo info(dirName);
+    return info.isDir() && info.isReadable();
+}
+
+QString AppConfig::get_folvadir() {
+    return get_parameter("folvadir");
+}
+
+bool AppConfig::set_folvadir(QString dirName) {
+    if (!is_readable_directory(dirName))
+        return false;
+    conf->setValue("folvadir", dirName);
+    return true;
+}
+
+QString AppConfig::get_trashdir() {
+    return get_parameter("trashdir");
+}
+
+bool AppConfig::set_trashdir(QString dirName) {
+    if (!is_readable_directory(dirName))
+        return false;
+    conf->setValue("trashdir", dirName);
+    return true;
+}
+
+unsigned int AppConfig::get_trashsize() {
+    return get_parameter("trashsize").toUInt();
+}
+
+bool AppConfig::set_trashsize(unsigned int mbSize) {
+    if (mbSize == 0)
+        return false;
+    conf->setValue("trashsize", mbSize);
+    return true;
+}
+
+int AppConfig::get_trashmaxfilecount() {
+    return get_parameter("trashmaxfilecount").toInt();
+}
+
+bool AppConfig::set_trashmaxfilecount(int count) {
+    if (count <= 0)
+        return false;
+    conf->setValue("trashmaxfilecount", count);
+    return true;
+}
+
+bool AppConfig::get_cutbranchconfirm() {
+    return conf->value("cutbranchconfirm", false).toBool();
+}
+
+bool AppConfig::set_cutbranchconfirm(bool confirm) {
+    conf->setValue("cutbranchconfirm", confirm);
+    return true;
+}
+
+bool AppConfig::get_printdebugmessages() {
+    return conf->value("printdebugmessages", false).toBool();
+}
+
+bool AppConfig::set_printdebugmessages(bool isPrint) {
+    conf->setValue("printdebugmessages", isPrint);
+    return true;
+}
+
+QString AppConfig::get_interfacelanguage() {
+    const QString language = get_parameter("interfacelanguage");
+    qDebug().noquote() << "Get interface language" << language;
+    return language;
+}
+
+bool AppConfig::set_interfacelanguage(QString language) {
+    conf->setValue("interfacelanguage", language);
+    return true;
+}
+
+int AppConfig::get_lastnotenum() {
+    return get_parameter("lastnotenum").toInt();
+}
+
+int AppConfig::get_lastidnum() {
+    return get_parameter("lastidnum").toInt();
+}
+
+int AppConfig::get_lastprefixnum() {
+    return get_parameter("lastprefixnum").toInt();
+}
+
+void AppConfig::inc_counter(const QString &key) {
+    const int value = get_parameter(key).toInt();
+    conf->setValue(key, value + 1);
+}
+
+void AppConfig::inc_lastnotenum() {
+    inc_counter("lastnotenum");
+}
+
+void AppConfig::inc_lastidnum() {
+    inc_counter("lastidnum");
+}
+
+void AppConfig::inc_lastprefixnum() {
+    inc_counter("lastprefixnum");
+}
+
+QString AppConfig::get_counter_as_line(const QString &key) {
+    // Longer texts stay whole: cutting them would make two different counters look alike.
+    return get_parameter(key).rightJustified(10, '0', false);
+}
+
+QString AppConfig::get_lastnotenum_as_line() {
+    return get_counter_as_line("lastnotenum");
+}
+
+QString AppConfig::get_lastprefixnum_as_line() {
+    return get_counter_as_line("lastprefixnum");
+}
+
+QString AppConfig::get_addnewrecord_expand_info() {
+    return get_parameter("addnewrecord_expand_info");
+}
+
+void AppConfig::set_addnewrecord_expand_info(QString state) {
+    if (state != "0" && state != "1")
+        critical_error("Set unavailable value for addnewrecord_expand_info " + state);
+    conf->setValue("addnewrecord_expand_info", state);
+}
+
+QRect AppConfig::get_mainwingeometry() {
+    QStringList items = get_text("mainwingeometry", "0,0,500,400").split(",", Qt::KeepEmptyParts);
+    // A hand-edited value with too few items would leave the window without a defined place.
+    if (items.size() < 4)
+        items = QStringList{"0", "0", "500", "400"};
+
+    return QRect(items.at(0).toInt(), items.at(1).toInt(), items.at(2).toInt(),
+                 items.at(3).toInt());
+}
+
+void AppConfig::set_mainwingeometry(int x, int y, int w, int h) {
+    qDebug() << "Save new main window geometry";
+    conf->setValue("mainwingeometry", QString("%1,%2,%3,%4").arg(x).arg(y).arg(w).arg(h));
+}
+
+QList<int> AppConfig::get_vspl_size_list() {
+    return get_splitter_size_list("vspl");
+}
+
+void AppConfig::set_vspl_size_list(QList<int> list) {
+    set_splitter_size_list("vspl", list);
+}
+
+QList<int> AppConfig::get_hspl_size_list() {
+    return get_splitter_size_list("hspl");
+}
+
+void AppConfig::set_hspl_size_list(QList<int> list) {
+    set_splitter_size_list("hspl", list);
+}
+
+QList<int> AppConfig::get_findsplitter_size_list() {
+    return get_splitter_size_list("findsplitter");
+}
+
+void AppConfig::set_findsplitter_size_list(QList<int> list) {
+    set_splitter_size_list("findsplitter", list);
+}
+
+QList<int> AppConfig::get_splitter_size_list(QString name) {
+    const QStringList items = get_text(name + "_size_list", "100,100").split(",");
+    QList<int> sizes;
+    sizes.reserve(items.size());
+    for (const QString &item : items)
+        sizes.append(item.toInt());
+    return sizes;
+}
+
+void AppConfig::set_splitter_size_list(QString name, QList<int> list) {
+    QStringList items;
+    items.reserve(list.size());
+    for (int size : list)
+        items.append(QString::number(size));
+    conf->setValue(name + "_size_list", items.join(","));
+}
+
+QStringList AppConfig::get_tree_position() {
+    return get_text("tree_position", "1").split(",", Qt::KeepEmptyParts);
+}
+
+void AppConfig::set_tree_position(QStringList list) {
+    conf->setValue("tree_position", list.join(","));
+}
+
+int AppConfig::get_recordtable_position() {
+    return get_text("recordtable_position", "0").toInt();
+}
+
+void AppConfig::set_recordtable_position(int pos) {
+    conf->setValue("recordtable_position", pos);
+}
+
+int AppConfig::get_findscreen_wordregard() {
+    return get_text("findscreen_wordregard", "0").toInt();
+}
+
+void AppConfig::set_findscreen_wordregard(int pos) {
+    conf->setValue("findscreen_wordregard", pos);
+}
+
+int AppConfig::get_findscreen_howextract() {
+    return get_text("findscreen_howextract", "0").toInt();
+}
+
+void AppConfig::set_findscreen_howextract(int pos) {
+    conf->setValue("findscreen_howextract", pos);
+}
+
+bool AppConfig::get_findscreen_find_in_field(QString fieldName) {
+    return conf->value("findscreen_find_in" + fieldName, false).toBool();
+}
+
+void AppConfig::set_findscreen_find_in_field(QString fieldName, bool isChecked) {
+    conf->setValue("findscreen_find_in" + fieldName, isChecked);
+}
+
+bool AppConfig::get_findscreen_show() {
+    return conf->value("findscreen_show", false).toBool();
+}
+
+void AppConfig::set_findscreen_show(bool isShow) {
+    conf->setValue("findscreen_show", isShow);
+}
+
+int AppConfig::get_config_version() {
+    if (!conf->contains("version"))
+        return 0;
+    return get_text("version").toInt();
+}
+
+void AppConfig::set_config_version(int version) {
+    conf->setValue("version", version);
+}
+
+void AppConfig::update_version_process() {
+    const QString fileName = globalParameters.getWorkDirectory() + "/conf.ini";
+    const int fromVersion = get_config_version();
+
+    if (fromVersion < 1 || fromVersion >= 4)
+        return;
+
+    auto table = [this](int version) {
+        switch (version) {
+        case 1:
+            return get_parameter_table_1(true);
+        case 2:
+            return get_parameter_table_2(true);
+        case 3:
+            return get_parameter_table_3(true);
+        default:
+            return get_parameter_table_4(true);
+        }
+    };
+
+    AppConfigUpdater updater;
+    updater.set_config_file(fileName);
+    for (int version = fromVersion; version < 4; ++version)
+        updater.update_version(version, version + 1, table(version), table(version + 1));
+}
+
+static void append_end_signature(QStringList &table, bool withEndSignature) {
+    if (withEndSignature)
+        table << "0"
+              << "0"
+              << "0";
+}
+
+QStringList AppConfig::get_parameter_table_1(bool withEndSignature) {
+    QStringList table;
+
+    // Key, type, default: the layout of the first version of the file.
+    table << "addnewrecord_expand_info"
+          << "int"
+          << "1";
+    table << "findscreen_find_inname"
+          << "bool"
+          << "true";
+    table << "findscreen_find_intags"
+          << "bool"
+          << "true";
+    table << "findscreen_find_intext"
+          << "bool"
+          << "true";
+    table << "findscreen_howextract"
+          << "int"
+          << "1";
+    table << "findscreen_show"
+          << "bool"
+          << "false";
+    table << "findscreen_wordregard"
+          << "int"
+          << "1";
+    table << "findsplitter_size_list"
+          << "QString"
+          << "517,141";
+    table << "hspl_size_list"
+          << "QString"
+          << "237,621";
+    table << "lastidnum"
+          << "int"
+          << "3537";
+    table << "lastnotenum"
+          << "int"
+          << "3119";
+    table << "lastprefixnum"
+          << "int"
+          << "7540";
+    table << "mainwingeometry"
+          << "QString"
+          << "155,24,864,711";
+    table << "recordtable_position"
+          << "int"
+          << "0";
+    table << "folvadir"
+          << "QString"
+          << "/opt/folvara/data";
+    table << "trashdir"
+          << "QString"
+          << "/opt/folvara/trash";
+    table << "trashmaxfilecount"
+          << "int"
+          << "200";
+    table << "trashsize"
+          << "int"
+          << "5";
+    table << "tree_position"
+          << "QString"
+          << "0,1818,1819";
+    table << "vspl_size_list"
+          << "QString"
+          << "171,487";
+    table << "findscreen_find_inauthor"
+          << "bool"
+          << "true";
+    table << "findscreen_find_inurl"
+          << "bool"
+          << "false";
+
+    append_end_signature(table, withEndSignature);
+    return table;
+}
+
+QStringList AppConfig::get_parameter_table_2(bool withEndSignature) {
+    QStringList table = get_parameter_table_1(false);
+    table << "cutbranchconfirm"
+          << "bool"
+          << "true";
+    append_end_signature(table, withEndSignature);
+    return table;
+}
+
+QStringList AppConfig::get_parameter_table_3(bool withEndSignature) {
+    QStringList table = get_parameter_table_2(false);
+    table << "printdebugmessages"
+          << "bool"
+          << "false";
+    append_end_signature(table, withEndSignature);
+    return table;
+}
+
+QStringList AppConfig::get_parameter_table_4(bool withEndSignature) {
+    QStringList table = get_parameter_table_3(false);
+    table << "interfacelanguage"
+          << "QString"
+          << "en";
+    table << "programm"
+          << "QString"
+          << "folvara";
+    append_end_signature(table, withEndSignature);
+    return table;
+}

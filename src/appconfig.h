@@ -1,0 +1,104 @@
+#ifndef FOLVARA_APPCONFIG_H
+#define FOLVARA_APPCONFIG_H
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+
+// Typed access to conf.ini in the work directory. Opening it brings an older layout up to date.
+class AppConfig : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppConfig(QObject *parent = nullptr);
+    ~AppConfig() override;
+
+    // True while the process-wide instance folvaraconfig is fully constructed and not yet gone;
+    // the message handler asks before it reads printdebugmessages.
+    static bool global_instance_alive();
+
+    QString get_folvadir();
+    bool set_folvadir(QString dirName);
+
+    QString get_trashdir();
+    bool set_trashdir(QString dirName);
+
+    unsigned int get_trashsize();
+    bool set_trashsize(unsigned int mbSize);
+
+    int get_trashmaxfilecount();
+    bool set_trashmaxfilecount(int count);
+
+    bool get_cutbranchconfirm();
+    bool set_cutbranchconfirm(bool confirm);
+
+    bool get_printdebugmessages();
+    bool set_printdebugmessages(bool isPrint);
+
+    QString get_interfacelanguage();
+    bool set_interfacelanguage(QString language);
+
+    int get_lastnotenum();
+    int get_lastidnum();
+    int get_lastprefixnum();
+    void inc_lastnotenum();
+    void inc_lastidnum();
+    void inc_lastprefixnum();
+    QString get_lastnotenum_as_line();
+    QString get_lastprefixnum_as_line();
+
+    QString get_addnewrecord_expand_info();
+    void set_addnewrecord_expand_info(QString state);
+
+    QRect get_mainwingeometry();
+    void set_mainwingeometry(int x, int y, int w, int h);
+
+    QList<int> get_vspl_size_list();
+    void set_vspl_size_list(QList<int> list);
+    QList<int> get_hspl_size_list();
+    void set_hspl_size_list(QList<int> list);
+    QList<int> get_findsplitter_size_list();
+    void set_findsplitter_size_list(QList<int> list);
+    QList<int> get_splitter_size_list(QString name);
+    void set_splitter_size_list(QString name, QList<int> list);
+
+    QStringList get_tree_position();
+    void set_tree_position(QStringList list);
+
+    int get_recordtable_position();
+    void set_recordtable_position(int pos);
+
+    int get_findscreen_wordregard();
+    void set_findscreen_wordregard(int pos);
+    int get_findscreen_howextract();
+    void set_findscreen_howextract(int pos);
+    bool get_findscreen_find_in_field(QString fieldName);
+    void set_findscreen_find_in_field(QString fieldName, bool isChecked);
+    bool get_findscreen_show();
+    void set_findscreen_show(bool isShow);
+
+    int get_config_version();
+    void set_config_version(int version);
+
+private:
+    QString get_parameter(QString name);
+    QString get_text(const QString &key, const QString &fallback = QString());
+    QString get_counter_as_line(const QString &key);
+    void inc_counter(const QString &key);
+
+    void update_version_process();
+    QStringList get_parameter_table_1(bool withEndSignature = true);
+    QStringList get_parameter_table_2(bool withEndSignature = true);
+    QStringList get_parameter_table_3(bool withEndSignature = true);
+    QStringList get_parameter_table_4(bool withEndSignature = true);
+
+    QSettings *conf;
+
+    static bool globalInstanceAlive;
+};
+
+#endif // FOLVARA_APPCONFIG_H

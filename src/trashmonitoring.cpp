@@ -1,0 +1,177 @@
+#include "trashmonitoring.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "appconfig.h"
+#include "filehelpers.h"
+#include "main.h"
+
+namespace {
+
+// Forms trash names from the prefix counter until one is free. Every name formed consumes a
+// number, used or not.
+QString next_free_trash_name(const QString &trashDirectory, const QString &bareName) {
+    for (;;) {
+        const QString trashName = folvaraconfig.get_lastprefixnum_as_line() + "_" + bareName;
+        folvaraconfig.inc_lastprefixnum();
+        if (!QFileInfo::exists(trashDirectory + "/" + trashName))
+            return trashName;
+    }
+}
+
+// A directory that lands in the trash counts with everything below it.
+quint64 entry_size(const QString &fileName) {
+    const QFileInfo info(fileName);
+    if (!info.isDir() || info.isSymLink())
+        return static_cast<quint64>(info.size());
+
+    quint64 size = 0;
+    QDirIterator it(fileName, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        size += static_cast<quint64>(it.fileInfo().size());
+    }
+    return size;
+}
+
+} // namespace
+
+void remove_directory_to_trash(QString nameDirFrom) {
+    const QString trashDirectory = folvaraconfig.get_trashdir();
+
+    const QDir dirFrom(nameDirFrom);
+    const QStringList entries =
+        dirFrom.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+
+    for (const QString &entry : entries) {
+        const QString source = nameDirFrom + "/" + entry;
+        const QString trashName = next_free_trash_name(trashDirectory, entry);
+        const QString target = trashDirectory + "/" + trashName;
+
+        qDebug().noquote() << "Move file from" << source << "to" << target;
+
+        if (!QFile::rename(source, target))
+            critical_error("Can not remove file\n" + source + "\nto directory\n" + trashDirectory +
+                           "\nwith new name\n" + target);
+
+        trashmonitoring.add_file(trashName);
+    }
+
+    qDebug().noquote() << "Try delete directory" << nameDirFrom;
+    if (QDir().rmdir(nameDirFrom))
+        qDebug().noquote() << "Directory" << nameDirFrom << "delete succesfull";
+    else
+        qDebug().noquote() << "Directory" << nameDirFrom << "NOT deleted";
+}
+
+void remove_file_to_trash(QString fileNameFrom) {
+    const QString trashDirectory = folvaraconfig.get_trashdir();
+
+    // A name that is taken (the counter went back with a restored conf.ini) is skipped rather
+    // than ending the program.
+    const QString trashName =
+        next_free_trash_name(trashDirectory, QFileInfo(fileNameFrom).fileName());
+    const QString target = trashDirectory + "/" + trashName;
+
+    qDebug().noquote() << "Move file from" << fileNameFrom << "to" << target;
+
+    if (!QFile::rename(fileNameFrom, target))
+        critical_error("Can not remove file\n" + fileNameFrom + "\nto reserve file\n" + target);
+
+    trashmonitoring.add_file(trashName);
+}
+
+TrashMonitoring::TrashMonitoring()
+    : dirSize(0) {}
+
+TrashMonitoring::~TrashMonitoring() = default;
+
+void TrashMonitoring::init(QString trashPath) {
+    dir.setPath(trashPath);
+    if (!dir.exists())
+        critical_error("Can not open trash directory " + trashPath);
+
+    path = trashPath;
+    dirSize = 0;
+    filesTable.clear();
+
+    QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+
+    // Newest first by whole seconds of modification time; within a second by name.
+    std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        const qint64 aTime = a.lastModified().toSecsSinceEpoch();
+        const qint64 bTime = b.lastModified().toSecsSinceEpoch();
+        if (aTime != bTime)
+            return aTime > bTime;
+        return a.fileName() < b.fileName();
+    });
+
+    for (const QFileInfo &file : files) {
+        FileData data;
+        data.fileName = file.fileName();
+        data.fileTime = file.metadataChangeTime().toSecsSinceEpoch();
+        data.fileSize = static_cast<quint64>(file.size());
+        dirSize += data.fileSize;
+        filesTable.append(data);
+    }
+}
+
+void TrashMonitoring::add_file(QString filename) {
+    FileData data;
+    data.fileName = filename;
+    data.fileTime = QDateTime::currentSecsSinceEpoch();
+    data.fileSize = entry_size(path + "/" + filename);
+
+    dirSize += data.fileSize;
+    filesTable.prepend(data);
+
+    update();
+}
+
+void TrashMonitoring::update() {
+    // The limits are read on every pass: the settings dialog may have changed them. A limit
+    // below zero in a hand-edited file must not make the loop run past an empty table.
+    while (!filesTable.isEmpty()) {
+        const qint64 maxCount = folvaraconfig.get_trashmaxfilecount();
+        const quint64 maxSize = static_cast<quint64>(folvaraconfig.get_trashsize()) * 1000000ULL;
+        if (filesTable.size() <= maxCount && dirSize <= maxSize)
+            break;
+        remove_oldes_file();
+    }
+}
+
+void TrashMonitoring::remove_oldes_file() {
+    const FileData &oldest = filesTable.last();
+    const QString fullName = path + "/" + oldest.fileName;
+
+    qDebug().noquote() << "Remove file" << fullName << "from trash";
+
+    // A file that someone already took out of the trash by hand is as good as deleted; ending
+    // the program for it would lose the note being edited.
+    const QFileInfo info(fullName);
+    bool removed = true;
+    if (info.isDir() && !info.isSymLink())
+        removed = remove_directory(fullName);
+    else if (info.exists() || info.isSymLink())
+        removed = QFile::remove(fullName);
+    if (!removed)
+        critical_error("In trash monitoring can not delete file " + fullName);
+
+    dirSize -= oldest.fileSize;
+    filesTable.removeLast();
+}
+
+int TrashMonitoring::file_count() const {
+    return filesTable.size();
+}
+
+quint64 TrashMonitoring::dir_size() const {
+    return dirSize;
+}

@@ -1,0 +1,43 @@
+#ifndef FOLVARA_TRASHMONITORING_H
+#define FOLVARA_TRASHMONITORING_H
+
+#include <QDir>
+#include <QList>
+#include <QString>
+
+// Keeps the trash directory within its size and file-count limits, deleting the oldest files.
+class TrashMonitoring {
+public:
+    struct FileData {
+        QString fileName;
+        qint64 fileTime = 0;
+        quint64 fileSize = 0;
+    };
+
+    TrashMonitoring();
+    virtual ~TrashMonitoring();
+
+    void init(QString trashPath);
+    void add_file(QString filename);
+    void update();
+
+    int file_count() const;
+    quint64 dir_size() const;
+
+private:
+    void remove_oldes_file();
+
+    QString path;
+    QDir dir;
+    // Kept in 64 bits: a trash of a few gigabytes must not wrap around and stop the trimming.
+    quint64 dirSize;
+    QList<FileData> filesTable; // newest first, oldest last
+};
+
+// Moves every entry of a directory into the trash under a unique name, then removes it.
+void remove_directory_to_trash(QString nameDirFrom);
+
+// Moves one file into the trash under a unique name.
+void remove_file_to_trash(QString fileNameFrom);
+
+#endif // FOLVARA_TRASHMONITORING_H

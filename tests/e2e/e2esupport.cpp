@@ -1,0 +1,178 @@
+#include "e2esupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <cstdlib>
+
+XvfbDisplay::XvfbDisplay() {
+    server.setProgram("Xvfb");
+    server.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    server.start();
+    if (!server.waitForStarted(10000))
+        return;
+
+    QByteArray number;
+    QDeadlineTimer deadline(20000);
+    while (!number.contains('\n') && !deadline.hasExpired()) {
+        server.waitForReadyRead(200);
+        number += server.readAllStandardOutput();
+    }
+    if (number.contains('\n'))
+        display = ":" + QString::fromLatin1(number.trimmed());
+}
+
+XvfbDisplay::~XvfbDisplay() {
+    server.terminate();
+    if (!server.waitForFinished(5000))
+        server.kill();
+    server.waitForFinished(5000);
+}
+
+ProgramRun::ProgramRun(const QString &workDirectory, const QProcessEnvironment &environment) {
+    process.setProgram(FOLVARA_PROGRAM);
+    process.setWorkingDirectory(workDirectory);
+    process.setProcessEnvironment(environment);
+    process.start();
+    process.waitForStarted(10000);
+}
+
+ProgramRun::~ProgramRun() {
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+void ProgramRun::collect() {
+    out += process.readAllStandardOutput();
+    err += process.readAllStandardError();
+}
+
+bool ProgramRun::waitFor(const std::function<bool()> &condition, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        collect();
+        if (condition())
+            return true;
+        if (deadline.hasExpired() || process.state() == QProcess::NotRunning) {
+            collect();
+            return condition();
+        }
+        process.waitForReadyRead(100);
+    }
+}
+
+bool ProgramRun::waitForStderr(const QByteArray &text, int timeoutMs) {
+    return waitFor([this, &text] { return err.contains(text); }, timeoutMs);
+}
+
+bool ProgramRun::waitForStdout(const QByteArray &text, int timeoutMs) {
+    return waitFor([this, &text] { return out.contains(text); }, timeoutMs);
+}
+
+bool ProgramRun::waitForExit(int timeoutMs) {
+    const bool finished =
+        process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+    collect();
+    return finished;
+}
+
+QByteArray ProgramRun::standardOutput() {
+    collect();
+    return out;
+}
+
+QByteArray ProgramRun::standardError() {
+    collect();
+    return err;
+}
+
+int ProgramRun::exitCode() const {
+    return process.exitCode();
+}
+
+QProcess::ExitStatus ProgramRun::exitStatus() const {
+    return process.exitStatus();
+}
+
+qint64 ProgramRun::pid() const {
+    return process.processId();
+}
+
+void ProgramRun::kill() {
+    process.kill();
+    process.waitForFinished(10000);
+    collect();
+}
+
+void ProgramRun::terminate() {
+    process.terminate();
+    process.waitForFinished(10000);
+    collect();
+}
+
+void EndToEndTest::SetUp() {
+    ASSERT_TRUE(root.isValid());
+    display = std::make_unique<XvfbDisplay>();
+    ASSERT_TRUE(display->isValid()) << "Xvfb did not start";
+
+    QDir().mkpath(root.path() + "/home");
+    QDir().mkpath(root.path() + "/run");
+    QFile::setPermissions(root.path() + "/run",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(root.path() + "/tmp");
+
+    environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", root.path() + "/home");
+    environment.insert("XDG_RUNTIME_DIR", root.path() + "/run");
+    environment.insert("TMPDIR", root.path() + "/tmp");
+    environment.insert("DISPLAY", display->name());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("WAYLAND_DISPLAY");
+}
+
+QString EndToEndTest::prepareWorkDirectory(const QString &name) {
+    const QString target = root.path() + "/" + name;
+    QProcess script;
+    script.start("bash", {QString(FOLVARA_SOURCE_DIR) + "/scripts/prepare-workdir.sh", target,
+                          FOLVARA_BUILD_DIR});
+    script.waitForFinished(60000);
+    EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().constData();
+    return target;
+}
+
+void EndToEndTest::setConfValue(const QString &workDirectory, const QString &key,
+                                const QString &value) {
+    const QString fileName = workDirectory + "/conf.ini";
+    QString text = QString::fromUtf8(read_whole_file(fileName));
+    const QRegularExpression line("^" + QRegularExpression::escape(key) + "=.*$",
+                                  QRegularExpression::MultilineOption);
+    if (text.contains(line))
+        text.replace(line, key + "=" + value);
+    else
+        text += key + "=" + value + "\n";
+    write_whole_file(fileName, text.toUtf8());
+}
+
+std::unique_ptr<ProgramRun> EndToEndTest::start(const QString &workDirectory) {
+    return std::make_unique<ProgramRun>(workDirectory, environment);
+}
+
+QByteArray read_whole_file(const QString &fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void write_whole_file(const QString &fileName, const QByteArray &content) {
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(fileName);
+    file.write(content);
+}

@@ -1,0 +1,81 @@
+#ifndef FOLVARA_E2ESUPPORT_H
+#define FOLVARA_E2ESUPPORT_H
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// An X display of its own: Xvfb started with -displayfd, so that parallel tests never race for
+// a display number.
+class XvfbDisplay {
+public:
+    XvfbDisplay();
+    ~XvfbDisplay();
+
+    bool isValid() const { return !display.isEmpty(); }
+    QString name() const { return display; }
+
+private:
+    QProcess server;
+    QString display;
+};
+
+// The real program started in a work directory, with its output collected.
+class ProgramRun {
+public:
+    ProgramRun(const QString &workDirectory, const QProcessEnvironment &environment);
+    ~ProgramRun();
+
+    // Waits until standard error (or standard output) holds the text; false after the timeout.
+    bool waitForStderr(const QByteArray &text, int timeoutMs = 30000);
+    bool waitForStdout(const QByteArray &text, int timeoutMs = 30000);
+    bool waitForExit(int timeoutMs = 30000);
+
+    QByteArray standardOutput();
+    QByteArray standardError();
+    int exitCode() const;
+    QProcess::ExitStatus exitStatus() const;
+    qint64 pid() const;
+
+    void kill();
+    void terminate();
+
+private:
+    bool waitFor(const std::function<bool()> &condition, int timeoutMs);
+    void collect();
+
+    QProcess process;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A temporary root with a home directory, a runtime directory and a display for the program.
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // Prepares a work directory with the real preparation script.
+    QString prepareWorkDirectory(const QString &name = "work");
+
+    // Sets one key in a work directory's conf.ini, keeping the rest of the file as it is.
+    void setConfValue(const QString &workDirectory, const QString &key, const QString &value);
+
+    std::unique_ptr<ProgramRun> start(const QString &workDirectory);
+
+    QProcessEnvironment environment;
+    QTemporaryDir root;
+    std::unique_ptr<XvfbDisplay> display;
+};
+
+QByteArray read_whole_file(const QString &fileName);
+void write_whole_file(const QString &fileName, const QByteArray &content);
+
+#endif // FOLVARA_E2ESUPPORT_H

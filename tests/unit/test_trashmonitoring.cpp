@@ -1,0 +1,248 @@
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include "appconfig.h"
+#include "globalparameters.h"
+#include "main.h"
+#include "testsupport.h"
+#include "trashmonitoring.h"
+
+namespace {
+
+class TrashTest : public FolvaraTest {
+protected:
+    void SetUp() override {
+        FolvaraTest::SetUp();
+        savedCount = folvaraconfig.get_trashmaxfilecount();
+        savedSize = folvaraconfig.get_trashsize();
+    }
+
+    void TearDown() override {
+        set_limits(savedCount, savedSize);
+        FolvaraTest::TearDown();
+    }
+
+    // Writes the limits the way a hand-edited file may hold them (the setters refuse 0).
+    void set_limits(int count, unsigned int megabytes) {
+        QSettings conf(globalParameters.getWorkDirectory() + "/conf.ini", QSettings::IniFormat);
+        conf.setValue("trashmaxfilecount", count);
+        conf.setValue("trashsize", megabytes);
+    }
+
+    // A file in the trash whose modification time lies some seconds back.
+    void put_in_trash(const QString &name, qint64 size, qint64 secondsAgo) {
+        QFile file(trashDir() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
+                                     QFileDevice::FileModificationTime));
+    }
+
+    // Adds a file as the moving functions do: into the directory, then announced to the keeper.
+    void move_in(const QString &name, qint64 size) {
+        put_in_trash(name, size, 0);
+        trashmonitoring.add_file(name);
+    }
+
+    int savedCount = 0;
+    unsigned int savedSize = 0;
+};
+
+TEST_F(TrashTest, FullTrashLosesExactlyItsOldestFileForANewOne) {
+    set_limits(200, 5);
+    for (int i = 0; i < 200; ++i)
+        put_in_trash(QString("f%1").arg(i, 3, 10, QChar('0')), 10, 1000 + i);
+    trashmonitoring.init(trashDir());
+    trashmonitoring.update();
+    ASSERT_EQ(trashFiles().size(), 200); // exactly at the limit: left alone
+
+    move_in("new", 10);
+
+    EXPECT_EQ(trashFiles().size(), 200);
+    EXPECT_FALSE(trashFiles().contains("f199")); // modified longest ago
+    EXPECT_TRUE(trashFiles().contains("f198"));
+    EXPECT_TRUE(trashFiles().contains("new"));
+    EXPECT_EQ(trashmonitoring.file_count(), 200);
+    EXPECT_EQ(trashmonitoring.dir_size(), 2000u);
+}
+
+TEST_F(TrashTest, StartupScanOrdersByModificationSecondThenName) {
+    set_limits(200, 5);
+    put_in_trash("older", 1, 100);
+    put_in_trash("b", 1, 10);
+    put_in_trash("B", 1, 10);
+    put_in_trash("a", 1, 10);
+    put_in_trash("newest", 1, 0);
+    trashmonitoring.init(trashDir());
+
+    // Trimming one at a time shows the order from the oldest end.
+    QStringList removedOrder;
+    QStringList left = trashFiles();
+    for (int limit = 4; limit >= 1; --limit) {
+        set_limits(limit, 5);
+        trashmonitoring.update();
+        const QStringList now = trashFiles();
+        for (const QString &name : left)
+            if (!now.contains(name))
+                removedOrder << name;
+        left = now;
+    }
+    EXPECT_EQ(removedOrder, (QStringList{"older", "b", "a", "B"}));
+    EXPECT_EQ(left, QStringList{"newest"});
+}
+
+TEST_F(TrashTest, SizeLimitIsInclusive) {
+    set_limits(200, 1);
+    put_in_trash("half1", 500000, 20);
+    put_in_trash("half2", 500000, 10);
+    trashmonitoring.init(trashDir());
+    trashmonitoring.update();
+    EXPECT_EQ(trashFiles().size(), 2);
+
+    move_in("byte", 1);
+    EXPECT_EQ(trashFiles(), (QStringList{"byte", "half2"}));
+}
+
+TEST_F(TrashTest, FileOverTheSizeLimitGoesWithEveryOlderFile) {
+    set_limits(200, 1);
+    put_in_trash("old1", 100, 20);
+    put_in_trash("old2", 100, 10);
+    trashmonitoring.init(trashDir());
+
+    move_in("huge", 1500000);
+
+    EXPECT_TRUE(trashFiles().isEmpty());
+    EXPECT_EQ(trashmonitoring.file_count(), 0);
+    EXPECT_EQ(trashmonitoring.dir_size(), 0u);
+}
+
+TEST_F(TrashTest, LimitsOfZeroOrLessEmptyTheTrashAndStop) {
+    for (int limit : {0, -5}) {
+        set_limits(limit, 5);
+        move_in("a", 1);
+        move_in("b", 1);
+        EXPECT_TRUE(trashFiles().isEmpty()) << limit;
+        EXPECT_EQ(trashmonitoring.file_count(), 0);
+    }
+}
+
+TEST_F(TrashTest, SizesBeyondFourGigabytesAreCounted) {
+    set_limits(200, 5000);
+    move_in("sparse", 4500000000LL); // sparse: takes no disk space
+    EXPECT_EQ(trashmonitoring.dir_size(), 4500000000ULL);
+    EXPECT_EQ(trashFiles(), QStringList{"sparse"});
+
+    set_limits(200, 4000);
+    trashmonitoring.update();
+    EXPECT_TRUE(trashFiles().isEmpty());
+}
+
+TEST_F(TrashTest, FileTakenOutByHandIsNoReasonToStop) {
+    set_limits(200, 5);
+    move_in("gone", 1);
+    move_in("kept", 1);
+    ASSERT_TRUE(QFile::remove(trashDir() + "/gone"));
+
+    set_limits(1, 5);
+    trashmonitoring.update();
+    EXPECT_EQ(trashFiles(), QStringList{"kept"});
+}
+
+TEST_F(TrashTest, UndeletableOldestFileIsFatal) {
+    set_limits(200, 5);
+    move_in("stuck", 1);
+    if (!make_undeletable(trashDir() + "/stuck"))
+        GTEST_SKIP() << "file system cannot protect a file";
+
+    EXPECT_FATAL(
+        {
+            set_limits(0, 5);
+            trashmonitoring.update();
+        },
+        "In trash monitoring can not delete file .*/trash/stuck");
+    make_deletable(trashDir() + "/stuck");
+}
+
+TEST_F(TrashTest, MissingTrashDirectoryIsFatal) {
+    EXPECT_FATAL(trashmonitoring.init(trashDir() + "/none"),
+                 "Can not open trash directory .*/trash/none");
+}
+
+TEST_F(TrashTest, NoteDirectoryGoesInNameOrderWithConsecutivePrefixes) {
+    const QString note = dataDir() + "/base/0000000042";
+    write_file(note + "/text.html", "<html/>");
+    write_file(note + "/B.png", "b");
+    write_file(note + "/a.png", "a");
+    const int prefix = folvaraconfig.get_lastprefixnum();
+    auto name = [](int number, const QString &file) {
+        return QString("%1_%2").arg(number, 10, 10, QChar('0')).arg(file);
+    };
+
+    remove_directory_to_trash(note);
+
+    EXPECT_EQ(trashFiles(), (QStringList{name(prefix, "a.png"), name(prefix + 1, "B.png"),
+                                         name(prefix + 2, "text.html")}));
+    EXPECT_EQ(read_file(trashDir() + "/" + name(prefix + 2, "text.html")), "<html/>");
+    EXPECT_EQ(folvaraconfig.get_lastprefixnum(), prefix + 3);
+    EXPECT_FALSE(QFileInfo::exists(note));
+    EXPECT_EQ(trashmonitoring.file_count(), 3);
+}
+
+TEST_F(TrashTest, HiddenFileKeepsTheNoteDirectoryInPlace) {
+    const QString note = dataDir() + "/base/0000000043";
+    write_file(note + "/text.html", "t");
+    write_file(note + "/.hidden", "h");
+
+    remove_directory_to_trash(note);
+
+    EXPECT_EQ(trashFiles().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(note + "/.hidden"));
+    EXPECT_FALSE(QFileInfo::exists(note + "/text.html"));
+}
+
+TEST_F(TrashTest, TakenTrashNamesAreSkippedByBothMoves) {
+    const int prefix = folvaraconfig.get_lastprefixnum();
+    auto name = [](int number, const QString &file) {
+        return QString("%1_%2").arg(number, 10, 10, QChar('0')).arg(file);
+    };
+    // As after a conf.ini restored from a backup: the counter points at names in use.
+    write_file(trashDir() + "/" + name(prefix, "text.html"), "older");
+    write_file(trashDir() + "/" + name(prefix + 2, "folvara.xml"), "older");
+
+    const QString note = dataDir() + "/base/0000000044";
+    write_file(note + "/text.html", "note");
+    remove_directory_to_trash(note);
+    EXPECT_EQ(read_file(trashDir() + "/" + name(prefix + 1, "text.html")), "note");
+
+    write_file(dataDir() + "/folvara.xml", "base");
+    remove_file_to_trash(dataDir() + "/folvara.xml");
+    EXPECT_EQ(read_file(trashDir() + "/" + name(prefix + 3, "folvara.xml")), "base");
+    EXPECT_EQ(read_file(trashDir() + "/" + name(prefix + 2, "folvara.xml")), "older");
+    EXPECT_EQ(folvaraconfig.get_lastprefixnum(), prefix + 4);
+    EXPECT_FALSE(QFileInfo::exists(dataDir() + "/folvara.xml"));
+}
+
+TEST_F(TrashTest, FileThatCannotBeMovedIsFatal) {
+    EXPECT_FATAL(remove_file_to_trash(dataDir() + "/absent.xml"),
+                 "Can not remove file\n.*/data/absent.xml\nto reserve file\n.*/trash/"
+                 "[0-9]{10}_absent.xml");
+}
+
+TEST_F(TrashTest, DirectoryEntryThatCannotBeMovedIsFatal) {
+    const QString note = dataDir() + "/base/0000000045";
+    write_file(note + "/text.html", "t");
+    if (!make_undeletable(note + "/text.html"))
+        GTEST_SKIP() << "file system cannot protect a file";
+
+    EXPECT_FATAL(remove_directory_to_trash(note),
+                 "Can not remove file\n.*/0000000045/text.html\nto directory\n.*/trash\n"
+                 "with new name\n.*/trash/[0-9]{10}_text.html");
+    make_deletable(note + "/text.html");
+}
+
+} // namespace
