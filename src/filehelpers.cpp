@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -13,6 +14,7 @@
 
 #include "appconfig.h"
 #include "main.h"
+#include "trashmonitoring.h"
 
 QString create_temp_directory() {
     // The names are predictable, and the temporary directory is shared with every user: a
@@ -104,6 +106,25 @@ bool save_files_to_directory(QString dirName, QMap<QString, QByteArray> fileList
     }
 
     return true;
+}
+
+SafeSaveResult save_file_safely(const QString &fileName, const QByteArray &content,
+                                bool previousToTrash) {
+    // The new text goes to a temporary file beside the target and is flushed to disk; only then
+    // does a rename put it in place, so a full disk or a crash never leaves half a file.
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+        file.cancelWriting();
+        return SafeSaveResult::WriteFailed;
+    }
+
+    if (previousToTrash && QFileInfo::exists(fileName) && !copy_file_to_trash(fileName)) {
+        file.cancelWriting();
+        return SafeSaveResult::TrashFailed;
+    }
+
+    return file.commit() ? SafeSaveResult::Saved : SafeSaveResult::WriteFailed;
 }
 
 bool compare_QStringList_len(const QStringList &list1, const QStringList &list2) {

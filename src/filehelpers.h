@@ -24,6 +24,17 @@ QMap<QString, QByteArray> get_files_from_directory(QString dirName, QString file
 // Writes a file set into an existing directory.
 bool save_files_to_directory(QString dirName, QMap<QString, QByteArray> fileList);
 
+enum class SafeSaveResult {
+    Saved,       // the new content stands at the path
+    WriteFailed, // the new content could not be written; the previous file is untouched
+    TrashFailed  // the previous version could not be kept in the trash; it is untouched
+};
+
+// Writes a file so that at every instant a complete file stands at its path, the previous one or
+// the new one. With previousToTrash an existing previous version is put into the trash first.
+SafeSaveResult save_file_safely(const QString &fileName, const QByteArray &content,
+                                bool previousToTrash);
+
 // Less-than for sorting lists by their length.
 bool compare_QStringList_len(const QStringList &list1, const QStringList &list2);
 

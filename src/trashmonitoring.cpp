@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <unistd.h>
 
 #include "appconfig.h"
 #include "filehelpers.h"
@@ -86,6 +87,26 @@ void remove_file_to_trash(QString fileNameFrom) {
         critical_error("Can not remove file\n" + fileNameFrom + "\nto reserve file\n" + target);
 
     trashmonitoring.add_file(trashName);
+}
+
+bool copy_file_to_trash(const QString &fileName, QString *target) {
+    const QString trashDirectory = folvaraconfig.get_trashdir();
+    const QString trashName = next_free_trash_name(trashDirectory, QFileInfo(fileName).fileName());
+    const QString trashPath = trashDirectory + "/" + trashName;
+    if (target != nullptr)
+        *target = trashPath;
+
+    qDebug().noquote() << "Copy file from" << fileName << "to" << trashPath;
+
+    const bool linked = ::link(QFile::encodeName(fileName).constData(),
+                               QFile::encodeName(trashPath).constData()) == 0;
+    if (!linked && !QFile::copy(fileName, trashPath)) {
+        QFile::remove(trashPath);
+        return false;
+    }
+
+    trashmonitoring.add_file(trashName);
+    return true;
 }
 
 TrashMonitoring::TrashMonitoring()

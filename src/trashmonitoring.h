@@ -40,4 +40,9 @@ void remove_directory_to_trash(QString nameDirFrom);
 // Moves one file into the trash under a unique name.
 void remove_file_to_trash(QString fileNameFrom);
 
+// Puts a copy of a file into the trash under a unique name while the file itself stays in place
+// (a hard link where the trash is on the same file system). On failure the trash is unchanged
+// and false is returned; target receives the trash path that was tried.
+bool copy_file_to_trash(const QString &fileName, QString *target = nullptr);
+
 #endif // FOLVARA_TRASHMONITORING_H

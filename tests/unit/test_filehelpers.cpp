@@ -12,6 +12,7 @@
 #include "filehelpers.h"
 #include "main.h"
 #include "testsupport.h"
+#include "trashmonitoring.h"
 
 namespace {
 
@@ -202,6 +203,71 @@ TEST(SmallHelpers, ActionAsButtonKeepsItsFrame) {
     auto *button = qobject_cast<QToolButton *>(bar.widgetForAction(action));
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->autoRaise());
+}
+
+} // namespace
+
+namespace {
+
+class SafeSaveTest : public FolvaraTest {};
+
+TEST_F(SafeSaveTest, NewFileIsWrittenWhole) {
+    const QString name = dataDir() + "/folvara.xml";
+    EXPECT_EQ(save_file_safely(name, "first", true), SafeSaveResult::Saved);
+    EXPECT_EQ(read_file(name), "first");
+    EXPECT_TRUE(trashFiles().isEmpty());
+}
+
+TEST_F(SafeSaveTest, PreviousVersionGoesToTheTrash) {
+    const QString name = dataDir() + "/folvara.xml";
+    write_file(name, "previous");
+    const QString trashName = folvaraconfig.get_lastprefixnum_as_line() + "_folvara.xml";
+
+    EXPECT_EQ(save_file_safely(name, "next", true), SafeSaveResult::Saved);
+
+    EXPECT_EQ(read_file(name), "next");
+    EXPECT_EQ(trashFiles(), QStringList{trashName});
+    EXPECT_EQ(read_file(trashDir() + "/" + trashName), "previous");
+    EXPECT_EQ(trashmonitoring.file_count(), 1);
+    // Only a name, no data directory entry, is left beside the file.
+    EXPECT_EQ(QDir(dataDir()).entryList(QDir::Files), QStringList{"folvara.xml"});
+}
+
+TEST_F(SafeSaveTest, WithoutTrashTheOldContentIsSimplyReplaced) {
+    const QString name = dataDir() + "/text.html";
+    write_file(name, "old");
+    EXPECT_EQ(save_file_safely(name, "new", false), SafeSaveResult::Saved);
+    EXPECT_EQ(read_file(name), "new");
+    EXPECT_TRUE(trashFiles().isEmpty());
+}
+
+TEST_F(SafeSaveTest, FailedWriteLeavesThePreviousFileComplete) {
+    const QString name = dataDir() + "/folvara.xml";
+    write_file(name, "previous");
+    if (!make_undeletable(name))
+        GTEST_SKIP() << "file system cannot protect a file";
+
+    const SafeSaveResult result = save_file_safely(name, "next", true);
+    make_deletable(name);
+
+    EXPECT_EQ(result, SafeSaveResult::WriteFailed);
+    EXPECT_EQ(read_file(name), "previous");
+    EXPECT_EQ(QDir(dataDir()).entryList(QDir::Files), QStringList{"folvara.xml"});
+}
+
+TEST_F(SafeSaveTest, MissingDirectoryIsAWriteFailure) {
+    EXPECT_EQ(save_file_safely(dataDir() + "/none/text.html", "x", false),
+              SafeSaveResult::WriteFailed);
+}
+
+TEST_F(SafeSaveTest, TrashThatCannotTakeThePreviousVersionStopsTheSave) {
+    const QString name = dataDir() + "/folvara.xml";
+    write_file(name, "previous");
+    ASSERT_TRUE(QDir(trashDir()).removeRecursively());
+
+    EXPECT_EQ(save_file_safely(name, "next", true), SafeSaveResult::TrashFailed);
+    EXPECT_EQ(read_file(name), "previous");
+    EXPECT_EQ(QDir(dataDir()).entryList(QDir::Files), QStringList{"folvara.xml"});
 }
 
 } // namespace
