@@ -71,6 +71,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // "image" + a number from the generator + ".png", drawn again while the name is taken.
+    QString new_picture_name() const;
+
     bool flagShowFormatting = false;
     bool flagShowIndentEdge = false;
     int posIndentEdge = 0;
