@@ -284,7 +284,9 @@ TEST_F(EditorTextAreaTest, AcceptsImageOnlyData) {
 }
 
 TEST_F(EditorTextAreaTest, ReadOnlyAreaTakesNoPaste) {
-    area.setReadOnly(true);
+    // The editor's read-only switch: text can be selected and links followed, nothing edited.
+    area.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
+                                 Qt::LinksAccessibleByKeyboard);
     auto *data = new QMimeData;
     data->setImageData(filled(Qt::blue));
     data->setText("text");
@@ -321,7 +323,11 @@ TEST_F(EditorTextAreaTest, TwoPastedPicturesGetTwoNamesWithTheirOwnPixels) {
     EXPECT_EQ(resource_image(names[1]), filled(Qt::blue));
 }
 
-TEST_F(EditorTextAreaTest, PastedPictureNeverTakesANameThatIsAlreadyUsed) {
+// The note's text file may be named as a plain path or as a file URL.
+class EditorTextAreaNameClashTest : public EditorTextAreaTest,
+                                    public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EditorTextAreaNameClashTest, PastedPictureNeverTakesANameThatIsAlreadyUsed) {
     EditorTextArea::seed_random_generator(99);
     const QString cachedName = QString("image%1.png").arg(EditorTextArea::random_number());
     const QString fileName = QString("image%1.png").arg(EditorTextArea::random_number());
@@ -330,7 +336,10 @@ TEST_F(EditorTextAreaTest, PastedPictureNeverTakesANameThatIsAlreadyUsed) {
     document()->addResource(QTextDocument::ImageResource, QUrl(cachedName), filled(Qt::red));
     QTemporaryDir noteDir;
     ASSERT_TRUE(filled(Qt::blue).save(noteDir.filePath(fileName), "PNG"));
-    document()->setMetaInformation(QTextDocument::DocumentUrl, noteDir.filePath("text.html"));
+    const QString textFile = noteDir.filePath("text.html");
+    document()->setMetaInformation(QTextDocument::DocumentUrl,
+                                   GetParam() ? QUrl::fromLocalFile(textFile).toString()
+                                              : textFile);
 
     EditorTextArea::seed_random_generator(99);
     auto *data = new QMimeData;
@@ -344,5 +353,10 @@ TEST_F(EditorTextAreaTest, PastedPictureNeverTakesANameThatIsAlreadyUsed) {
     EXPECT_EQ(resource_image(names[0]), filled(Qt::green));
     EXPECT_EQ(resource_image(cachedName), filled(Qt::red));
 }
+
+INSTANTIATE_TEST_SUITE_P(DocumentUrl, EditorTextAreaNameClashTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "FileUrl" : "PlainPath";
+                         });
 
 } // namespace
