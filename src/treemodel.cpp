@@ -75,8 +75,9 @@ int TreeModel::columnCount(const QModelIndex &parent) const {
 }
 
 Qt::ItemFlags TreeModel::flags(const QModelIndex &index) const {
+    // The invisible root is not drawn; Qt 6 item models give it no flags.
     if (!index.isValid())
-        return Qt::ItemIsEnabled;
+        return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
 }
 
