@@ -7,21 +7,12 @@
 #include <QStringList>
 
 #include <memory>
-#include <ostream>
 
 #include "knowtreemodel.h"
 #include "knowtreereader.h"
 #include "recordtabledata.h"
 #include "treeitem.h"
 #include "treemodel.h"
-
-// Readable failure messages for Qt's strings.
-inline void PrintTo(const QString &text, std::ostream *os) {
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QByteArray &text, std::ostream *os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 // One line per branch (indented by depth) with its fields, then one line per note with all its
 // fields: two trees print alike exactly when they hold the same branches and notes in the same

@@ -59,13 +59,14 @@ TEST_F(KnowTreeFileTest, FixtureComesBackAsWrittenExceptWhatIsNotKept) {
 
     std::unique_ptr<KnowTreeModel> model = load_knowtree_file(dataDir());
     save_knowtree_file(*model, dataDir());
-    EXPECT_EQ(read_file(baseFile()), fixture_as_saved());
+    EXPECT_EQ(read_file(baseFile()).toStdString(), fixture_as_saved().toStdString());
 
     // What was written once reads back and writes out unchanged.
     std::unique_ptr<KnowTreeModel> again = load_knowtree_file(dataDir());
-    EXPECT_EQ(dump_tree(again->root_item()), dump_tree(model->root_item()).remove("mood=sunny | "));
+    EXPECT_EQ(dump_tree(again->root_item()).toStdString(),
+              dump_tree(model->root_item()).remove("mood=sunny | ").toStdString());
     save_knowtree_file(*again, dataDir());
-    EXPECT_EQ(read_file(baseFile()), fixture_as_saved());
+    EXPECT_EQ(read_file(baseFile()).toStdString(), fixture_as_saved().toStdString());
 }
 
 TEST_F(KnowTreeFileTest, FixtureLoadsIntoTheTreeItDescribes) {
@@ -107,7 +108,7 @@ TEST_F(KnowTreeFileTest, StarterBaseRoundTripsByteForByte) {
     EXPECT_EQ(model->get_all_record_count(), 6);
     save_knowtree_file(*model, dataDir());
 
-    EXPECT_EQ(read_file(baseFile()), starter_base());
+    EXPECT_EQ(read_file(baseFile()).toStdString(), starter_base().toStdString());
 }
 
 TEST_F(KnowTreeFileTest, EverySaveKeepsThePreviousFileInTheTrash) {
@@ -218,9 +219,10 @@ TEST_F(KnowTreeFileTest, GeneratedTreeSurvivesSaveLoadSave) {
     const QByteArray first = read_file(baseFile());
 
     std::unique_ptr<KnowTreeModel> reread = load_knowtree_file(dataDir());
-    EXPECT_EQ(dump_tree(reread->root_item()), dump_tree(model->root_item()));
+    EXPECT_EQ(dump_tree(reread->root_item()).toStdString(),
+              dump_tree(model->root_item()).toStdString());
     save_knowtree_file(*reread, dataDir());
-    EXPECT_EQ(read_file(baseFile()), first);
+    EXPECT_EQ(read_file(baseFile()).toStdString(), first.toStdString());
 }
 
 // Elements by name, attributes by name (the document object model does not keep their order),
@@ -257,7 +259,7 @@ TEST_F(KnowTreeFileTest, TextAndDocumentObjectModelExportAgree) {
 
     EXPECT_EQ(written.doctype().name(), "folvaradoc");
     EXPECT_EQ(exported.doctype().name(), "folvaradoc");
-    EXPECT_EQ(dump_dom(written), dump_dom(exported));
+    EXPECT_EQ(dump_dom(written).toStdString(), dump_dom(exported).toStdString());
     EXPECT_TRUE(dump_dom(exported).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\nroot"));
 }
 
