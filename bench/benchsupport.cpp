@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <unistd.h>
 #include <utility>
 
 #include "globalparameters.h"
@@ -73,6 +74,9 @@ void register_counter_ratio(const std::string &measured, const std::string &base
                             const std::string &counter) {
     ratios().push_back({measured, baseline, counter});
 }
+
+RatioReporter::RatioReporter()
+    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
 void RatioReporter::ReportRuns(const std::vector<Run> &reports) {
     ConsoleReporter::ReportRuns(reports);

@@ -34,6 +34,9 @@ void register_counter_ratio(const std::string &measured, const std::string &base
 // The console output of Google Benchmark followed by the table of ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // In colour only on a terminal.
+    RatioReporter();
+
     void ReportRuns(const std::vector<Run> &reports) override;
     void Finalize() override;
 
