@@ -16,4 +16,27 @@
         <translation>Закрыть</translation>
     </message>
 </context>
+<context>
+    <name>XmlTree</name>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Cannot read file %1:
+%2.</source>
+        <translation>Невозможно прочитать файл %1:
+%2.</translation>
+    </message>
+    <message>
+        <source>Error converting to DOM</source>
+        <translation>Ошибка преобразования в DOM</translation>
+    </message>
+    <message>
+        <source>Parse error at line %1, column %2:
+%3</source>
+        <translation>Ошибка разбора в строке %1, столбце %2:
+%3</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,132 @@
+#include "benchsupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
+#include <utility>
+
+#include "globalparameters.h"
+#include "main.h"
+
+namespace {
+
+struct Ratio {
+    std::string measured;
+    std::string baseline;
+    std::string counter; // empty: the real time
+};
+
+std::vector<Ratio> &ratios() {
+    static std::vector<Ratio> pairs;
+    return pairs;
+}
+
+// The name without the suffixes that only repeat how it was run.
+std::string short_name(std::string name) {
+    for (const std::string suffix : {"/real_time", "/iterations:1"}) {
+        const size_t at = name.find(suffix);
+        if (at != std::string::npos)
+            name.erase(at, suffix.size());
+    }
+    return name;
+}
+
+} // namespace
+
+QString bench_scratch_directory(const QString &name) {
+    const QString path = globalParameters.getWorkDirectory() + "/scratch/" + name;
+    QDir().mkpath(path);
+    return path;
+}
+
+MemoryFigures memory_figures() {
+    MemoryFigures figures;
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return figures;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 2)
+            continue;
+        if (parts.at(0) == "VmRSS:")
+            figures.resident = parts.at(1).toLongLong() * 1024;
+        else if (parts.at(0) == "VmHWM:")
+            figures.peak = parts.at(1).toLongLong() * 1024;
+    }
+    return figures;
+}
+
+void start_memory_measurement() {
+    malloc_trim(0);
+    QFile clearRefs("/proc/self/clear_refs");
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5"); // resets the peak to the present resident size
+}
+
+void register_ratio(const std::string &measured, const std::string &baseline) {
+    ratios().push_back({measured, baseline, std::string()});
+}
+
+void register_counter_ratio(const std::string &measured, const std::string &baseline,
+                            const std::string &counter) {
+    ratios().push_back({measured, baseline, counter});
+}
+
+RatioReporter::RatioReporter()
+    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+void RatioReporter::ReportRuns(const std::vector<Run> &reports) {
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run &run : reports) {
+        if (run.error_occurred || run.run_type != Run::RT_Iteration)
+            continue;
+        const std::string name = run.benchmark_name();
+        if (!milliseconds.count(name))
+            order.push_back(name);
+        const double seconds =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        milliseconds[name] = seconds * 1000.0;
+        for (const auto &[counterName, counter] : run.counters)
+            counters[name][counterName] = counter.value;
+    }
+}
+
+void RatioReporter::Finalize() {
+    ConsoleReporter::Finalize();
+    std::FILE *out = stdout;
+    bool header = false;
+    for (const Ratio &ratio : ratios()) {
+        for (const std::string &name : order) {
+            if (name.rfind(ratio.measured + "/", 0) != 0)
+                continue;
+            const std::string baseName = ratio.baseline + name.substr(ratio.measured.size());
+            if (!milliseconds.count(baseName))
+                continue;
+
+            double value = milliseconds[name];
+            double baseValue = milliseconds[baseName];
+            std::string unit = "ms";
+            if (!ratio.counter.empty()) {
+                if (!counters[name].count(ratio.counter) ||
+                    !counters[baseName].count(ratio.counter))
+                    continue;
+                value = counters[name][ratio.counter];
+                baseValue = counters[baseName][ratio.counter];
+                unit = ratio.counter;
+            }
+            if (!header) {
+                std::fprintf(out,
+                             "\nRatios to the baselines (times are real time per iteration)\n");
+                header = true;
+            }
+            std::fprintf(out, "  %-28s %10.2f %-7s  %-28s %10.2f %-7s  ratio %5.2f\n",
+                         short_name(name).c_str(), value, unit.c_str(),
+                         short_name(baseName).c_str(), baseValue, unit.c_str(),
+                         baseValue > 0 ? value / baseValue : 0.0);
+        }
+    }
+    std::fflush(out);
+}

@@ -1,0 +1,49 @@
+#ifndef FOLVARA_BENCHSUPPORT_H
+#define FOLVARA_BENCHSUPPORT_H
+
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// A directory for generated data, below the benchmark's own work directory.
+QString bench_scratch_directory(const QString &name);
+
+// Memory of this process from /proc/self/status, in bytes.
+struct MemoryFigures {
+    long long resident = 0;
+    long long peak = 0;
+};
+MemoryFigures memory_figures();
+
+// Gives freed memory back to the system and starts a new peak at the present size, so that
+// what follows can be measured on its own.
+void start_memory_measurement();
+
+// Pairs a measured benchmark with its baseline: at the end of the run the time of every
+// "<measured>/<arg>" is printed next to that of "<baseline>/<arg>" with their ratio.
+void register_ratio(const std::string &measured, const std::string &baseline);
+
+// The same for a counter of the two benchmarks instead of their time.
+void register_counter_ratio(const std::string &measured, const std::string &baseline,
+                            const std::string &counter);
+
+// The console output of Google Benchmark followed by the table of ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // In colour only on a terminal.
+    RatioReporter();
+
+    void ReportRuns(const std::vector<Run> &reports) override;
+    void Finalize() override;
+
+private:
+    std::map<std::string, double> milliseconds;
+    std::map<std::string, std::map<std::string, double>> counters;
+    std::vector<std::string> order;
+};
+
+#endif // FOLVARA_BENCHSUPPORT_H

@@ -1,0 +1,109 @@
+#include "knowtreefile.h"
+
+#include <QDebug>
+#include <QDomElement>
+#include <QDomProcessingInstruction>
+#include <QFile>
+
+#include <cstdlib>
+#include <utility>
+
+#include "filehelpers.h"
+#include "knowtreemodel.h"
+#include "knowtreereader.h"
+#include "treeitem.h"
+#include "xmltextwriter.h"
+#include "xmltree.h"
+
+namespace {
+
+[[noreturn]] void stop_without_base(const QString &fileName) {
+    qDebug().noquote() << "Base file" << fileName << "not loaded, the program stops";
+    exit(1);
+}
+
+void write_branches(XmlTextWriter &writer, const TreeItem *item) {
+    item->recordtable_gettabledata()->export_data_to_xml(writer);
+
+    for (int i = 0; i < item->childCount(); ++i) {
+        const TreeItem *child = item->child(i);
+        const QMap<QString, QString> fields = child->get_all_fields();
+        writer.start_element("node");
+        writer.write_attribute("name", fields.value("name"));
+        writer.write_attribute("id", fields.value("id"));
+        write_branches(writer, child);
+        writer.end_element();
+    }
+}
+
+} // namespace
+
+QString knowtree_file_name(const QString &dataDirectory) {
+    return dataDirectory + "/folvara.xml";
+}
+
+std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory) {
+    const QString fileName = knowtree_file_name(dataDirectory);
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        XmlTree::show_read_error(fileName, file.errorString());
+        stop_without_base(fileName);
+    }
+
+    std::unique_ptr<TreeItem> root = TreeModel::create_root_item();
+    KnowTreeReader reader;
+    if (!reader.read(&file, root.get())) {
+        XmlTree::show_parse_error(reader.errorLine(), reader.errorColumn(), reader.errorString());
+        stop_without_base(fileName);
+    }
+
+    auto model = std::make_unique<KnowTreeModel>();
+    model->setup_model(std::move(root));
+    return model;
+}
+
+void save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory) {
+    const QString fileName = knowtree_file_name(dataDirectory);
+
+    if (save_file_safely(fileName, knowtree_to_xml(model), true) != SafeSaveResult::Saved) {
+        qDebug().noquote() << "Cant open file " + fileName + " for write.";
+        exit(1);
+    }
+}
+
+QByteArray knowtree_to_xml(const KnowTreeModel &model) {
+    QByteArray text;
+    XmlTextWriter writer(text);
+
+    writer.write_processing_instruction("xml", "version=\"1.0\" encoding=\"UTF-8\"");
+    writer.write_doctype("folvaradoc");
+    writer.start_element("root");
+
+    writer.start_element("format");
+    writer.write_attribute("version", QString::number(1));
+    writer.write_attribute("subversion", QString::number(1));
+    writer.end_element();
+
+    writer.start_element("content");
+    write_branches(writer, model.root_item());
+    writer.end_element();
+
+    writer.end_element();
+    return text;
+}
+
+QDomDocument knowtree_to_dom(const KnowTreeModel &model) {
+    QDomDocument doc("folvaradoc");
+    doc.appendChild(doc.createProcessingInstruction("xml", "version=\"1.0\" encoding=\"UTF-8\""));
+
+    QDomElement root = doc.createElement("root");
+    QDomElement format = doc.createElement("format");
+    format.setAttribute("version", 1);
+    format.setAttribute("subversion", 1);
+    root.appendChild(format);
+    root.appendChild(doc.importNode(model.export_fullmodeldata_to_dom(model.root_item()), true));
+    doc.appendChild(root);
+
+    return doc;
+}

@@ -1,0 +1,34 @@
+#ifndef FOLVARA_KNOWTREEFILE_H
+#define FOLVARA_KNOWTREEFILE_H
+
+// Loading and saving the base file folvara.xml of a data directory: what the tree pane does
+// when it starts and after every change of the tree or of a note table.
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QString>
+
+#include <memory>
+
+class KnowTreeModel;
+
+QString knowtree_file_name(const QString &dataDirectory);
+
+// Reads the base file of the data directory into a new model. A file that cannot be read or
+// parsed is reported in a box and then ends the program with exit status 1: starting with an
+// empty tree would replace the user's base file at the next save.
+std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory);
+
+// Writes the whole tree as the base file of the data directory. At every instant a complete
+// base file stands there; the previous one is kept in the trash. When the file cannot be
+// written, the previous one stays in place and the program ends with exit status 1.
+void save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory);
+
+// The exact text of the base file for a tree.
+QByteArray knowtree_to_xml(const KnowTreeModel &model);
+
+// The same content as a document object model. A QDomDocument does not keep the order of
+// attributes, so the file's text comes from knowtree_to_xml().
+QDomDocument knowtree_to_dom(const KnowTreeModel &model);
+
+#endif // FOLVARA_KNOWTREEFILE_H

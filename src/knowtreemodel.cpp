@@ -1,0 +1,136 @@
+#include "knowtreemodel.h"
+
+#include <QDebug>
+
+#include <utility>
+
+#include "treeitem.h"
+
+namespace {
+
+TreeItem *find_by_id(TreeItem *item, const QString &id) {
+    const QMap<QString, QString> fields = item->get_all_fields();
+    const auto it = fields.constFind("id");
+    if (it != fields.cend() && it.value() == id)
+        return item;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (TreeItem *found = find_by_id(item->child(i), id))
+            return found;
+    return nullptr;
+}
+
+int count_records(const TreeItem *item) {
+    int count = item->recordtable_getrowcount();
+    for (int i = 0; i < item->childCount(); ++i)
+        count += count_records(item->child(i));
+    return count;
+}
+
+} // namespace
+
+KnowTreeModel::KnowTreeModel(QObject *parent)
+    : TreeModel(parent) {}
+
+KnowTreeModel::KnowTreeModel(const QStringList &headers, QDomDocument domModel, QObject *parent)
+    : TreeModel(parent) {
+    Q_UNUSED(headers)
+    setupModelData(domModel, rootItem.get());
+}
+
+KnowTreeModel::~KnowTreeModel() = default;
+
+void KnowTreeModel::setup_model(std::unique_ptr<TreeItem> newRoot) {
+    replace_root(std::move(newRoot));
+}
+
+void KnowTreeModel::setupModelData(const QDomDocument &dommodel, TreeItem *parent) {
+    const QDomElement content = dommodel.documentElement().firstChildElement("content");
+    const QDomElement firstNode = content.firstChildElement("node");
+    if (firstNode.isNull()) {
+        qDebug() << "Unable load xml tree, first content node not found.";
+        return;
+    }
+    parse_node_element(firstNode, parent);
+}
+
+void KnowTreeModel::parse_node_element(QDomElement domElement, TreeItem *parent) {
+    // Notes are read only when the element is a recordtable: the first child element of a
+    // node, or for the root the first node, which holds none.
+    parent->recordtable_init(domElement);
+
+    for (QDomElement element = domElement; !element.isNull();
+         element = element.nextSiblingElement()) {
+        if (element.tagName() != "node")
+            continue;
+
+        parent->addChildren();
+        TreeItem *child = parent->child(parent->childCount() - 1);
+        child->setData("id", element.attribute("id"));
+        child->setData("name", element.attribute("name"));
+
+        parse_node_element(element.firstChildElement(), child);
+    }
+}
+
+QDomElement KnowTreeModel::export_fullmodeldata_to_dom(TreeItem *root) const {
+    QDomDocument doc;
+    QDomElement content = doc.createElement("content");
+    parse_tree_to_dom(doc, content, root);
+    return content;
+}
+
+void KnowTreeModel::parse_tree_to_dom(QDomDocument &doc, QDomElement &xmlData,
+                                      const TreeItem *currItem) const {
+    if (currItem->recordtable_getrowcount() > 0) {
+        const QDomDocument records = currItem->recordtable_export_data_to_dom();
+        const QDomElement recordTable = records.documentElement();
+        if (recordTable.isNull())
+            qDebug() << "No convert QDomDocument to element for recordtable";
+        else
+            xmlData.appendChild(doc.importNode(recordTable, true));
+    }
+
+    for (int i = 0; i < currItem->childCount(); ++i) {
+        const TreeItem *child = currItem->child(i);
+        const QMap<QString, QString> fields = child->get_all_fields();
+
+        QDomElement node = doc.createElement("node");
+        node.setAttribute("name", fields.value("name"));
+        node.setAttribute("id", fields.value("id"));
+        xmlData.appendChild(node);
+
+        parse_tree_to_dom(doc, node, child);
+    }
+}
+
+QModelIndex KnowTreeModel::get_index_by_item(TreeItem *item) const {
+    return createIndex(item->childNumber(), 0, item);
+}
+
+TreeItem *KnowTreeModel::get_item_by_id(const QString &id) const {
+    return find_by_id(rootItem.get(), id);
+}
+
+QModelIndex KnowTreeModel::indexChildren(const QModelIndex &parent, int n) const {
+    if (!parent.isValid()) {
+        qDebug() << "In indexChildren() unavailable model index";
+        return QModelIndex();
+    }
+
+    const TreeItem *parentItem = getItem(parent);
+    if (parentItem == nullptr || n < 0 || n >= parentItem->childCount()) {
+        qDebug() << "In indexChildren() unavailable children number";
+        return QModelIndex();
+    }
+
+    if (parentItem->child(n) == nullptr) {
+        qDebug() << "In indexChildren() empty child element";
+        return QModelIndex();
+    }
+
+    return index(n, 0, parent);
+}
+
+int KnowTreeModel::get_all_record_count() const {
+    return count_records(rootItem.get());
+}

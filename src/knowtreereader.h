@@ -1,0 +1,49 @@
+#ifndef FOLVARA_KNOWTREEREADER_H
+#define FOLVARA_KNOWTREEREADER_H
+
+#include <QString>
+#include <QXmlStreamReader>
+
+#include <vector>
+
+class QIODevice;
+class RecordTableData;
+class TreeItem;
+
+// Builds the branches and notes of a base file in one pass over the text, without a document
+// object model in between. It reads exactly what the document-based loading of KnowTreeModel
+// reads: the nodes of the document element's first content element, each node's notes from a
+// recordtable that is its first child element, and nothing else. A text that QDomDocument
+// refuses is refused with the same message and position.
+class KnowTreeReader {
+public:
+    KnowTreeReader();
+
+    // Reads the whole document; the branches are added below root. On false root holds what was
+    // read before the error and is to be thrown away.
+    bool read(QIODevice *device, TreeItem *root);
+
+    QString errorString() const;
+    int errorLine() const;
+    int errorColumn() const;
+
+private:
+    enum class Role { DocumentElement, Content, Node, RecordTable, Ignored };
+
+    struct Frame {
+        Role role;
+        TreeItem *item = nullptr;
+        bool firstChild = true;
+    };
+
+    void start_element(TreeItem *root);
+    void add_node(TreeItem *parent);
+    void add_record(RecordTableData *table);
+
+    QXmlStreamReader xml;
+    std::vector<Frame> open;
+    bool contentSeen = false;
+    bool nodeFound = false;
+};
+
+#endif // FOLVARA_KNOWTREEREADER_H

@@ -1,0 +1,297 @@
+#include "recordtabledata.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+#include "appconfig.h"
+#include "filehelpers.h"
+#include "main.h"
+#include "trashmonitoring.h"
+#include "xmltextwriter.h"
+
+namespace {
+
+// A note's directory name taken from the base file must name a directory inside base/ and
+// nothing else: an empty name or a path would make deleting the note empty base/ itself or
+// reach outside it.
+bool is_plain_directory_name(const QString &name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
+           !name.contains(QChar(0));
+}
+
+} // namespace
+
+RecordTableData::RecordTableData(QObject *pobj)
+    : QObject(pobj) {}
+
+RecordTableData::~RecordTableData() = default;
+
+const QStringList &RecordTableData::stored_field_names() {
+    static const QStringList names{"name", "author", "url", "tags", "ctime", "dir", "file", "id"};
+    return names;
+}
+
+void RecordTableData::init(QDomElement domModel) {
+    setup_data_from_dom(&domModel);
+}
+
+void RecordTableData::setup_data_from_dom(QDomElement *domModel) {
+    if (domModel->tagName() != "recordtable")
+        return;
+
+    for (QDomElement record = domModel->firstChildElement(); !record.isNull();
+         record = record.nextSiblingElement()) {
+        if (record.tagName() != "record")
+            continue;
+
+        QMap<QString, QString> fields;
+        const QDomNamedNodeMap attributes = record.attributes();
+        for (int i = 0; i < attributes.count(); ++i) {
+            const QDomAttr attribute = attributes.item(i).toAttr();
+            // By the name as written: local names alone could make two attributes one.
+            fields.insert(attribute.nodeName(), attribute.value());
+        }
+        table.append(fields);
+    }
+}
+
+void RecordTableData::append_record(const QMap<QString, QString> &fields) {
+    table.append(fields);
+}
+
+QDomDocument RecordTableData::export_data_to_dom() const {
+    if (table.isEmpty())
+        return QDomDocument();
+
+    QDomDocument doc;
+    QDomElement recordTable = doc.createElement("recordtable");
+    doc.appendChild(recordTable);
+
+    for (const QMap<QString, QString> &fields : table) {
+        QDomElement record = doc.createElement("record");
+        for (const QString &name : stored_field_names())
+            record.setAttribute(name, fields.value(name));
+        recordTable.appendChild(record);
+    }
+
+    return doc;
+}
+
+void RecordTableData::export_data_to_xml(XmlTextWriter &writer) const {
+    if (table.isEmpty())
+        return;
+
+    static const QByteArray attributeNames[] = {"name",  "author", "url",  "tags",
+                                                "ctime", "dir",    "file", "id"};
+    const QStringList &names = stored_field_names();
+
+    writer.start_element("recordtable");
+    for (const QMap<QString, QString> &fields : table) {
+        writer.start_element("record");
+        for (int i = 0; i < names.size(); ++i)
+            writer.write_attribute(attributeNames[i], fields.value(names.at(i)));
+        writer.end_element();
+    }
+    writer.end_element();
+}
+
+int RecordTableData::size() const {
+    return table.size();
+}
+
+QString RecordTableData::get_field(QString name, int pos) const {
+    if (pos < 0 || pos >= table.size())
+        critical_error("In recordtabledata unavailable record index " + QString::number(pos));
+
+    const QMap<QString, QString> &fields = table.at(pos);
+    const auto it = fields.constFind(name);
+    if (it == fields.cend())
+        critical_error("In recordtabledata item not have field " + name);
+    return it.value();
+}
+
+void RecordTableData::set_field(QString name, QString value, int pos) {
+    if (pos < 0 || pos >= table.size())
+        critical_error("Unavailable record index " + QString::number(pos) +
+                       " in table while field " + name + " try set to " + value);
+    table[pos].insert(name, value);
+}
+
+QMap<QString, QString> RecordTableData::get_fields(int pos) const {
+    QMap<QString, QString> result;
+    if (pos < 0 || pos >= table.size())
+        return result;
+
+    const QMap<QString, QString> &fields = table.at(pos);
+    for (const QString &name : stored_field_names()) {
+        const auto it = fields.constFind(name);
+        if (it == fields.cend())
+            critical_error("In recordtabledata get_record() not found field " + name);
+        result.insert(name, it.value());
+    }
+    return result;
+}
+
+QMap<QString, QString> RecordTableData::get_all_fields(int pos) const {
+    if (pos < 0 || pos >= table.size())
+        return QMap<QString, QString>();
+    return table.at(pos);
+}
+
+QString RecordTableData::get_text(int pos) const {
+    if (pos < 0 || pos >= table.size())
+        return QString();
+
+    const QString fileName = folvaraconfig.get_folvadir() + "/base/" + get_field("dir", pos) + "/" +
+                             get_field("file", pos);
+
+    QFile file(fileName);
+    if (!file.exists())
+        critical_error("File " + fileName + " not found");
+    if (!file.open(QIODevice::ReadOnly))
+        critical_error("File " + fileName + " not readable. Check permission.");
+
+    QByteArray content = file.readAll();
+    const qsizetype zero = content.indexOf('\0');
+    if (zero >= 0)
+        content.truncate(zero);
+
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    return decoder.decode(content);
+}
+
+QMap<QString, QString> RecordTableData::get_record_exemplar(int pos) const {
+    if (pos < 0 || pos >= table.size())
+        return QMap<QString, QString>();
+
+    QMap<QString, QString> result = get_fields(pos);
+    result.insert("text", get_text(pos));
+    return result;
+}
+
+int RecordTableData::insert_new_record(int mode, int pos, QString name, QString author, QString url,
+                                       QString tags, QString text, QString imagesDirectory,
+                                       QMap<QString, QByteArray> files) {
+    qDebug() << "In recordtabledata method insert_new_record()";
+
+    const QString baseDirectory = folvaraconfig.get_folvadir() + "/base";
+
+    // A directory already standing under the next number belongs to another note (the counter
+    // went back, for example with an older conf.ini); writing into it would overwrite that
+    // note's text, so such numbers are passed over.
+    QString dir;
+    for (;;) {
+        dir = folvaraconfig.get_lastnotenum_as_line();
+        folvaraconfig.inc_lastnotenum();
+        const QFileInfo taken(baseDirectory + "/" + dir);
+        if (!taken.exists() && !taken.isSymLink())
+            break;
+        qDebug().noquote() << "Note directory" << taken.filePath() << "is taken, next number";
+    }
+
+    const QString noteDirectory = baseDirectory + "/" + dir;
+    const QString textFileName = noteDirectory + "/text.html";
+
+    // A directory that cannot be made shows up as the text that cannot be written.
+    QDir(baseDirectory).mkdir(dir);
+
+    if (save_file_safely(textFileName, text.toUtf8(), false) != SafeSaveResult::Saved)
+        critical_error("Cant open file " + textFileName + " for write.");
+
+    if (!imagesDirectory.isEmpty()) {
+        copy_directory(imagesDirectory, noteDirectory);
+        remove_directory(imagesDirectory);
+    }
+
+    // Written last: pictures of the same name from the set win.
+    if (!files.isEmpty())
+        save_files_to_directory(noteDirectory, files);
+
+    const QString id = QString::number(folvaraconfig.get_lastidnum());
+    folvaraconfig.inc_lastidnum();
+
+    QMap<QString, QString> fields;
+    fields.insert("name", name);
+    fields.insert("author", author);
+    fields.insert("url", url);
+    fields.insert("tags", tags);
+    fields.insert("ctime", QDateTime::currentDateTime().toString("yyyyMMddhhmmss"));
+    fields.insert("dir", dir);
+    fields.insert("file", "text.html");
+    fields.insert("id", id);
+
+    // A row outside the table (adding after the selection of an empty list) would corrupt the
+    // list; the note goes to the nearest end instead.
+    int row = table.size();
+    if (mode == 1)
+        row = pos;
+    else if (mode == 2)
+        row = pos + 1;
+    row = std::clamp(row, 0, static_cast<int>(table.size()));
+
+    table.insert(row, fields);
+    return row;
+}
+
+void RecordTableData::edit_record(int pos, QString name, QString author, QString url,
+                                  QString tags) {
+    qDebug() << "In recordtabledata method edit_record()";
+
+    if (pos < 0 || pos >= table.size())
+        critical_error("In recordtabledata unavailable record index " + QString::number(pos));
+
+    const QMap<QString, QString> &old = table.at(pos);
+
+    QMap<QString, QString> fields;
+    fields.insert("name", name);
+    fields.insert("author", author);
+    fields.insert("url", url);
+    fields.insert("tags", tags);
+    fields.insert("ctime", old.value("ctime"));
+    fields.insert("dir", old.value("dir"));
+    fields.insert("file", old.value("file"));
+    fields.insert("id", old.value("id"));
+
+    table[pos] = fields;
+}
+
+void RecordTableData::delete_record(int i) {
+    qDebug() << "Try delete record num" << i << "table count" << table.size();
+
+    if (i >= table.size())
+        return;
+
+    const QString dir = get_field("dir", i);
+    if (is_plain_directory_name(dir)) {
+        const QString noteDirectory = folvaraconfig.get_folvadir() + "/base/" + dir;
+        qDebug().noquote() << "Remove dir" << noteDirectory;
+        remove_directory_to_trash(noteDirectory);
+    } else {
+        qDebug().noquote() << "Record" << i << "has no directory of its own (dir" << dir
+                           << "), nothing removed from disk";
+    }
+
+    table.removeAt(i);
+    qDebug() << "Delete record succesfull";
+}
+
+void RecordTableData::clear() {
+    while (!table.isEmpty())
+        delete_record(0);
+}
+
+void RecordTableData::moveup(int pos) {
+    if (pos > 0 && pos < table.size())
+        table.swapItemsAt(pos, pos - 1);
+}
+
+void RecordTableData::movedn(int pos) {
+    if (pos >= 0 && pos + 1 < table.size())
+        table.swapItemsAt(pos, pos + 1);
+}

@@ -1,0 +1,64 @@
+#ifndef FOLVARA_RECORDTABLEDATA_H
+#define FOLVARA_RECORDTABLEDATA_H
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class XmlTextWriter;
+
+// The ordered notes of one branch: their fields in memory, their directories on disk.
+class RecordTableData : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RecordTableData(QObject *pobj = nullptr);
+    ~RecordTableData() override;
+
+    // The fields every note keeps in the base file, in the order they are written.
+    static const QStringList &stored_field_names();
+
+    // Appends the notes of a recordtable element; any other element is ignored.
+    void init(QDomElement domModel);
+
+    // Appends one note as read from the base file, with every attribute it had there.
+    void append_record(const QMap<QString, QString> &fields);
+
+    QDomDocument export_data_to_dom() const;
+
+    // Writes the recordtable element exactly as export_data_to_dom() describes it.
+    void export_data_to_xml(XmlTextWriter &writer) const;
+
+    int size() const;
+
+    QString get_field(QString name, int pos) const;
+    void set_field(QString name, QString value, int pos);
+    QMap<QString, QString> get_fields(int pos) const;
+    // Every field of a note, with the attributes beyond the stored eight that the base file
+    // gave it; empty for a row outside the table.
+    QMap<QString, QString> get_all_fields(int pos) const;
+    QString get_text(int pos) const;
+    QMap<QString, QString> get_record_exemplar(int pos) const;
+
+    int insert_new_record(int mode, int pos, QString name, QString author, QString url,
+                          QString tags, QString text, QString imagesDirectory,
+                          QMap<QString, QByteArray> files);
+    void edit_record(int pos, QString name, QString author, QString url, QString tags);
+    void delete_record(int i);
+    void clear();
+
+    void moveup(int pos);
+    void movedn(int pos);
+
+private:
+    void setup_data_from_dom(QDomElement *domModel);
+
+    QList<QMap<QString, QString>> table;
+};
+
+#endif // FOLVARA_RECORDTABLEDATA_H

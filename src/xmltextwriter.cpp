@@ -1,0 +1,146 @@
+#include "xmltextwriter.h"
+
+#include <QChar>
+
+#include <algorithm>
+
+XmlTextWriter::XmlTextWriter(QByteArray &output)
+    : out(output) {}
+
+void XmlTextWriter::write_processing_instruction(const QString &target, const QString &data) {
+    close_start_tag();
+    out += "<?";
+    out += target.toUtf8();
+    out += ' ';
+    out += data.toUtf8();
+    out += "?>\n";
+}
+
+void XmlTextWriter::write_doctype(const QString &name) {
+    close_start_tag();
+    out += "<!DOCTYPE ";
+    out += name.toUtf8();
+    out += ">\n";
+}
+
+void XmlTextWriter::start_element(QByteArrayView name) {
+    close_start_tag();
+    write_indent(openElements.size());
+    out += '<';
+    out += name;
+    openElements.append(name);
+    startTagOpen = true;
+}
+
+void XmlTextWriter::write_attribute(QByteArrayView name, const QString &value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    append_attribute_value(out, value);
+    out += '"';
+}
+
+void XmlTextWriter::end_element() {
+    const QByteArrayView tag = openElements.takeLast();
+    if (startTagOpen) {
+        out += "/>\n";
+        startTagOpen = false;
+        return;
+    }
+    write_indent(openElements.size());
+    out += "</";
+    out += tag;
+    out += ">\n";
+}
+
+void XmlTextWriter::close_start_tag() {
+    if (!startTagOpen)
+        return;
+    out += ">\n";
+    startTagOpen = false;
+}
+
+void XmlTextWriter::write_indent(int depth) {
+    out.append(depth, ' ');
+}
+
+namespace {
+
+char *put(char *p, const char *text) {
+    while (*text != '\0')
+        *p++ = *text++;
+    return p;
+}
+
+} // namespace
+
+void XmlTextWriter::append_attribute_value(QByteArray &output, const QString &value) {
+    const auto *p = reinterpret_cast<const char16_t *>(value.utf16());
+    const qsizetype n = value.size();
+
+    // The longest form of one UTF-16 unit is "&quot;"; the buffer is cut back afterwards.
+    const qsizetype start = output.size();
+    const qsizetype needed = start + 6 * n;
+    if (output.capacity() < needed)
+        output.reserve(std::max(needed, 2 * output.capacity()));
+    output.resize(needed);
+    char *w = output.data() + start;
+
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            switch (c) {
+            case '<':
+                w = put(w, "&lt;");
+                break;
+            case '"':
+                w = put(w, "&quot;");
+                break;
+            case '&':
+                w = put(w, "&amp;");
+                break;
+            case '>':
+                // Only the end of a CDATA marker needs escaping, as QDomDocument does it.
+                if (i >= 2 && p[i - 1] == u']' && p[i - 2] == u']')
+                    w = put(w, "&gt;");
+                else
+                    *w++ = '>';
+                break;
+            case '\r':
+                w = put(w, "&#xd;");
+                break;
+            case '\n':
+                w = put(w, "&#xa;");
+                break;
+            case '\t':
+                w = put(w, "&#x9;");
+                break;
+            default:
+                if (c >= 0x20)
+                    *w++ = static_cast<char>(c);
+                break;
+            }
+        } else if (c < 0x800) {
+            *w++ = static_cast<char>(0xc0 | (c >> 6));
+            *w++ = static_cast<char>(0x80 | (c & 0x3f));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, p[i + 1]);
+            ++i;
+            *w++ = static_cast<char>(0xf0 | (u >> 18));
+            *w++ = static_cast<char>(0x80 | ((u >> 12) & 0x3f));
+            *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3f));
+            *w++ = static_cast<char>(0x80 | (u & 0x3f));
+        } else if (QChar::isSurrogate(c)) {
+            // A lone surrogate becomes the replacement character, as Qt's UTF-8 encoder does.
+            w = put(w, "\xef\xbf\xbd");
+        } else if (c == 0xfffe || c == 0xffff) {
+            // Not XML characters.
+        } else {
+            *w++ = static_cast<char>(0xe0 | (c >> 12));
+            *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            *w++ = static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+
+    output.resize(w - output.constData());
+}

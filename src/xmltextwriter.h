@@ -1,0 +1,40 @@
+#ifndef FOLVARA_XMLTEXTWRITER_H
+#define FOLVARA_XMLTEXTWRITER_H
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+// Writes an XML document of elements and attributes in UTF-8, laid out the way QDomDocument
+// lays out a document saved with an indentation of one space: one element per line, empty
+// elements as <x/>, attributes in the order they are given, and the same character escapes.
+// Unlike QDomDocument it keeps the attribute order, and it leaves out the characters that XML
+// cannot carry (control characters other than tab, line feed and carriage return, U+FFFE and
+// U+FFFF), which would make the file unreadable.
+class XmlTextWriter {
+public:
+    // Appends to output, which must outlive the writer.
+    explicit XmlTextWriter(QByteArray &output);
+
+    void write_processing_instruction(const QString &target, const QString &data);
+    void write_doctype(const QString &name);
+
+    // Names are UTF-8; an element's name must stay alive until its end_element().
+    void start_element(QByteArrayView name);
+    void write_attribute(QByteArrayView name, const QString &value);
+    void end_element();
+
+    // Appends an attribute value in UTF-8 with the escapes QDomDocument uses for attributes.
+    static void append_attribute_value(QByteArray &output, const QString &value);
+
+private:
+    void close_start_tag();
+    void write_indent(int depth);
+
+    QByteArray &out;
+    QList<QByteArrayView> openElements;
+    bool startTagOpen = false;
+};
+
+#endif // FOLVARA_XMLTEXTWRITER_H

@@ -1,0 +1,42 @@
+#include "xmltree.h"
+
+#include <QFile>
+#include <QMessageBox>
+
+XmlTree::XmlTree(QObject *parent)
+    : QObject(parent) {}
+
+XmlTree::~XmlTree() = default;
+
+bool XmlTree::load(QString fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        show_read_error(fileName, file.errorString());
+        return false;
+    }
+
+    QString errorStr;
+    int errorLine = 0;
+    int errorColumn = 0;
+    if (!domModel.setContent(&file, true, &errorStr, &errorLine, &errorColumn)) {
+        show_parse_error(errorLine, errorColumn, errorStr);
+        return false;
+    }
+
+    return true;
+}
+
+QDomDocument XmlTree::get_dom_model() const {
+    return domModel;
+}
+
+void XmlTree::show_read_error(const QString &fileName, const QString &errorText) {
+    QMessageBox::information(nullptr, tr("Error"),
+                             tr("Cannot read file %1:\n%2.").arg(fileName, errorText));
+}
+
+void XmlTree::show_parse_error(int line, int column, const QString &message) {
+    QMessageBox::information(nullptr, tr("Error converting to DOM"),
+                             tr("Parse error at line %1, column %2:\n%3")
+                                 .arg(QString::number(line), QString::number(column), message));
+}

@@ -1,0 +1,60 @@
+#ifndef FOLVARA_KNOWTREETESTSUPPORT_H
+#define FOLVARA_KNOWTREETESTSUPPORT_H
+
+#include <QBuffer>
+#include <QDomDocument>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "knowtreemodel.h"
+#include "knowtreereader.h"
+#include "recordtabledata.h"
+#include "treeitem.h"
+#include "treemodel.h"
+
+// One line per branch (indented by depth) with its fields, then one line per note with all its
+// fields: two trees print alike exactly when they hold the same branches and notes in the same
+// order.
+inline void dump_item(const TreeItem *item, int depth, QStringList &lines) {
+    QStringList fields;
+    const QMap<QString, QString> branch = item->get_all_fields();
+    for (auto it = branch.cbegin(); it != branch.cend(); ++it)
+        fields << it.key() + "=" + it.value();
+    lines << QString(depth, ' ') + "branch " + fields.join(" | ");
+
+    const RecordTableData *table = item->recordtable_gettabledata();
+    for (int row = 0; row < table->size(); ++row) {
+        QStringList recordFields;
+        const QMap<QString, QString> record = table->get_all_fields(row);
+        for (auto it = record.cbegin(); it != record.cend(); ++it)
+            recordFields << it.key() + "=" + it.value();
+        lines << QString(depth, ' ') + " note " + recordFields.join(" | ");
+    }
+
+    for (int i = 0; i < item->childCount(); ++i)
+        dump_item(item->child(i), depth + 1, lines);
+}
+
+inline QString dump_tree(const TreeItem *root) {
+    QStringList lines;
+    dump_item(root, 0, lines);
+    return lines.join("\n");
+}
+
+// The tree the streaming reader builds from a text; empty when the text is refused.
+inline std::unique_ptr<KnowTreeModel> stream_model(const QByteArray &xml) {
+    QBuffer buffer;
+    buffer.setData(xml);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    std::unique_ptr<TreeItem> root = TreeModel::create_root_item();
+    KnowTreeReader reader;
+    if (!reader.read(&buffer, root.get()))
+        return nullptr;
+    auto model = std::make_unique<KnowTreeModel>();
+    model->setup_model(std::move(root));
+    return model;
+}
+
+#endif // FOLVARA_KNOWTREETESTSUPPORT_H

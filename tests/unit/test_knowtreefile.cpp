@@ -1,0 +1,561 @@
+#include <QBuffer>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "appconfig.h"
+#include "knowtreefile.h"
+#include "knowtreemodel.h"
+#include "knowtreereader.h"
+#include "knowtreetestsupport.h"
+#include "main.h"
+#include "recordtabledata.h"
+#include "testsupport.h"
+#include "treeitem.h"
+#include "xmltextwriter.h"
+#include "xmltree.h"
+
+namespace {
+
+QByteArray fixture() {
+    return read_file(QString(FOLVARA_SOURCE_DIR) + "/tests/fixtures/folvara.xml");
+}
+
+QByteArray starter_base() {
+    return read_file(QString(FOLVARA_SOURCE_DIR) + "/resource/starter/data/folvara.xml");
+}
+
+// The fixture as a save writes it back: the attribute no note keeps and the note table that is
+// not the first child of its branch are gone.
+QByteArray fixture_as_saved() {
+    QByteArray expected = fixture();
+    expected.replace(" mood=\"sunny\"", "");
+    expected.replace("   <recordtable>\n"
+                     "    <record name=\"Misplaced\" author=\"\" url=\"\" tags=\"\" "
+                     "ctime=\"20250105000000\" dir=\"0000001005\" file=\"text.html\" "
+                     "id=\"1005\"/>\n"
+                     "   </recordtable>\n",
+                     "");
+    return expected;
+}
+
+class KnowTreeFileTest : public FolvaraTest {
+protected:
+    QString baseFile() const { return dataDir() + "/folvara.xml"; }
+};
+
+TEST_F(KnowTreeFileTest, FixtureComesBackAsWrittenExceptWhatIsNotKept) {
+    ASSERT_FALSE(fixture().isEmpty());
+    ASSERT_NE(fixture(), fixture_as_saved()) << "the fixture lost its dropped parts";
+    write_file(baseFile(), fixture());
+
+    std::unique_ptr<KnowTreeModel> model = load_knowtree_file(dataDir());
+    save_knowtree_file(*model, dataDir());
+    EXPECT_EQ(read_file(baseFile()).toStdString(), fixture_as_saved().toStdString());
+
+    // What was written once reads back and writes out unchanged.
+    std::unique_ptr<KnowTreeModel> again = load_knowtree_file(dataDir());
+    EXPECT_EQ(dump_tree(again->root_item()).toStdString(),
+              dump_tree(model->root_item()).remove("mood=sunny | ").toStdString());
+    save_knowtree_file(*again, dataDir());
+    EXPECT_EQ(read_file(baseFile()).toStdString(), fixture_as_saved().toStdString());
+}
+
+TEST_F(KnowTreeFileTest, FixtureLoadsIntoTheTreeItDescribes) {
+    write_file(baseFile(), fixture());
+    std::unique_ptr<KnowTreeModel> model = load_knowtree_file(dataDir());
+    const TreeItem *root = model->root_item();
+
+    ASSERT_EQ(root->childCount(), 3);
+    EXPECT_EQ(root->recordtable_getrowcount(), 0);
+    const TreeItem *work = root->child(0);
+    EXPECT_EQ(work->data("name").toString(), "Work & life");
+    EXPECT_EQ(work->get_id(), "12");
+    ASSERT_EQ(work->recordtable_getrowcount(), 2);
+    const RecordTableData *notes = work->recordtable_gettabledata();
+    EXPECT_EQ(notes->get_field("name", 0), "Plan <2027> for \"Q1\"");
+    EXPECT_EQ(notes->get_field("author", 0), "Ann O'Neil");
+    EXPECT_EQ(notes->get_field("url", 0), "https://example.org/?a=1&b=2");
+    EXPECT_EQ(notes->get_field("name", 1), QString::fromUtf8("Заметка о встрече 😀"));
+
+    const TreeItem *meetings = work->child(0);
+    EXPECT_EQ(meetings->recordtable_gettabledata()->get_field("mood", 0), "sunny");
+    const TreeItem *deep = meetings->child(0)->child(0);
+    EXPECT_EQ(deep->data("name").toString(), "Deep ]]> end");
+    EXPECT_EQ(deep->get_path(), (QStringList{"0", "12", "13", "14", "15"}));
+    EXPECT_EQ(deep->recordtable_gettabledata()->get_field("name", 0), "Line one\nline two\ttabbed");
+
+    const TreeItem *archive = root->child(1);
+    EXPECT_EQ(archive->childCount(), 1);
+    EXPECT_EQ(archive->recordtable_getrowcount(), 0); // its table came after a sub-branch
+    EXPECT_EQ(root->child(2)->data("name").toString(), "\"Quoted\" & 'single'");
+    EXPECT_EQ(model->get_all_record_count(), 4);
+}
+
+TEST_F(KnowTreeFileTest, StarterBaseRoundTripsByteForByte) {
+    ASSERT_FALSE(starter_base().isEmpty());
+    write_file(baseFile(), starter_base());
+
+    std::unique_ptr<KnowTreeModel> model = load_knowtree_file(dataDir());
+    EXPECT_EQ(model->get_all_record_count(), 6);
+    save_knowtree_file(*model, dataDir());
+
+    EXPECT_EQ(read_file(baseFile()).toStdString(), starter_base().toStdString());
+}
+
+TEST_F(KnowTreeFileTest, EverySaveKeepsThePreviousFileInTheTrash) {
+    write_file(baseFile(), fixture());
+    std::unique_ptr<KnowTreeModel> model = load_knowtree_file(dataDir());
+    const QString firstTrashName = folvaraconfig.get_lastprefixnum_as_line() + "_folvara.xml";
+
+    save_knowtree_file(*model, dataDir());
+    ASSERT_EQ(trashFiles(), QStringList{firstTrashName});
+    EXPECT_EQ(read_file(trashDir() + "/" + firstTrashName), fixture());
+
+    model->root_item()->child(0)->setData("name", "Renamed");
+    const QString secondTrashName = folvaraconfig.get_lastprefixnum_as_line() + "_folvara.xml";
+    save_knowtree_file(*model, dataDir());
+    EXPECT_EQ(trashFiles(), (QStringList{firstTrashName, secondTrashName}));
+    EXPECT_EQ(read_file(trashDir() + "/" + secondTrashName), fixture_as_saved());
+    EXPECT_TRUE(read_file(baseFile()).contains("<node name=\"Renamed\" id=\"12\">"));
+    EXPECT_EQ(QDir(dataDir()).entryList(QDir::Files), QStringList{"folvara.xml"});
+}
+
+TEST_F(KnowTreeFileTest, EmptyTreeAndBranchesWithoutNotes) {
+    KnowTreeModel model;
+    EXPECT_EQ(knowtree_to_xml(model), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                      "<!DOCTYPE folvaradoc>\n"
+                                      "<root>\n"
+                                      " <format version=\"1\" subversion=\"1\"/>\n"
+                                      " <content/>\n"
+                                      "</root>\n");
+
+    TreeItem *root = model.root_item();
+    root->addChildren();
+    root->child(0)->setData("id", "5");
+    root->child(0)->setData("name", "Lonely");
+    EXPECT_TRUE(knowtree_to_xml(model).contains(
+        "<content>\n  <node name=\"Lonely\" id=\"5\"/>\n </content>\n"));
+}
+
+TEST_F(KnowTreeFileTest, NotesOfTheInvisibleRootAreWrittenButNotRead) {
+    KnowTreeModel model;
+    model.root_item()->recordtable_gettabledata()->append_record({{"name", "Root note"}});
+    model.root_item()->addChildren();
+    model.root_item()->child(0)->setData("id", "7");
+    model.root_item()->child(0)->setData("name", "Top");
+
+    const QByteArray text = knowtree_to_xml(model);
+    EXPECT_TRUE(
+        text.contains(" <content>\n  <recordtable>\n   <record name=\"Root note\" author=\"\" "
+                      "url=\"\" tags=\"\" ctime=\"\" dir=\"\" file=\"\" id=\"\"/>\n"
+                      "  </recordtable>\n  <node name=\"Top\" id=\"7\"/>\n"));
+
+    std::unique_ptr<KnowTreeModel> reread = stream_model(text);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->get_all_record_count(), 0);
+    EXPECT_EQ(reread->root_item()->childCount(), 1);
+}
+
+// A tree of a few hundred branches and notes with awkward texts, built at random but always the
+// same way.
+void grow_random_tree(TreeItem *root, int branchCount, int noteCount) {
+    QRandomGenerator random(20250101);
+    const QStringList pieces{"plain",
+                             "a&b",
+                             "<tag>",
+                             "\"q\"",
+                             "'s'",
+                             "]]>",
+                             "x>y",
+                             "tab\tin",
+                             "line\nbreak",
+                             "cr\rx",
+                             QString::fromUtf8("Юникод"),
+                             QString::fromUtf8("😀"),
+                             " lead",
+                             "trail ",
+                             "%1 %2",
+                             "&amp;"};
+    auto text = [&](int parts) {
+        QString result;
+        for (int i = 0; i < parts; ++i)
+            result += pieces.at(random.bounded(pieces.size()));
+        return result;
+    };
+
+    QList<TreeItem *> branches{root};
+    for (int i = 0; i < branchCount; ++i) {
+        TreeItem *parent = branches.at(random.bounded(branches.size()));
+        parent->addChildren();
+        TreeItem *item = parent->child(parent->childCount() - 1);
+        item->setData("id", QString::number(100 + i));
+        item->setData("name", text(random.bounded(4)));
+        branches.append(item);
+    }
+    for (int i = 0; i < noteCount; ++i) {
+        TreeItem *item = branches.at(1 + random.bounded(branches.size() - 1));
+        QMap<QString, QString> fields;
+        for (const QString &name : RecordTableData::stored_field_names())
+            fields.insert(name, text(random.bounded(3)));
+        item->recordtable_gettabledata()->append_record(fields);
+    }
+}
+
+TEST_F(KnowTreeFileTest, GeneratedTreeSurvivesSaveLoadSave) {
+    auto model = std::make_unique<KnowTreeModel>();
+    grow_random_tree(model->root_item(), 300, 400);
+    ASSERT_EQ(model->get_all_record_count(), 400);
+
+    save_knowtree_file(*model, dataDir());
+    const QByteArray first = read_file(baseFile());
+
+    std::unique_ptr<KnowTreeModel> reread = load_knowtree_file(dataDir());
+    EXPECT_EQ(dump_tree(reread->root_item()).toStdString(),
+              dump_tree(model->root_item()).toStdString());
+    save_knowtree_file(*reread, dataDir());
+    EXPECT_EQ(read_file(baseFile()).toStdString(), first.toStdString());
+}
+
+// Elements by name, attributes by name (the document object model does not keep their order),
+// children in order.
+QString dump_dom(const QDomNode &node, int depth = 0) {
+    QString result;
+    for (QDomNode n = node.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isProcessingInstruction()) {
+            // A parsed declaration comes back with single quotes.
+            result += "<?" + n.nodeName() + " " +
+                      n.toProcessingInstruction().data().replace('\'', '"') + "?>\n";
+        } else if (n.isElement()) {
+            QStringList attributes;
+            const QDomNamedNodeMap map = n.attributes();
+            for (int i = 0; i < map.count(); ++i)
+                attributes << map.item(i).nodeName() + "=" + map.item(i).nodeValue();
+            attributes.sort();
+            result += QString(depth, ' ') + n.nodeName() + " " + attributes.join(" ") + "\n";
+            result += dump_dom(n, depth + 1);
+        } else {
+            result += QString(depth, ' ') + "other node " + QString::number(n.nodeType()) + "\n";
+        }
+    }
+    return result;
+}
+
+TEST_F(KnowTreeFileTest, TextAndDocumentObjectModelExportAgree) {
+    auto model = std::make_unique<KnowTreeModel>();
+    grow_random_tree(model->root_item(), 60, 80);
+
+    QDomDocument written;
+    ASSERT_TRUE(written.setContent(knowtree_to_xml(*model), true));
+    const QDomDocument exported = knowtree_to_dom(*model);
+
+    EXPECT_EQ(written.doctype().name(), "folvaradoc");
+    EXPECT_EQ(exported.doctype().name(), "folvaradoc");
+    EXPECT_EQ(dump_dom(written).toStdString(), dump_dom(exported).toStdString());
+    EXPECT_TRUE(dump_dom(exported).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\nroot"));
+}
+
+// QDomDocument lays a document out like the writer; with one attribute per element its
+// arbitrary attribute order cannot get in the way of comparing the bytes.
+TEST(XmlTextWriterTest, WritesTheBytesQDomWritesForEveryEscape) {
+    const QStringList values{"plain",
+                             "",
+                             "a&b &amp;",
+                             "<tag>",
+                             "\"double\" 'single'",
+                             "]]>",
+                             "]>",
+                             "a]]>b]]]>c>]]",
+                             "tab\there",
+                             "line\nbreak",
+                             "cr\rhere\r\n",
+                             QString::fromUtf8("Ünïcödé ж € 😀"),
+                             QString(QChar(0xd800)) + "lone high",
+                             "lone low" + QString(QChar(0xdc00)),
+                             QString(QChar(0x7f)) + QChar(0x85) + QChar(0x2028) + QChar(0xfffd)};
+
+    QDomDocument doc("folvaradoc");
+    doc.appendChild(doc.createProcessingInstruction("xml", "version=\"1.0\" encoding=\"UTF-8\""));
+    QDomElement root = doc.createElement("root");
+    doc.appendChild(root);
+
+    QByteArray text;
+    XmlTextWriter writer(text);
+    writer.write_processing_instruction("xml", "version=\"1.0\" encoding=\"UTF-8\"");
+    writer.write_doctype("folvaradoc");
+    writer.start_element("root");
+
+    QDomElement parent = root;
+    for (const QString &value : values) {
+        QDomElement sibling = doc.createElement("empty");
+        sibling.setAttribute("name", value);
+        parent.appendChild(sibling);
+        QDomElement node = doc.createElement("node");
+        node.setAttribute("name", value);
+        parent.appendChild(node);
+        parent = node;
+
+        writer.start_element("empty");
+        writer.write_attribute("name", value);
+        writer.end_element();
+        writer.start_element("node");
+        writer.write_attribute("name", value);
+    }
+    for (int i = 0; i < values.size(); ++i)
+        writer.end_element();
+    writer.end_element();
+
+    // Saved the way the base file used to be written: through a UTF-8 text stream.
+    QByteArray expected;
+    QTextStream stream(&expected);
+    stream.setEncoding(QStringConverter::Utf8);
+    doc.save(stream, 1);
+    stream.flush();
+    EXPECT_EQ(text.toStdString(), expected.toStdString());
+}
+
+TEST(XmlTextWriterTest, LeavesOutWhatXmlCannotCarry) {
+    QString name = "a";
+    for (char16_t c = 0; c < 0x20; ++c)
+        name += QChar(c);
+    name += QChar(0xfffe);
+    name += QChar(0xffff);
+    name += "z";
+
+    KnowTreeModel model;
+    model.root_item()->addChildren();
+    model.root_item()->child(0)->setData("id", "1");
+    model.root_item()->child(0)->setData("name", name);
+
+    std::unique_ptr<KnowTreeModel> reread = stream_model(knowtree_to_xml(model));
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->root_item()->child(0)->data("name").toString(), "a\t\n\rz");
+}
+
+// Whatever a base file holds, the one-pass reader builds the tree that the document-based
+// loading builds, and refuses what that refuses with the same message and position.
+TEST(KnowTreeReaderTest, ReadsExactlyWhatTheDocumentLoadingReads) {
+    const QList<QByteArray> cases{
+        fixture(),
+        starter_base(),
+        "<root/>",
+        "<root><format/></root>",
+        "<root><content/></root>",
+        "<root><content>text<!-- c --><other><node id='1' name='in "
+        "other'/></other></content></root>",
+        "<root><content><x/><node id='1' name='a'/>text<y/><node id='2' "
+        "name='b'/></content></root>",
+        "<root><content><node id='1'/></content><content><node id='2' name='second'/></content>"
+        "</root>",
+        "<root><wrap><content><node id='9' name='wrapped'/></content></wrap>"
+        "<content><node id='1' name='real'/></content></root>",
+        "<base><content><node name='any root name' id='3'/></content></base>",
+        "<root><content><node/><node name='only name'/><node id='only id'/>"
+        "<node id='4' name='n' extra='e'/></content></root>",
+        "<root><content><node id='1' name='n'><recordtable><record name='r1' id='10'/>"
+        "<other/><record name='r2' extra='x'><record name='inner'/></record></recordtable>"
+        "<recordtable><record name='second table'/></recordtable>"
+        "<node id='2' name='child'/></node></content></root>",
+        "<root><content><node id='1' name='n'><!-- c -->text<recordtable><record name='r'/>"
+        "</recordtable></node></content></root>",
+        "<root><content><node id='1' name='n'><x/><recordtable><record name='late'/>"
+        "</recordtable></node></content></root>",
+        "<root><content><node id='1' name='n'><wrap><node id='2' name='hidden'/></wrap>"
+        "<node id='3' name='seen'/></node></content></root>",
+        "<root xmlns:x='urn:x'><x:content><x:node x:id='5' name='prefixed'><x:recordtable>"
+        "<x:record x:name='pn' id='1'/></x:recordtable></x:node><node x:id='6'/>"
+        "</x:content></root>",
+        "<root xmlns='urn:d'><content><node id='1' name='default ns' xmlns:y='urn:y' y:id='2'/>"
+        "</content></root>",
+        "<!DOCTYPE folvaradoc [<!ENTITY amp2 '&amp;&amp;'><!ENTITY n '<node id=\"8\" "
+        "name=\"from entity\"/>'>]><root><content><node id='1' name='&amp2;'/>&n;</content>"
+        "</root>",
+        "<root><content><node id='1' name='a&#10;b&#9;c&#13;d  e\n f'/></content></root>",
+        "<root><content><![CDATA[<node id='1' name='cdata'/>]]><node id='2' name='x'/>"
+        "</content></root>",
+        "<?xml version='1.0' encoding='ISO-8859-1'?><root><content><node id='1' "
+        "name='\xe9t\xe9'/></content></root>",
+        "\xef\xbb\xbf<root><content><node id='1' name='after bom'/></content></root>",
+        "<root>\r\n<content>\r\n<node id='1' name='cr&#13;lf\r\nx'/>\r\n</content>\r\n</root>\r\n",
+        // Refused documents.
+        "",
+        "   ",
+        "<root>",
+        "<root><content><node id='1' name='n'></content></root>",
+        "<root></root><second/>",
+        "<root><content><node id='1' name='n'/></content></root>trailing",
+        "<root><content><node id='1' name='&undefined;'/></content></root>",
+        "<root><content><node id='1' id='2'/></content></root>",
+        "<root><content><node id='1' name='bad \x01 char'/></content></root>",
+        "<root><content><node id='1' name='bad &#1; ref'/></content></root>",
+        "<root><content><node id='1' name='\xff\xfe'/></content></root>",
+        "<root><y:content/></root>",
+        "<root><content><node id='1' name='fine'/></content><late<</root>",
+        "<?xml version='1.0'?><?xml version='1.0'?><root/>",
+        "<!DOCTYPE a><!DOCTYPE b><root/>",
+        "<!DOCTYPE a>\n<!DOCTYPE b>\n<root/>",
+        "<!-- c -->\n<!DOCTYPE a>\n<root/>",
+        "\n<!DOCTYPE a><root/>",
+        "<?xml version='1.0'?> <!DOCTYPE a><root/>",
+        "<?xml version='1.0'?><!-- c --><?pi x?><!DOCTYPE a><!-- d --><!DOCTYPE b><root/>",
+        "<root/><!DOCTYPE a>",
+        "<root><!DOCTYPE a></root>",
+        "<!DOCTYPE a [<!ENTITY ext SYSTEM 'file:///nonexistent'>]><root><content>&ext;"
+        "<node id='1' name='after external'/></content></root>",
+    };
+
+    for (const QByteArray &xml : cases) {
+        SCOPED_TRACE(xml.left(200).toStdString());
+
+        QBuffer domInput;
+        domInput.setData(xml);
+        domInput.open(QIODevice::ReadOnly | QIODevice::Text);
+        QDomDocument doc;
+        QString domError;
+        int domLine = 0;
+        int domColumn = 0;
+        const bool domParsed = doc.setContent(&domInput, true, &domError, &domLine, &domColumn);
+
+        QBuffer streamInput;
+        streamInput.setData(xml);
+        streamInput.open(QIODevice::ReadOnly | QIODevice::Text);
+        std::unique_ptr<TreeItem> root = TreeModel::create_root_item();
+        KnowTreeReader reader;
+        const bool streamParsed = reader.read(&streamInput, root.get());
+
+        ASSERT_EQ(streamParsed, domParsed);
+        if (!domParsed) {
+            EXPECT_EQ(reader.errorString(), domError);
+            EXPECT_EQ(reader.errorLine(), domLine);
+            EXPECT_EQ(reader.errorColumn(), domColumn);
+            continue;
+        }
+        const KnowTreeModel domModel(QStringList{"Info groups"}, doc);
+        EXPECT_EQ(dump_tree(root.get()).toStdString(),
+                  dump_tree(domModel.root_item()).toStdString());
+    }
+}
+
+TEST_F(KnowTreeFileTest, XmlTreeLoadsOrShowsWhyNot) {
+    answer_modal_boxes();
+    XmlTree tree;
+    EXPECT_FALSE(tree.load(baseFile()));
+    write_file(baseFile(), "<root><unclosed></root>");
+    EXPECT_FALSE(tree.load(baseFile()));
+    write_file(baseFile(), fixture());
+    ASSERT_TRUE(tree.load(baseFile()));
+    EXPECT_EQ(tree.get_dom_model().documentElement().tagName(), "root");
+
+    // The document-based loading gives the same tree as the file loading.
+    const KnowTreeModel domModel(QStringList{"Info groups"}, tree.get_dom_model());
+    EXPECT_EQ(dump_tree(domModel.root_item()),
+              dump_tree(load_knowtree_file(dataDir())->root_item()));
+}
+
+TEST_F(KnowTreeFileTest, MissingBaseFileIsShownAndEndsTheProgram) {
+    EXPECT_FATAL(load_knowtree_file(dataDir()),
+                 "\\[BOX\\] Error: Cannot read file .*/data/folvara.xml:\nNo such file or "
+                 "directory\\.");
+}
+
+TEST_F(KnowTreeFileTest, UnreadableBaseFileIsShownAndEndsTheProgram) {
+    write_file(baseFile(), fixture());
+    QFile::setPermissions(baseFile(), QFileDevice::Permissions());
+    EXPECT_FATAL(
+        {
+            become_unprivileged();
+            load_knowtree_file(dataDir());
+        },
+        "\\[BOX\\] Error: Cannot read file .*/data/folvara.xml:\nPermission denied\\.");
+}
+
+TEST_F(KnowTreeFileTest, MalformedBaseFileIsShownAndEndsTheProgram) {
+    write_file(baseFile(), "<?xml version=\"1.0\"?>\n<root>\n <content>\n </root>\n");
+    EXPECT_FATAL(load_knowtree_file(dataDir()),
+                 "\\[BOX\\] Error converting to DOM: Parse error at line 4, column 8:\n"
+                 "Opening and ending tag mismatch\\.");
+}
+
+TEST_F(KnowTreeFileTest, BaseWithoutBranchesLoadsEmpty) {
+    write_file(baseFile(), "<root><format version=\"1\" subversion=\"1\"/><content/></root>");
+    std::unique_ptr<KnowTreeModel> model = load_knowtree_file(dataDir());
+    EXPECT_EQ(model->rowCount(), 0);
+}
+
+// Death tests run the test anew in a child process with directories of its own; the data
+// directory that the parent checks afterwards is handed to the child in the environment.
+class SharedDataDirectory {
+public:
+    SharedDataDirectory() {
+        const QByteArray inherited = qgetenv(variable);
+        child = !inherited.isEmpty();
+        if (child) {
+            path = QString::fromLocal8Bit(inherited);
+            return;
+        }
+        owned = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/shared-XXXXXX");
+        path = owned->path();
+        qputenv(variable, path.toLocal8Bit());
+    }
+    ~SharedDataDirectory() {
+        if (!child)
+            qunsetenv(variable);
+    }
+
+    bool in_child() const { return child; }
+    QString base_file() const { return path + "/folvara.xml"; }
+
+private:
+    static constexpr const char *variable = "FOLVARA_TEST_SHARED_DATA";
+    bool child = false;
+    QString path;
+    std::unique_ptr<QTemporaryDir> owned;
+};
+
+TEST_F(KnowTreeFileTest, SaveThatCannotReplaceTheFileKeepsItAndEndsTheProgram) {
+    SharedDataDirectory shared;
+    if (!shared.in_child()) {
+        write_file(shared.base_file(), fixture());
+        if (!make_undeletable(shared.base_file()))
+            GTEST_SKIP() << "file system cannot protect a file";
+    }
+    const QString sharedDir = QFileInfo(shared.base_file()).path();
+
+    EXPECT_FATAL(save_knowtree_file(*load_knowtree_file(sharedDir), sharedDir),
+                 "\\[DBG\\] Cant open file .*/folvara.xml for write\\.");
+
+    make_deletable(shared.base_file());
+    EXPECT_EQ(read_file(shared.base_file()), fixture());
+    EXPECT_EQ(QDir(sharedDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"folvara.xml"});
+}
+
+TEST_F(KnowTreeFileTest, SaveWhoseTrashCannotTakeThePreviousFileKeepsItAndEndsTheProgram) {
+    SharedDataDirectory shared;
+    if (!shared.in_child())
+        write_file(shared.base_file(), fixture());
+    const QString sharedDir = QFileInfo(shared.base_file()).path();
+
+    EXPECT_FATAL(
+        {
+            std::unique_ptr<KnowTreeModel> model = load_knowtree_file(sharedDir);
+            model->root_item()->child(0)->setData("name", "Changed");
+            QDir(trashDir()).removeRecursively();
+            save_knowtree_file(*model, sharedDir);
+        },
+        "\\[DBG\\] Cant open file .*/folvara.xml for write\\.");
+
+    EXPECT_EQ(read_file(shared.base_file()), fixture());
+    EXPECT_EQ(QDir(sharedDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"folvara.xml"});
+}
+
+} // namespace
