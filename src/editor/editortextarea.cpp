@@ -1,0 +1,258 @@
+#include "editortextarea.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QRandomGenerator>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace {
+
+QRandomGenerator &picture_name_generator() {
+    thread_local QRandomGenerator generator;
+    return generator;
+}
+
+// Clipboards hand pictures over as an image or, from some sources, as a pixmap.
+QImage image_from_mime_data(const QMimeData *source) {
+    const QVariant data = source->imageData();
+    if (data.metaType() == QMetaType::fromType<QPixmap>()) {
+        return data.value<QPixmap>().toImage();
+    }
+    return data.value<QImage>();
+}
+
+void draw_special_char(QPainter &painter, const EditorTextArea::SpecialCharMark &mark) {
+    const QRect &r = mark.rect;
+    switch (mark.kind) {
+    case EditorTextArea::SpecialChar::Space: {
+        const int y = (r.top() + r.bottom()) / 2;
+        painter.drawRect(r.left() + 2, y, 1, 1);
+        break;
+    }
+    case EditorTextArea::SpecialChar::Tab: {
+        const int y = (r.top() + r.bottom()) / 2;
+        painter.drawLine(r.left() + 2, y, r.left() + 10, y);
+        painter.drawLine(r.left() + 7, y - 3, r.left() + 10, y);
+        painter.drawLine(r.left() + 10, y, r.left() + 7, y + 3);
+        break;
+    }
+    case EditorTextArea::SpecialChar::ParagraphEnd: {
+        const int t = r.top() + 3;
+        const int u = r.bottom() - 3;
+        const int h = u - t;
+        const int w = h / 2 + 2;
+        painter.drawLine(r.left() + w / 8 + 3, t, r.left() + w / 8 + 3, u);
+        painter.drawLine(r.left() + w - w / 8 - 1, t, r.left() + w - w / 8 - 1, u);
+        painter.drawLine(r.left() + 1, t, r.left() + w, t);
+        painter.drawLine(r.left() + 1, t, r.left() + 1, t + h / 4);
+        break;
+    }
+    case EditorTextArea::SpecialChar::LineBreak: {
+        const int t = r.top();
+        const int y = (r.top() + r.bottom()) / 2;
+        const int h = y - t;
+        const int w = h / 2 + 1;
+        painter.drawLine(r.left(), y, r.left() + w, y);
+        painter.drawLine(r.left() + w, y, r.left() + w, t);
+        painter.drawLine(r.left(), y, r.left() + w / 2, y - h / 2);
+        painter.drawLine(r.left(), y, r.left() + w / 2, y + h / 2);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+EditorTextArea::EditorTextArea(QWidget *parent)
+    : QTextEdit(parent) {
+    // Showing or hiding the scroll bar narrows or widens the text column; the ruler must follow.
+    verticalScrollBar()->installEventFilter(this);
+}
+
+EditorTextArea::~EditorTextArea() = default;
+
+bool EditorTextArea::get_showformatting() const {
+    return flagShowFormatting;
+}
+
+void EditorTextArea::set_showformatting(bool i) {
+    flagShowFormatting = i;
+    viewport()->update();
+}
+
+int EditorTextArea::get_indent_started_left() const {
+    return lineWidth() + static_cast<int>(document()->documentMargin()) + 1;
+}
+
+int EditorTextArea::get_indent_started_right() const {
+    return lineWidth() + viewport()->width() + 1 - static_cast<int>(document()->documentMargin());
+}
+
+void EditorTextArea::seed_random_generator(quint32 seed) {
+    picture_name_generator().seed(seed);
+}
+
+int EditorTextArea::random_number() {
+    return static_cast<int>(picture_name_generator().generate() >> 1);
+}
+
+void EditorTextArea::show_indetedge(bool i) {
+    flagShowIndentEdge = i;
+    viewport()->update();
+}
+
+void EditorTextArea::set_indentedge_pos(int i) {
+    posIndentEdge = i;
+    viewport()->update();
+}
+
+int EditorTextArea::special_chars_start_position() const {
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    int lo = 0;
+    int hi = cursor.position();
+
+    while (true) {
+        const int mid = (lo + hi) / 2;
+        cursor.setPosition(mid);
+        QTextCursor before = cursor;
+        if (!before.movePosition(QTextCursor::PreviousCharacter)) {
+            return mid;
+        }
+        const int a = cursorRect(before).top();
+        const int b = cursorRect(cursor).top();
+        if (a < 0 && 0 <= b) {
+            return mid;
+        }
+        // A position whose line starts exactly at the top edge is visible: look further back.
+        if (b >= 0) {
+            hi = mid;
+        } else {
+            lo = mid;
+        }
+        if (lo + 1 == hi || lo == hi) {
+            return lo;
+        }
+    }
+}
+
+QList<EditorTextArea::SpecialCharMark> EditorTextArea::special_char_marks() const {
+    QList<SpecialCharMark> marks;
+
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    const int textLength = cursor.position();
+    const int viewportHeight = viewport()->height();
+    const auto belowViewport = [viewportHeight](int y) { return y > viewportHeight; };
+
+    cursor.setPosition(special_chars_start_position());
+    while (true) {
+        const int position = cursor.position();
+        const QChar c = document()->characterAt(position);
+        const QRect r = cursorRect(cursor);
+
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            if (belowViewport((r.top() + r.bottom()) / 2)) {
+                break;
+            }
+            marks.append(
+                {c == QLatin1Char(' ') ? SpecialChar::Space : SpecialChar::Tab, position, r});
+        } else if (c == QChar::ParagraphSeparator) {
+            if (belowViewport(r.top() + 3)) {
+                break;
+            }
+            marks.append({SpecialChar::ParagraphEnd, position, r});
+        } else if (c == QChar::LineSeparator) {
+            if (belowViewport(r.top())) {
+                break;
+            }
+            marks.append({SpecialChar::LineBreak, position, r});
+        }
+
+        if (position >= textLength || !cursor.movePosition(QTextCursor::NextCharacter)) {
+            break;
+        }
+    }
+    return marks;
+}
+
+void EditorTextArea::paintEvent(QPaintEvent *event) {
+    QTextEdit::paintEvent(event);
+    if (!flagShowIndentEdge && !flagShowFormatting) {
+        return;
+    }
+
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(Qt::darkGray, 1, Qt::SolidLine));
+
+    if (flagShowIndentEdge) {
+        painter.drawLine(posIndentEdge, 1, posIndentEdge, height() - 1);
+    }
+    if (flagShowFormatting) {
+        for (const SpecialCharMark &mark : special_char_marks()) {
+            draw_special_char(painter, mark);
+        }
+    }
+}
+
+void EditorTextArea::resizeEvent(QResizeEvent *event) {
+    QTextEdit::resizeEvent(event);
+    emit indentline_geometry_changed();
+}
+
+bool EditorTextArea::canInsertFromMimeData(const QMimeData *source) const {
+    return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void EditorTextArea::insertFromMimeData(const QMimeData *source) {
+    // Pasting reaches here also in a read-only text area (the context menu, a paste call).
+    if (source == nullptr || isReadOnly()) {
+        return;
+    }
+
+    QTextCursor cursor = textCursor();
+    const QImage image = source->hasImage() ? image_from_mime_data(source) : QImage();
+    if (!image.isNull()) {
+        // The pixels live in the document until the note is saved; then they become the file.
+        const QString name = new_picture_name();
+        document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        cursor.insertImage(name);
+    } else if (source->hasHtml()) {
+        cursor.insertHtml(source->html());
+    } else if (source->hasText()) {
+        cursor.insertText(source->text());
+    } else {
+        return;
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+bool EditorTextArea::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        emit indentline_geometry_changed();
+    }
+    return QTextEdit::eventFilter(watched, event);
+}
+
+QString EditorTextArea::new_picture_name() const {
+    while (true) {
+        const QString name =
+            QStringLiteral("image") + QString::number(random_number()) + QStringLiteral(".png");
+        // A name the document already knows (a picture pasted earlier, or a picture file of the
+        // note) would make two pictures share one file: the new one would be lost on save.
+        if (document()->resource(QTextDocument::ImageResource, QUrl(name)).isNull()) {
+            return name;
+        }
+    }
+}

@@ -1,0 +1,82 @@
+#ifndef FOLVARA_EDITORTEXTAREA_H
+#define FOLVARA_EDITORTEXTAREA_H
+
+#include <QList>
+#include <QRect>
+#include <QTextEdit>
+
+class QEvent;
+class QMimeData;
+class QPaintEvent;
+class QResizeEvent;
+
+// The rich-text area in which a note is written. Beyond a plain rich-text edit it can mark
+// white space and line ends with drawn symbols, draws a vertical guide line while an indent
+// marker of the ruler is dragged, tells its editor when the text column moved (so the ruler
+// can follow), and pastes a picture from the clipboard as a picture of the note with a
+// generated file name.
+//
+// Wiring expected from the editor:
+// - indentline_geometry_changed() -> Editor::update_indentline_geometry(); emitted after every
+//   resize of the text area and whenever its vertical scroll bar is shown or hidden;
+// - the generator for picture names is seeded at every editor construction through
+//   seed_random_generator() and drawn from with random_number().
+class EditorTextArea : public QTextEdit {
+    Q_OBJECT
+
+public:
+    enum class SpecialChar { Space, Tab, ParagraphEnd, LineBreak };
+
+    // One symbol the special-character display draws: which symbol, the document position of
+    // the character it marks and the cursor rectangle there (viewport coordinates).
+    struct SpecialCharMark {
+        SpecialChar kind;
+        int position;
+        QRect rect;
+    };
+
+    explicit EditorTextArea(QWidget *parent = nullptr);
+    ~EditorTextArea() override;
+
+    bool get_showformatting() const;
+    void set_showformatting(bool i);
+
+    // Where the text column begins and ends, in the coordinates of the text area itself.
+    int get_indent_started_left() const;
+    int get_indent_started_right() const;
+
+    // The pseudo-random generator of the GUI thread that names pasted pictures.
+    static void seed_random_generator(quint32 seed);
+    // A non-negative number from that generator.
+    static int random_number();
+
+    // The first document position the special-character display looks at: near the first
+    // visible character, found by bisection over the document positions.
+    int special_chars_start_position() const;
+    // The symbols the special-character display draws for the current view, in document order.
+    QList<SpecialCharMark> special_char_marks() const;
+
+public slots:
+    void show_indetedge(bool i);
+    void set_indentedge_pos(int i);
+
+signals:
+    void indentline_geometry_changed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // "image" + a number from the generator + ".png", drawn again while the name is taken.
+    QString new_picture_name() const;
+
+    bool flagShowFormatting = false;
+    bool flagShowIndentEdge = false;
+    int posIndentEdge = 0;
+};
+
+#endif // FOLVARA_EDITORTEXTAREA_H

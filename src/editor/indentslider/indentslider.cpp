@@ -1,0 +1,201 @@
+#include "indentslider.h"
+
+#include <QDebug>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPolygon>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+IndentSlider::IndentSlider(int width, int height, QWidget *parent)
+    : QWidget(parent) {
+    set_widget_geometry(width, height);
+}
+
+IndentSlider::~IndentSlider() = default;
+
+void IndentSlider::set_widget_geometry(int width, int height) {
+    set_widget_width(width);
+    set_widget_height(height);
+}
+
+void IndentSlider::set_widget_width(int width) {
+    widget_width = width;
+}
+
+void IndentSlider::set_widget_height(int height) {
+    widget_height = height;
+    setMinimumHeight(height + 1);
+    setMaximumHeight(height + 1);
+}
+
+void IndentSlider::set_indentline_left_pos(int i) {
+    indentline_left_pos = i;
+}
+
+void IndentSlider::set_indentline_right_pos(int i) {
+    indentline_right_pos = i;
+}
+
+void IndentSlider::set_indentline_height(int i) {
+    indentline_height = i;
+}
+
+int IndentSlider::get_geometry_textindent_pos() const {
+    return indentline_left_pos + leftindent_pos + textindent_pos;
+}
+
+int IndentSlider::get_geometry_leftindent_pos() const {
+    return indentline_left_pos + leftindent_pos;
+}
+
+int IndentSlider::get_geometry_rightindent_pos() const {
+    return indentline_right_pos - rightindent_pos;
+}
+
+int IndentSlider::get_current_indentedge_pos() const {
+    switch (current_sel_indent) {
+    case TextIndent:
+        return get_geometry_textindent_pos();
+    case LeftIndent:
+        return get_geometry_leftindent_pos();
+    case RightIndent:
+        return get_geometry_rightindent_pos();
+    default:
+        return 0;
+    }
+}
+
+void IndentSlider::set_textindent_pos(int i) {
+    textindent_pos = i;
+    update();
+}
+
+void IndentSlider::set_leftindent_pos(int i) {
+    leftindent_pos = i;
+    update();
+}
+
+void IndentSlider::set_rightindent_pos(int i) {
+    rightindent_pos = i;
+    update();
+}
+
+void IndentSlider::paintEvent(QPaintEvent *event) {
+    Q_UNUSED(event);
+
+    const int h = widget_height;
+    const int w = indenttriangle_width;
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+    painter.drawRect(indentline_left_pos, h / 2 - indentline_height / 2,
+                     indentline_right_pos - indentline_left_pos, indentline_height);
+
+    painter.setBrush(QBrush(Qt::darkGray, Qt::SolidPattern));
+
+    // The first-line marker hangs from the top edge onto the bar.
+    const int t = get_geometry_textindent_pos();
+    painter.drawPolygon(QPolygon({QPoint(t, h / 2), QPoint(t + w / 2, h / 4), QPoint(t + w / 2, 0),
+                                  QPoint(t - w / 2, 0), QPoint(t - w / 2, h / 4)}));
+
+    // The left and right markers stand on the bottom edge and point up to the bar.
+    const auto drawBottomMarker = [&painter, h, w](int x) {
+        painter.drawPolygon(
+            QPolygon({QPoint(x, h / 2), QPoint(x - w / 2, 3 * h / 4), QPoint(x - w / 2, h),
+                      QPoint(x + w / 2, h), QPoint(x + w / 2, 3 * h / 4)}));
+    };
+    drawBottomMarker(get_geometry_leftindent_pos());
+    drawBottomMarker(get_geometry_rightindent_pos());
+}
+
+void IndentSlider::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    qDebug() << "Textarea geometry X Y " << geometry().x() << geometry().y();
+    qDebug() << "Textarea geometry Width Height " << geometry().width() << geometry().height();
+    qDebug() << "Textarea frame geometry Width Height " << frameGeometry().width()
+             << frameGeometry().height();
+}
+
+void IndentSlider::mousePressEvent(QMouseEvent *event) {
+    event->accept();
+
+    const QPoint pos = event->position().toPoint();
+    const int x = pos.x();
+    const int y = pos.y();
+    qDebug() << "Mouse click " << x << y;
+
+    const int middle = widget_height / 2;
+    const int halfWidth = indenttriangle_width / 2;
+    const auto onMarker = [x, halfWidth](int markerPos) {
+        return markerPos - halfWidth < x && x < markerPos + halfWidth;
+    };
+
+    current_sel_indent = NoIndent;
+    if (y < middle && onMarker(get_geometry_textindent_pos())) {
+        current_sel_indent = TextIndent;
+    } else if (y > middle && onMarker(get_geometry_leftindent_pos())) {
+        current_sel_indent = LeftIndent;
+    } else if (y > middle && onMarker(get_geometry_rightindent_pos())) {
+        current_sel_indent = RightIndent;
+    }
+
+    if (current_sel_indent != NoIndent) {
+        qDebug() << "Sel indenter " << current_sel_indent;
+    }
+}
+
+void IndentSlider::mouseMoveEvent(QMouseEvent *event) {
+    event->accept();
+    if (current_sel_indent == NoIndent) {
+        return;
+    }
+
+    const int x = event->position().toPoint().x();
+    const int left = indentline_left_pos;
+    const int right = indentline_right_pos;
+    // std::clamp needs lo <= hi; a ruler narrower than nothing keeps its markers at its start.
+    const auto clampTo = [](int value, int lo, int hi) {
+        return std::max(lo, std::min(value, hi));
+    };
+
+    switch (current_sel_indent) {
+    case TextIndent:
+        textindent_pos = clampTo(x, left, right) - left - leftindent_pos;
+        emit change_textindent_pos(textindent_pos);
+        break;
+    case LeftIndent: {
+        leftindent_pos = clampTo(x - left, 0, right - left);
+        emit change_leftindent_pos(leftindent_pos);
+
+        // The first line moves with the left indent but never leaves the bar.
+        const int firstLine = left + leftindent_pos + textindent_pos;
+        if (firstLine < left) {
+            textindent_pos = -leftindent_pos;
+            emit change_textindent_pos(textindent_pos);
+        } else if (firstLine > right) {
+            textindent_pos = right - left - leftindent_pos;
+            emit change_textindent_pos(textindent_pos);
+        }
+        break;
+    }
+    case RightIndent:
+        rightindent_pos = clampTo(right - x, 0, right - left);
+        emit change_rightindent_pos(rightindent_pos);
+        break;
+    default:
+        break;
+    }
+
+    update();
+}
+
+void IndentSlider::mouseReleaseEvent(QMouseEvent *event) {
+    event->accept();
+    current_sel_indent = NoIndent;
+    emit mouse_release();
+}
