@@ -173,12 +173,12 @@ void Editor::setup_buttons() {
                                "resource/pic/edit_clear.svg");
     clear->setShortcut(QKeySequence(tr("Ctrl+K")));
 
-    numericList = create_tool_button("numericlist", tr("Numeric list"),
-                                     "resource/pic/edit_listnumeric.svg");
+    numericList =
+        create_tool_button("numericlist", tr("Numeric list"), "resource/pic/edit_listnumeric.svg");
     dotList = create_tool_button("dotlist", tr("Marked list"), "resource/pic/edit_listdot.svg");
 
-    indentPlus = create_tool_button("indentplus", tr("Increase indent"),
-                                    "resource/pic/edit_indentplus.svg");
+    indentPlus =
+        create_tool_button("indentplus", tr("Increase indent"), "resource/pic/edit_indentplus.svg");
     indentMinus = create_tool_button("indentminus", tr("Decrease indent"),
                                      "resource/pic/edit_indentminus.svg");
 
@@ -214,8 +214,8 @@ void Editor::setup_buttons() {
     // The blank entry stands for a selection with several sizes.
     fontSize->addItem(" ", 0);
 
-    findText = create_tool_button("findtext", tr("Find text (Ctrl+F)"),
-                                  "resource/pic/edit_findtext.svg");
+    findText =
+        create_tool_button("findtext", tr("Find text (Ctrl+F)"), "resource/pic/edit_findtext.svg");
     findText->setShortcut(QKeySequence(tr("Ctrl+F")));
 
     settings =
@@ -312,8 +312,7 @@ void Editor::setup_signals() {
             &Editor::on_indentline_change_leftindent_pos);
     connect(indentSlider, &IndentSlider::change_rightindent_pos, this,
             &Editor::on_indentline_change_rightindent_pos);
-    connect(indentSlider, &IndentSlider::mouse_release, this,
-            &Editor::on_indentline_mouse_release);
+    connect(indentSlider, &IndentSlider::mouse_release, this, &Editor::on_indentline_mouse_release);
 
     connect(this, &Editor::send_set_textindent_pos, indentSlider,
             &IndentSlider::set_textindent_pos);
@@ -345,8 +344,9 @@ void Editor::assembly_buttons() {
     toolsLine2 = new QToolBar(this);
     toolsLine2->setIconSize(QSize(16, 16));
 
-    const QList<QPair<QString, QToolBar *>> lines = {{editorConfig->get_tools_line_1(), toolsLine1},
-                                                     {editorConfig->get_tools_line_2(), toolsLine2}};
+    const QList<QPair<QString, QToolBar *>> lines = {
+        {editorConfig->get_tools_line_1(), toolsLine1},
+        {editorConfig->get_tools_line_2(), toolsLine2}};
     for (const auto &[names, line] : lines) {
         // A line of nothing but white space is a line without tools.
         if (names.trimmed().isEmpty())
@@ -591,12 +591,11 @@ bool Editor::get_textarea_modified() {
 
 void Editor::set_textarea_editable(bool editable) {
     if (editable) {
-        textArea->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                          Qt::TextSelectableByKeyboard | Qt::TextEditable);
+        textArea->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                                          Qt::TextEditable);
         textArea->setPalette(QApplication::palette());
     } else {
-        textArea->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                          Qt::LinksAccessibleByMouse |
+        textArea->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
                                           Qt::LinksAccessibleByKeyboard);
         QPalette greyed = QApplication::palette();
         greyed.setColor(QPalette::Active, QPalette::Base,
@@ -716,6 +715,21 @@ void Editor::on_code_clicked() {
     cursor.endEditBlock();
 }
 
+void Editor::replace_paragraph_format(int from, int to, const QTextBlockFormat &format) {
+    // A block format of its own replaces everything, list membership included.
+    QTextCursor cursor(textArea->document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.setBlockFormat(format);
+}
+
+void Editor::reset_paragraphs(int from, int to) {
+    QTextBlockFormat plain;
+    plain.setLeftMargin(0);
+    plain.setAlignment(Qt::AlignLeft);
+    replace_paragraph_format(from, to, plain);
+}
+
 void Editor::on_clear_clicked() {
     const bool flagCursorOnEmptyLine = is_cursor_on_empty_line();
     const bool flagCursorOnSpaceLine = is_cursor_on_space_line();
@@ -723,6 +737,7 @@ void Editor::on_clear_clicked() {
     if (!textArea->textCursor().hasSelection() && !flagCursorOnEmptyLine && !flagCursorOnSpaceLine)
         return;
 
+    QTextDocument *document = textArea->document();
     QTextCursor editBlock = textArea->textCursor();
     editBlock.beginEditBlock();
 
@@ -732,22 +747,25 @@ void Editor::on_clear_clicked() {
     set_fontselect_on_display(font.family());
     set_fontsize_on_display(editorConfig->get_default_font_size());
 
-    if (is_block_select() || flagCursorOnEmptyLine || flagCursorOnSpaceLine) {
-        QTextCursor cursor = textArea->textCursor();
-        QTextBlockFormat plain;
-        plain.setLeftMargin(0);
-        plain.setAlignment(Qt::AlignLeft);
-        cursor.setBlockFormat(plain);
+    const bool resetParagraphs =
+        is_block_select() || flagCursorOnEmptyLine || flagCursorOnSpaceLine;
 
-        // Replacing the block format keeps list membership; the paragraphs leave their lists.
-        QTextBlock block = textArea->document()->findBlock(cursor.selectionStart());
-        const QTextBlock last = textArea->document()->findBlock(cursor.selectionEnd());
-        while (block.isValid()) {
-            if (QTextList *list = block.textList())
-                list->remove(block);
+    // The paragraphs of a selection that does not cover them whole keep their format, also
+    // through the HTML round trip below, which would bring in paragraphs of its own.
+    // Their formats carry their list membership.
+    QList<QTextBlockFormat> keptParagraphs;
+
+    if (resetParagraphs) {
+        const QTextCursor cursor = textArea->textCursor();
+        reset_paragraphs(cursor.selectionStart(), cursor.selectionEnd());
+    } else {
+        const QTextCursor cursor = textArea->textCursor();
+        const QTextBlock last = document->findBlock(cursor.selectionEnd());
+        for (QTextBlock block = document->findBlock(cursor.selectionStart()); block.isValid();
+             block = block.next()) {
+            keptParagraphs << block.blockFormat();
             if (block == last)
                 break;
-            block = block.next();
         }
     }
 
@@ -762,9 +780,24 @@ void Editor::on_clear_clicked() {
         QString html = cursor.selection().toHtml();
         static const QRegularExpression styleAttribute("style=\"[^\"]*\"");
         html.remove(styleAttribute);
+
+        const int from = cursor.selectionStart();
         cursor.removeSelectedText();
         cursor.insertHtml(html);
+        const int to = cursor.position();
         textArea->setTextCursor(cursor);
+
+        if (resetParagraphs) {
+            reset_paragraphs(from, to);
+        } else {
+            QTextBlock block = document->findBlock(from);
+            for (const QTextBlockFormat &kept : std::as_const(keptParagraphs)) {
+                if (!block.isValid())
+                    break;
+                QTextCursor(block).setBlockFormat(kept);
+                block = block.next();
+            }
+        }
     }
 
     editBlock.endEditBlock();
@@ -822,20 +855,11 @@ void Editor::format_to_list(QTextListFormat::Style setFormat) {
     if (list != nullptr && list->format().style() == setFormat) {
         qDebug() << "Remove list formatting";
 
-        QTextBlockFormat plain;
-        plain.setLeftMargin(cursor.blockFormat().leftMargin());
+        QTextBlockFormat margin;
+        margin.setLeftMargin(cursor.blockFormat().leftMargin());
 
         cursor.beginEditBlock();
-        cursor.setBlockFormat(plain);
-        QTextBlock block = textArea->document()->findBlock(cursor.selectionStart());
-        const QTextBlock last = textArea->document()->findBlock(cursor.selectionEnd());
-        while (block.isValid()) {
-            if (QTextList *blockList = block.textList())
-                blockList->remove(block);
-            if (block == last)
-                break;
-            block = block.next();
-        }
+        replace_paragraph_format(cursor.selectionStart(), cursor.selectionEnd(), margin);
         cursor.endEditBlock();
     } else {
         qDebug() << "Formatting to list";

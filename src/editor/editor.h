@@ -11,6 +11,7 @@
 class QComboBox;
 class QFontComboBox;
 class QKeyEvent;
+class QTextBlockFormat;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
@@ -171,6 +172,11 @@ private:
 
     // Text written by the earlier program stores bold as weight 600; it is made plain bold.
     void normalize_legacy_bold();
+
+    // The paragraphs from one position to another get exactly this format and leave any list.
+    void replace_paragraph_format(int from, int to, const QTextBlockFormat &format);
+    // Only a left margin of 0 and left alignment.
+    void reset_paragraphs(int from, int to);
 
     void format_to_list(QTextListFormat::Style setFormat);
     void align_text(Qt::AlignmentFlag mode);

@@ -16,11 +16,6 @@
 #include "editortextarea.h"
 #include "testsupport.h"
 
-// Readable failure output for texts.
-inline void PrintTo(const QString &text, std::ostream *os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 inline QByteArray starter_editor_config() {
     return read_file(QString(FOLVARA_SOURCE_DIR) + "/resource/starter/editorconf.ini");
 }
@@ -55,8 +50,8 @@ protected:
     // Every settings file gets a name of its own: the settings cache would hand back the values
     // of a file rewritten within the same second with the same size.
     QString write_config(const QByteArray &text) {
-        const QString name = tempDir->path() + "/editorconf" + QString::number(++configNumber) +
-                             ".ini";
+        const QString name =
+            tempDir->path() + "/editorconf" + QString::number(++configNumber) + ".ini";
         write_file(name, text);
         return name;
     }

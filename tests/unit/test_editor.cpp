@@ -78,8 +78,7 @@ void insert_picture(QTextDocument *document, const QString &name, Qt::GlobalColo
 }
 
 QStringList note_files(const QString &dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                               QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 using EditorCoreTest = EditorTest;
@@ -236,7 +235,8 @@ TEST_F(EditorCoreTest, TwoPastedPicturesBecomeTwoFiles) {
     QStringList pictures = QDir(noteDir).entryList({"image*.png"}, QDir::Files);
     ASSERT_EQ(pictures.size(), 2);
     for (const QString &name : pictures)
-        EXPECT_TRUE(QRegularExpression("^image[0-9]+\\.png$").match(name).hasMatch()) << qPrintable(name);
+        EXPECT_TRUE(QRegularExpression("^image[0-9]+\\.png$").match(name).hasMatch())
+            << qPrintable(name);
     EXPECT_NE(QImage(noteDir + "/" + pictures[0]).pixelColor(0, 0),
               QImage(noteDir + "/" + pictures[1]).pixelColor(0, 0));
 }
@@ -245,9 +245,9 @@ TEST_F(EditorCoreTest, ReadOnlyTextLooksGreyedAndTakesNoTyping) {
     open_note("<p>text</p>");
 
     editor->set_textarea_editable(false);
-    EXPECT_EQ(text_area()->textInteractionFlags(),
-              Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
-                  Qt::LinksAccessibleByKeyboard);
+    EXPECT_EQ(text_area()->textInteractionFlags(), Qt::TextSelectableByMouse |
+                                                       Qt::LinksAccessibleByMouse |
+                                                       Qt::LinksAccessibleByKeyboard);
     const QPalette app = QApplication::palette();
     EXPECT_EQ(text_area()->palette().color(QPalette::Active, QPalette::Base),
               app.color(QPalette::Disabled, QPalette::Window));
