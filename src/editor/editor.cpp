@@ -368,7 +368,8 @@ void Editor::insert_button_to_tools_line(QString toolName, QToolBar *line) {
         return;
     }
 
-    QWidget *tool = findChild<QWidget *>("editor_tb_" + toolName, Qt::FindDirectChildrenOnly);
+    // A tool already placed on a line is a child of that line.
+    QWidget *tool = findChild<QWidget *>("editor_tb_" + toolName);
     if (tool == nullptr)
         critical_error("Skrivo: Can not find editor tool with name '" + toolName +
                        "'. Please check editor *.ini file");
@@ -458,8 +459,9 @@ void Editor::normalize_legacy_bold() {
     if (ranges.isEmpty() && blockPositions.isEmpty())
         return;
 
-    // Part of loading, not an edit: nothing of it may be undone.
+    // Part of loading, not an edit: nothing of it may be undone or count as a change.
     const bool undoRedo = document->isUndoRedoEnabled();
+    const bool modified = document->isModified();
     document->setUndoRedoEnabled(false);
 
     QTextCharFormat boldFormat;
@@ -476,6 +478,7 @@ void Editor::normalize_legacy_bold() {
     }
 
     document->setUndoRedoEnabled(undoRedo);
+    document->setModified(modified);
 }
 
 bool Editor::save_textarea() {

@@ -149,6 +149,16 @@ TEST_F(EditorCoreTest, UnchangedNoteIsNeverWritten) {
     EXPECT_TRUE(QFileInfo::exists(noteDir + "/unused.png"));
 }
 
+TEST_F(EditorCoreTest, TextOfNoFileIsShownUnchanged) {
+    make_editor();
+    editor->set_textarea("<p><span style=\" font-weight:600;\">old bold</span></p>");
+    EXPECT_FALSE(editor->get_textarea_modified());
+    QTextCursor cursor(document());
+    cursor.setPosition(1);
+    EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(document()->toPlainText(), "old bold");
+}
+
 TEST_F(EditorCoreTest, UnboundEditorSavesNothing) {
     open_note("<p>text</p>");
     QTest::keyClicks(text_area(), "x");

@@ -1,6 +1,5 @@
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -15,23 +14,6 @@
 #include "testsupport.h"
 
 namespace {
-
-QByteArray starter_text() {
-    return read_file(QString(FOLVARA_SOURCE_DIR) + "/resource/starter/editorconf.ini");
-}
-
-// The starter file with one line replaced (or removed when value is null).
-QByteArray with_line(QByteArray text, const QString &key, const QString &value) {
-    QString body = QString::fromUtf8(text);
-    const QRegularExpression line("^" + QRegularExpression::escape(key) + "=.*\\n",
-                                  QRegularExpression::MultilineOption);
-    const QString replacement = value.isNull() ? QString() : key + "=" + value + "\n";
-    if (body.contains(line))
-        body.replace(line, replacement);
-    else
-        body += replacement;
-    return body.toUtf8();
-}
 
 class EditorConfigTest : public ::testing::Test {
 protected:
@@ -95,7 +77,7 @@ TEST_F(EditorConfigTest, ReadRules) {
     };
 
     for (const ReadCase &c : cases) {
-        auto config = open(with_line(starter_text(), c.key, c.stored));
+        auto config = open(editor_config_with(starter_editor_config(), c.key, c.stored));
         EXPECT_EQ(c.read(*config), c.expected) << c.key << "=" << c.stored;
     }
 }
@@ -103,7 +85,7 @@ TEST_F(EditorConfigTest, ReadRules) {
 TEST_F(EditorConfigTest, MandatoryKeyAbsentOrEmptyIsFatal) {
     for (const char *key : {"default_font", "code_font_size", "tools_line_2"}) {
         for (const QString &value : {QString(), QString("")}) {
-            auto config = open(with_line(starter_text(), key, value));
+            auto config = open(editor_config_with(starter_editor_config(), key, value));
             const QString message = QString("In editor config not found parameter ") + key;
             EXPECT_FATAL(
                 {
@@ -118,7 +100,7 @@ TEST_F(EditorConfigTest, MandatoryKeyAbsentOrEmptyIsFatal) {
 
 TEST_F(EditorConfigTest, SettersStoreTheirValuesAndBoolsAsIntegers) {
     {
-        auto config = open(starter_text());
+        auto config = open(starter_editor_config());
         config->set_monospace_font_size_apply(false);
         config->set_code_font_size_apply(true);
         config->set_code_indent_size_apply(false);
@@ -200,7 +182,7 @@ TEST_F(EditorConfigTest, StarterFileIsWhatAFirstVersionFileBecomes) {
 }
 
 TEST_F(EditorConfigTest, CurrentAndUnversionedFilesAreLeftAsTheyAre) {
-    const QByteArray current = starter_text() + "handmade=yes\n";
+    const QByteArray current = starter_editor_config() + "handmade=yes\n";
     const QByteArray unversioned = "[General]\ndefault_font=Liberation Serif\nhandmade=yes\n";
     for (const QByteArray &text : {current, unversioned}) {
         open(text);
@@ -213,7 +195,7 @@ TEST_F(EditorConfigTest, MissingOrLockedFileIsFatal) {
                  "Editor config file .*/missing.ini not found\\.");
 
     const QString locked = dir.path() + "/locked.ini";
-    write_file(locked, starter_text());
+    write_file(locked, starter_editor_config());
     QFile::setPermissions(locked, QFileDevice::ReadOwner);
     ASSERT_TRUE(make_undeletable(locked));
 

@@ -146,21 +146,24 @@ TEST_F(EditorToolsTest, ModeZeroLeavesTheLayoutToTheCaller) {
 }
 
 TEST_F(EditorToolsTest, BrokenToolLinesEndTheProgram) {
+    const auto toolMessage = [](const std::string &name) {
+        return "Skrivo: Can not find editor tool with name '" + name +
+               "'\\. Please check editor \\*\\.ini file";
+    };
     const struct {
         const char *line1;
         const char *line2;
-        const char *message;
+        std::string message;
     } cases[] = {
-        {"\"bold,italic,\"", "\" \"", "Can not find editor tool with name ''"},
-        {"\"bold,,italic\"", "\" \"", "Can not find editor tool with name ''"},
-        {"\",bold\"", "\" \"", "Can not find editor tool with name ''"},
-        {"\"bold\"", "\"italic, boldface\"", "Can not find editor tool with name 'boldface'"},
+        {"\"bold,italic,\"", "\" \"", toolMessage("")},
+        {"\"bold,,italic\"", "\" \"", toolMessage("")},
+        {"\",bold\"", "\" \"", toolMessage("")},
+        {"\"bold\"", "\"italic, boldface\"", toolMessage("boldface")},
         {"\"bold\"", "", "In editor config not found parameter tools_line_2"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line1 + std::string(" / ") + c.line2);
-        const std::string message = std::string("(Skrivo: )?") + c.message;
-        EXPECT_FATAL(make_editor_with_lines(c.line1, c.line2), message);
+        EXPECT_FATAL(make_editor_with_lines(c.line1, c.line2), c.message);
     }
 }
 
