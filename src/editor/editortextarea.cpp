@@ -1,6 +1,7 @@
 #include "editortextarea.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -249,10 +250,26 @@ QString EditorTextArea::new_picture_name() const {
     while (true) {
         const QString name =
             QStringLiteral("image") + QString::number(random_number()) + QStringLiteral(".png");
-        // A name the document already knows (a picture pasted earlier, or a picture file of the
-        // note) would make two pictures share one file: the new one would be lost on save.
-        if (document()->resource(QTextDocument::ImageResource, QUrl(name)).isNull()) {
+        if (!picture_name_taken(name)) {
             return name;
         }
     }
+}
+
+// A name the document already knows (a picture pasted earlier, or a picture file of the loaded
+// note) would make two pictures share one file, and saving never overwrites a picture file: the
+// new picture would be lost.
+bool EditorTextArea::picture_name_taken(const QString &name) const {
+    if (!document()->resource(QTextDocument::ImageResource, QUrl(name)).isNull()) {
+        return true;
+    }
+
+    // The pictures of a loaded note lie beside its text file, whichever form names that file.
+    const QString documentUrl = document()->metaInformation(QTextDocument::DocumentUrl);
+    if (documentUrl.isEmpty()) {
+        return false;
+    }
+    const QUrl url(documentUrl);
+    const QString textFile = url.isLocalFile() ? url.toLocalFile() : documentUrl;
+    return QFileInfo::exists(QFileInfo(textFile).absolutePath() + QLatin1Char('/') + name);
 }

@@ -73,6 +73,7 @@ protected:
 private:
     // "image" + a number from the generator + ".png", drawn again while the name is taken.
     QString new_picture_name() const;
+    bool picture_name_taken(const QString &name) const;
 
     bool flagShowFormatting = false;
     bool flagShowIndentEdge = false;
