@@ -17,7 +17,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -1070,6 +1069,11 @@ void Editor::on_selection_changed() {
             differentUnderline = true;
         if (!differentAlignment && probe.blockFormat().alignment() != startAlignment)
             differentAlignment = true;
+
+        // Nothing more can change once every value is known to differ.
+        if (differentFamily && differentSize && differentBold && differentItalic &&
+            differentUnderline && differentAlignment)
+            break;
     }
 
     set_fontselect_on_display(differentFamily ? QString() : startFamily);
