@@ -175,6 +175,16 @@ void become_unprivileged() {
         std::abort();
 }
 
+void remove_directory_at_exit(const QString &directory) {
+    static std::vector<std::string> directories;
+    if (directories.empty())
+        atexit([] {
+            for (const std::string &d : directories)
+                QDir(QString::fromStdString(d)).removeRecursively();
+        });
+    directories.push_back(directory.toStdString());
+}
+
 void stdout_to_stderr() {
     fflush(stdout);
     dup2(2, 1);

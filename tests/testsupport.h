@@ -73,6 +73,10 @@ void make_deletable(const QString &fileName);
 // In a death-test child: gives up root rights, so that file permissions hold again.
 void become_unprivileged();
 
+// Removes a directory when the process ends, however it ends (for death-test children, whose
+// local objects are never destroyed).
+void remove_directory_at_exit(const QString &directory);
+
 // Sends standard output to standard error, where death tests look for messages.
 void stdout_to_stderr();
 

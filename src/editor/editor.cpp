@@ -41,6 +41,13 @@ namespace {
 // reads back as demi-bold.
 constexpr int legacyBoldWeight = 600;
 
+// Bold is stored the way the earlier program wrote it, so that a note saved here still shows
+// and toggles as bold there; loading turns it back into bold.
+QString html_for_storage(QString html) {
+    html.replace(QLatin1String("font-weight:700;"), QLatin1String("font-weight:600;"));
+    return html;
+}
+
 bool is_weight_bold(int weight) {
     return weight == QFont::Bold;
 }
@@ -493,7 +500,7 @@ bool Editor::save_textarea() {
 
     // The new text is complete on disk before it replaces the previous one, which is kept in
     // the trash: at every instant the note has a whole text file.
-    const QByteArray content = textArea->document()->toHtml().toUtf8();
+    const QByteArray content = html_for_storage(textArea->document()->toHtml()).toUtf8();
     switch (save_file_safely(fileName, content, true)) {
     case SafeSaveResult::Saved:
         break;
@@ -579,7 +586,7 @@ void Editor::set_textarea(QString text) {
 }
 
 QString Editor::get_textarea() {
-    return textArea->document()->toHtml();
+    return html_for_storage(textArea->document()->toHtml());
 }
 
 QTextDocument *Editor::get_textarea_document() {

@@ -95,7 +95,8 @@ TEST_F(EditorWindowTest, TypedTextWithCtrlBIsSavedBold) {
     ASSERT_TRUE(xdotool({"key", "ctrl+b"}));
 
     // The keystrokes reach the program on their own way; it reports until they all took effect.
-    const QRegularExpression boldSpan("<span style=\"[^\"]*font-weight:700;[^\"]*\">strong</span>");
+    // Bold is stored as the earlier program wrote it.
+    const QRegularExpression boldSpan("<span style=\"[^\"]*font-weight:600;[^\"]*\">strong</span>");
     QString html;
     const QDeadlineTimer deadline(15000);
     while (!boldSpan.match(html).hasMatch() && !deadline.hasExpired())
@@ -104,7 +105,7 @@ TEST_F(EditorWindowTest, TypedTextWithCtrlBIsSavedBold) {
 
     ASSERT_EQ(window.ask("save", "SAVED"), "");
     const QString saved = QString::fromUtf8(read_whole_file(note + "/text.html"));
-    EXPECT_TRUE(saved.contains("plain <span style=\" font-weight:700;\">strong</span> end"))
+    EXPECT_TRUE(saved.contains("plain <span style=\" font-weight:600;\">strong</span> end"))
         << qPrintable(saved);
     // The screenshot stays in the build tree for whoever looks at the run.
     const QString shots = QString(FOLVARA_BUILD_DIR) + "/e2e-artifacts";
@@ -121,7 +122,7 @@ TEST_F(EditorWindowTest, TypedTextWithCtrlBIsSavedBold) {
     const QDeadlineTimer again(15000);
     while (boldSpan.match(html).hasMatch() && !again.hasExpired())
         html = window.ask("html", "HTML ");
-    EXPECT_FALSE(html.contains("font-weight:700")) << qPrintable(html);
+    EXPECT_FALSE(boldSpan.match(html).hasMatch()) << qPrintable(html);
     EXPECT_TRUE(html.contains("plain strong end"));
 }
 

@@ -159,6 +159,31 @@ TEST_F(EditorCoreTest, TextOfNoFileIsShownUnchanged) {
     EXPECT_EQ(document()->toPlainText(), "old bold");
 }
 
+TEST_F(EditorCoreTest, BoldIsStoredAsTheEarlierProgramWroteIt) {
+    open_note("<p>plain</p>");
+    QTextCursor cursor(document());
+    cursor.setPosition(0);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    text_area()->setTextCursor(cursor);
+    editor->on_bold_clicked();
+    editor->save_textarea_full();
+
+    const QByteArray saved = read_file(noteDir + "/text.html");
+    EXPECT_TRUE(saved.contains("font-weight:600;")) << saved.constData();
+    EXPECT_FALSE(saved.contains("font-weight:700")) << saved.constData();
+    EXPECT_EQ(editor->get_textarea().contains("font-weight:700"), false);
+
+    make_editor();
+    editor->set_work_directory(noteDir);
+    editor->set_file_name("text.html");
+    editor->load_textarea();
+    QTextCursor reloaded(document());
+    reloaded.setPosition(1);
+    EXPECT_EQ(reloaded.charFormat().fontWeight(), QFont::Bold);
+    reloaded.setPosition(4);
+    EXPECT_EQ(reloaded.charFormat().fontWeight(), QFont::Normal);
+}
+
 TEST_F(EditorCoreTest, UnboundEditorSavesNothing) {
     open_note("<p>text</p>");
     QTest::keyClicks(text_area(), "x");

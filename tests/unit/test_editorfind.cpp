@@ -147,7 +147,7 @@ TEST_F(EditorFindTest, HtmlViewShowsTheTextAsHtml) {
         if (window->isVisible() && window->windowModality() == Qt::ApplicationModal)
             view = window->findChild<QTextEdit *>();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->toPlainText(), editor->get_textarea());
+    EXPECT_EQ(view->toPlainText(), editor->get_textarea_document()->toHtml());
     EXPECT_TRUE(view->toPlainText().contains("<span style=\" font-weight:700;\">as</span>"));
     view->window()->close();
 }

@@ -92,7 +92,10 @@ TEST_F(EditorFormattingTest, CharacterFormats) {
              EXPECT_EQ(weight(0), QFont::Normal);
              EXPECT_EQ(weight(2), QFont::Normal);
              EXPECT_FALSE(pressed_in(tool("bold")));
-             EXPECT_FALSE(editor->get_textarea().contains("font-weight:600"));
+             // What would be stored reads back with the words no longer bold.
+             editor->set_textarea(editor->get_textarea());
+             EXPECT_EQ(weight(0), QFont::Normal);
+             EXPECT_EQ(weight(2), QFont::Normal);
          }},
         {"bold with the cursor on no word changes nothing", qt_html("<p>one</p><p>   </p>"),
          [this] {

@@ -117,6 +117,7 @@ TEST_F(FileHelpersTest, GetFilesWithUnreadableFileIsFatal) {
 
     EXPECT_FATAL(
         {
+            remove_directory_at_exit(open.path());
             become_unprivileged();
             get_files_from_directory(open.path(), "*.png");
         },
