@@ -1,0 +1,1289 @@
+#include "editor.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextList>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "appconfig.h"
+#include "editorconfig.h"
+#include "editorcontextmenu.h"
+#include "editorfinddialog.h"
+#include "editortextarea.h"
+#include "filehelpers.h"
+#include "indentslider.h"
+#include "main.h"
+
+namespace {
+
+// The earlier program wrote its bold (weight 75 of its scale) as CSS weight 600, which now
+// reads back as demi-bold.
+constexpr int legacyBoldWeight = 600;
+
+bool is_weight_bold(int weight) {
+    return weight == QFont::Bold;
+}
+
+bool is_weight_normal(int weight) {
+    return weight == QFont::Normal;
+}
+
+} // namespace
+
+Editor::Editor(int mode, QString configFileName, QWidget *parent)
+    : QWidget(parent)
+    , editorConfig(nullptr)
+    , bold(nullptr)
+    , italic(nullptr)
+    , underline(nullptr)
+    , monospace(nullptr)
+    , code(nullptr)
+    , clear(nullptr)
+    , numericList(nullptr)
+    , dotList(nullptr)
+    , indentPlus(nullptr)
+    , indentMinus(nullptr)
+    , alignLeft(nullptr)
+    , alignCenter(nullptr)
+    , alignRight(nullptr)
+    , alignWidth(nullptr)
+    , settings(nullptr)
+    , fontSelect(nullptr)
+    , fontSize(nullptr)
+    , showHtml(nullptr)
+    , findText(nullptr)
+    , showFormatting(nullptr)
+    , createTable(nullptr)
+    , tableRemoveRow(nullptr)
+    , tableRemoveCol(nullptr)
+    , tableAddRow(nullptr)
+    , tableAddCol(nullptr)
+    , tableMergeCells(nullptr)
+    , tableSplitCell(nullptr)
+    , indentSlider(nullptr)
+    , textformatButtonsLayout(nullptr)
+    , toolsLine1(nullptr)
+    , toolsLine2(nullptr)
+    , buttonsAndEditLayout(nullptr)
+    , editorContextMenu(nullptr)
+    , textArea(nullptr)
+    , currentFontSize(0)
+    , flagSetFontParametersEnabled(true)
+    , currentTextIndent(0)
+    , currentLeftIndent(0)
+    , currentRightIndent(0)
+    , findDialog(nullptr) {
+    editorConfig = new EditorConfig(configFileName, this);
+    editorConfig->setObjectName("editorconfig");
+
+    findDialog = new EditorFindDialog(this);
+    findDialog->hide();
+
+    editorContextMenu = new EditorContextMenu(this);
+
+    setup_buttons();
+    setup_editor_area();
+    setup_signals();
+    assembly_buttons();
+
+    if (mode == 1)
+        assembly();
+
+    currentFontFamily = "";
+    currentFontSize = 0;
+    flagSetFontParametersEnabled = true;
+    currentTextIndent = 0;
+    currentLeftIndent = 0;
+    currentRightIndent = 0;
+    buttonsSelectColor = QColor(125, 170, 240, 150);
+
+    update_indentline_geometry();
+
+    seed_random_generator();
+}
+
+Editor::~Editor() {
+    // In a mode without a layout of its own the tool block may never have been placed.
+    if (textformatButtonsLayout != nullptr && textformatButtonsLayout->parent() == nullptr)
+        delete textformatButtonsLayout;
+}
+
+void Editor::seed_random_generator() {
+    const quint32 seed = static_cast<quint32>(QDateTime::currentSecsSinceEpoch());
+    qDebug() << "Random generator init " << seed;
+    EditorTextArea::seed_random_generator(seed);
+    qDebug() << "Random generator " << EditorTextArea::random_number();
+}
+
+QToolButton *Editor::create_tool_button(const QString &name, const QString &statusTip,
+                                        const QString &iconFile) {
+    auto *button = new QToolButton(this);
+    button->setObjectName("editor_tb_" + name);
+    button->setStatusTip(statusTip);
+    button->setIcon(QIcon(iconFile));
+    return button;
+}
+
+void Editor::setup_buttons() {
+    bold = create_tool_button("bold", tr("Bold (Ctrl+B)"), "resource/pic/edit_bold.svg");
+    bold->setShortcut(QKeySequence(QKeySequence::Bold));
+
+    italic = create_tool_button("italic", tr("Italic (Ctrl+I)"), "resource/pic/edit_italic.svg");
+    italic->setShortcut(QKeySequence(QKeySequence::Italic));
+
+    underline = create_tool_button("underline", tr("Underline (Ctrl+U)"),
+                                   "resource/pic/edit_underline.svg");
+    underline->setShortcut(QKeySequence(QKeySequence::Underline));
+
+    monospace = create_tool_button("monospace", tr("Monospace (Ctrl+T)"),
+                                   "resource/pic/edit_monospace.svg");
+    monospace->setShortcut(QKeySequence(tr("Ctrl+T")));
+
+    code = create_tool_button(
+        "code", tr("Code (Ctrl+M). Select a whole paragraphs to format text as code."),
+        "resource/pic/edit_code.svg");
+    code->setShortcut(QKeySequence(tr("Ctrl+M")));
+
+    clear = create_tool_button("clear",
+                               tr("Reset format (Ctrl+K). When selected whole paragraph both "
+                                  "text and paragraph format is reset to default or just text "
+                                  "format in other case."),
+                               "resource/pic/edit_clear.svg");
+    clear->setShortcut(QKeySequence(tr("Ctrl+K")));
+
+    numericList =
+        create_tool_button("numericlist", tr("Numeric list"), "resource/pic/edit_listnumeric.svg");
+    dotList = create_tool_button("dotlist", tr("Marked list"), "resource/pic/edit_listdot.svg");
+
+    indentPlus =
+        create_tool_button("indentplus", tr("Increase indent"), "resource/pic/edit_indentplus.svg");
+    indentMinus = create_tool_button("indentminus", tr("Decrease indent"),
+                                     "resource/pic/edit_indentminus.svg");
+
+    alignLeft = create_tool_button("alignleft", tr("Align left (Ctrl+L)"),
+                                   "resource/pic/edit_alignleft.svg");
+    alignLeft->setShortcut(QKeySequence(tr("Ctrl+L")));
+
+    alignCenter = create_tool_button("aligncenter", tr("Align center (Ctrl+E)"),
+                                     "resource/pic/edit_aligncenter.svg");
+    alignCenter->setShortcut(QKeySequence(tr("Ctrl+E")));
+
+    alignRight = create_tool_button("alignright", tr("Align right (Ctrl+R)"),
+                                    "resource/pic/edit_alignright.svg");
+    alignRight->setShortcut(QKeySequence(tr("Ctrl+R")));
+
+    alignWidth = create_tool_button("alignwidth", tr("Align width (Ctrl+J)"),
+                                    "resource/pic/edit_alignwidth.svg");
+    alignWidth->setShortcut(QKeySequence(tr("Ctrl+J")));
+
+    fontSelect = new QFontComboBox(this);
+    fontSelect->setObjectName("editor_tb_fontselect");
+    // The blank entry at the end stands for a selection with several families.
+    fontSelect->addItem(QIcon("resource/pic/edit_font_many.svg"), " ");
+
+    fontSize = new QComboBox(this);
+    fontSize->setObjectName("editor_tb_fontsize");
+    for (int i = 5; i <= 100; i++)
+        fontSize->addItem(QString::number(i), i);
+    fontSize->setCurrentIndex(fontSize->findData(10));
+    fontSize->setMinimumContentsLength(3);
+    fontSize->setEditable(true);
+    fontSize->setValidator(new QIntValidator(5, 100, fontSize));
+    // The blank entry stands for a selection with several sizes.
+    fontSize->addItem(" ", 0);
+
+    findText =
+        create_tool_button("findtext", tr("Find text (Ctrl+F)"), "resource/pic/edit_findtext.svg");
+    findText->setShortcut(QKeySequence(tr("Ctrl+F")));
+
+    settings =
+        create_tool_button("settings", tr("Editor settings"), "resource/pic/edit_settings.svg");
+    showHtml =
+        create_tool_button("showhtml", tr("Show HTML code"), "resource/pic/edit_showhtml.svg");
+    showFormatting = create_tool_button("showformatting", tr("Show special chars"),
+                                        "resource/pic/edit_showformatting.svg");
+
+    createTable = create_tool_button("createtable", tr("Create a new table"),
+                                     "resource/pic/edit_createtable.svg");
+    tableRemoveRow = create_tool_button("table_remove_row", tr("Remove row(s)"),
+                                        "resource/pic/edit_table_remove_row.svg");
+    tableRemoveCol = create_tool_button("table_remove_col", tr("Remove column(s)"),
+                                        "resource/pic/edit_table_remove_col.svg");
+    tableAddRow = create_tool_button("table_add_row", tr("Add row(s)"),
+                                     "resource/pic/edit_table_add_row.svg");
+    tableAddCol = create_tool_button("table_add_col", tr("Add column(s)"),
+                                     "resource/pic/edit_table_add_col.svg");
+    tableMergeCells = create_tool_button("table_merge_cells", tr("Merge cells"),
+                                         "resource/pic/edit_table_merge_cells.svg");
+    tableSplitCell = create_tool_button("table_split_cell", tr("Split cell"),
+                                        "resource/pic/edit_table_split_cell.svg");
+
+    indentSlider = new IndentSlider(width(), 16, this);
+    indentSlider->setObjectName("editor_tb_indentslider");
+
+    hide_all_tools_elements();
+}
+
+void Editor::hide_all_tools_elements() {
+    const QRegularExpression toolName("editor_tb_.*");
+    const QList<QWidget *> tools = findChildren<QWidget *>(toolName);
+    for (QWidget *tool : tools)
+        tool->hide();
+}
+
+QFont Editor::font_from_setting(const QString &description) const {
+    QFont font;
+    font.fromString(description);
+    return font;
+}
+
+void Editor::setup_editor_area() {
+    textArea = new EditorTextArea(this);
+    textArea->setObjectName("textarea");
+    textArea->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    QFont font = font_from_setting(editorConfig->get_default_font());
+    font.setPointSize(editorConfig->get_default_font_size());
+
+    textArea->selectAll();
+    textArea->setCurrentFont(font);
+    textArea->setFont(font);
+}
+
+void Editor::setup_signals() {
+    connect(bold, &QToolButton::clicked, this, &Editor::on_bold_clicked);
+    connect(italic, &QToolButton::clicked, this, &Editor::on_italic_clicked);
+    connect(underline, &QToolButton::clicked, this, &Editor::on_underline_clicked);
+    connect(monospace, &QToolButton::clicked, this, &Editor::on_monospace_clicked);
+    connect(code, &QToolButton::clicked, this, &Editor::on_code_clicked);
+    connect(clear, &QToolButton::clicked, this, &Editor::on_clear_clicked);
+    connect(numericList, &QToolButton::clicked, this, &Editor::on_numericlist_clicked);
+    connect(dotList, &QToolButton::clicked, this, &Editor::on_dotlist_clicked);
+    connect(indentPlus, &QToolButton::clicked, this, &Editor::on_indentplus_clicked);
+    connect(indentMinus, &QToolButton::clicked, this, &Editor::on_indentminus_clicked);
+    connect(alignLeft, &QToolButton::clicked, this, &Editor::on_alignleft_clicked);
+    connect(alignCenter, &QToolButton::clicked, this, &Editor::on_aligncenter_clicked);
+    connect(alignRight, &QToolButton::clicked, this, &Editor::on_alignright_clicked);
+    connect(alignWidth, &QToolButton::clicked, this, &Editor::on_alignwidth_clicked);
+    connect(findText, &QToolButton::clicked, this, &Editor::on_findtext_clicked);
+    connect(settings, &QToolButton::clicked, this, &Editor::on_settings_clicked);
+    connect(showHtml, &QToolButton::clicked, this, &Editor::on_showhtml_clicked);
+    connect(showFormatting, &QToolButton::clicked, this, &Editor::on_showformatting_clicked);
+    connect(createTable, &QToolButton::clicked, this, &Editor::on_createtable_clicked);
+    connect(tableRemoveRow, &QToolButton::clicked, this, &Editor::on_table_remove_row_clicked);
+    connect(tableRemoveCol, &QToolButton::clicked, this, &Editor::on_table_remove_col_clicked);
+    connect(tableAddRow, &QToolButton::clicked, this, &Editor::on_table_add_row_clicked);
+    connect(tableAddCol, &QToolButton::clicked, this, &Editor::on_table_add_col_clicked);
+    connect(tableMergeCells, &QToolButton::clicked, this, &Editor::on_table_merge_cells_clicked);
+    connect(tableSplitCell, &QToolButton::clicked, this, &Editor::on_table_split_cell_clicked);
+
+    connect(fontSelect, &QFontComboBox::currentFontChanged, this, &Editor::on_fontselect_changed);
+    connect(fontSize, &QComboBox::currentIndexChanged, this, &Editor::on_fontsize_changed);
+
+    connect(textArea, &EditorTextArea::cursorPositionChanged, this,
+            &Editor::on_cursor_position_changed);
+    connect(textArea, &EditorTextArea::selectionChanged, this, &Editor::on_selection_changed);
+
+    connect(indentSlider, &IndentSlider::change_textindent_pos, this,
+            &Editor::on_indentline_change_textindent_pos);
+    connect(indentSlider, &IndentSlider::change_leftindent_pos, this,
+            &Editor::on_indentline_change_leftindent_pos);
+    connect(indentSlider, &IndentSlider::change_rightindent_pos, this,
+            &Editor::on_indentline_change_rightindent_pos);
+    connect(indentSlider, &IndentSlider::mouse_release, this, &Editor::on_indentline_mouse_release);
+
+    connect(this, &Editor::send_set_textindent_pos, indentSlider,
+            &IndentSlider::set_textindent_pos);
+    connect(this, &Editor::send_set_leftindent_pos, indentSlider,
+            &IndentSlider::set_leftindent_pos);
+    connect(this, &Editor::send_set_rightindent_pos, indentSlider,
+            &IndentSlider::set_rightindent_pos);
+
+    // Resizes of the text area and its scroll bar coming or going move the text column.
+    connect(textArea, &EditorTextArea::indentline_geometry_changed, this,
+            &Editor::update_indentline_geometry);
+
+    connect(textArea, &EditorTextArea::customContextMenuRequested, this,
+            &Editor::on_customContextMenuRequested);
+
+    connect(editorContextMenu, &EditorContextMenu::undo, this, &Editor::on_undo);
+    connect(editorContextMenu, &EditorContextMenu::redo, this, &Editor::on_redo);
+    connect(editorContextMenu, &EditorContextMenu::cut, this, &Editor::on_cut);
+    connect(editorContextMenu, &EditorContextMenu::copy, this, &Editor::on_copy);
+    connect(editorContextMenu, &EditorContextMenu::paste, this, &Editor::on_paste);
+    connect(editorContextMenu, &EditorContextMenu::selectAll, this, &Editor::on_selectAll);
+
+    connect(findDialog, &EditorFindDialog::find_text, this, &Editor::on_findtext_signal_detect);
+}
+
+void Editor::assembly_buttons() {
+    toolsLine1 = new QToolBar(this);
+    toolsLine1->setIconSize(QSize(16, 16));
+    toolsLine2 = new QToolBar(this);
+    toolsLine2->setIconSize(QSize(16, 16));
+
+    const QList<QPair<QString, QToolBar *>> lines = {
+        {editorConfig->get_tools_line_1(), toolsLine1},
+        {editorConfig->get_tools_line_2(), toolsLine2}};
+    for (const auto &[names, line] : lines) {
+        // A line of nothing but white space is a line without tools.
+        if (names.trimmed().isEmpty())
+            continue;
+        for (const QString &name : names.split(","))
+            insert_button_to_tools_line(name.trimmed(), line);
+    }
+
+    textformatButtonsLayout = new QVBoxLayout();
+    textformatButtonsLayout->addWidget(toolsLine1);
+    textformatButtonsLayout->addWidget(toolsLine2);
+    textformatButtonsLayout->addWidget(indentSlider);
+    indentSlider->show();
+}
+
+void Editor::insert_button_to_tools_line(QString toolName, QToolBar *line) {
+    if (toolName == "separator") {
+        line->addSeparator();
+        return;
+    }
+
+    // A tool already placed on a line is a child of that line.
+    QWidget *tool = findChild<QWidget *>("editor_tb_" + toolName);
+    if (tool == nullptr)
+        critical_error("Skrivo: Can not find editor tool with name '" + toolName +
+                       "'. Please check editor *.ini file");
+
+    tool->show();
+    line->addWidget(tool);
+    if (auto *button = qobject_cast<QToolButton *>(tool))
+        button->setAutoRaise(false);
+}
+
+void Editor::assembly() {
+    buttonsAndEditLayout = new QVBoxLayout(this);
+    buttonsAndEditLayout->setObjectName("buttons_and_edit_layout");
+    buttonsAndEditLayout->addLayout(textformatButtonsLayout);
+    buttonsAndEditLayout->addWidget(textArea);
+    buttonsAndEditLayout->setContentsMargins(0, 2, 0, 0);
+}
+
+// ----- binding, loading and saving ------------------------------------------------------------
+
+bool Editor::set_work_directory(QString dirName) {
+    // "" names the current directory of the process, which exists: that is how one unbinds.
+    if (!QDir(dirName).exists())
+        critical_error("Skrivo: Can not set work directory to " + dirName +
+                       ". Directory not exists.");
+    workDirectory = dirName;
+    return true;
+}
+
+QString Editor::get_work_directory() {
+    return workDirectory;
+}
+
+void Editor::set_file_name(QString fileName) {
+    workFileName = fileName;
+}
+
+QString Editor::get_file_name() {
+    return workFileName;
+}
+
+bool Editor::load_textarea() {
+    if (workFileName.isEmpty())
+        critical_error("Skrivo: Load function. Not setted work file name for editor.");
+    if (workDirectory.isEmpty())
+        critical_error("Skrivo: Not setted work directory for editor.");
+
+    const QString fileName = workDirectory + "/" + workFileName;
+
+    QFile file(fileName);
+    if (!file.exists())
+        critical_error("Skrivo: File " + fileName + " not found");
+    if (!file.open(QIODevice::ReadOnly))
+        critical_error("Skrivo: File " + fileName + " not readable. Check permission.");
+
+    // Before the text: the pictures are looked up beside the file while the HTML is laid out.
+    // The document resolves relative names only against a URL with the file scheme.
+    textArea->document()->setMetaInformation(QTextDocument::DocumentUrl,
+                                             QUrl::fromLocalFile(fileName).toString());
+
+    // The file is UTF-8 whatever its head declares; broken bytes become replacement characters.
+    textArea->setHtml(QString::fromUtf8(file.readAll()));
+    normalize_legacy_bold();
+    textArea->document()->setModified(false);
+
+    return true;
+}
+
+void Editor::normalize_legacy_bold() {
+    QTextDocument *document = textArea->document();
+
+    struct Range {
+        int position;
+        int length;
+    };
+    QList<Range> ranges;
+    QList<int> blockPositions;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.charFormat().fontWeight() == legacyBoldWeight)
+            blockPositions << block.position();
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().fontWeight() == legacyBoldWeight)
+                ranges << Range{fragment.position(), fragment.length()};
+        }
+    }
+    if (ranges.isEmpty() && blockPositions.isEmpty())
+        return;
+
+    // Part of loading, not an edit: nothing of it may be undone or count as a change.
+    const bool undoRedo = document->isUndoRedoEnabled();
+    const bool modified = document->isModified();
+    document->setUndoRedoEnabled(false);
+
+    QTextCharFormat boldFormat;
+    boldFormat.setFontWeight(QFont::Bold);
+    QTextCursor cursor(document);
+    for (const Range &range : std::as_const(ranges)) {
+        cursor.setPosition(range.position);
+        cursor.setPosition(range.position + range.length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(boldFormat);
+    }
+    for (int position : std::as_const(blockPositions)) {
+        cursor.setPosition(position);
+        cursor.mergeBlockCharFormat(boldFormat);
+    }
+
+    document->setUndoRedoEnabled(undoRedo);
+    document->setModified(modified);
+}
+
+bool Editor::save_textarea() {
+    if (workFileName.isEmpty())
+        critical_error("Skrivo: Save function. Not setted work file name for editor.");
+
+    const QString fileName = workDirectory + "/" + workFileName;
+
+    qDebug() << "Write to file " << workFileName;
+
+    // The new text is complete on disk before it replaces the previous one, which is kept in
+    // the trash: at every instant the note has a whole text file.
+    const QByteArray content = textArea->document()->toHtml().toUtf8();
+    switch (save_file_safely(fileName, content, true)) {
+    case SafeSaveResult::Saved:
+        break;
+    case SafeSaveResult::WriteFailed:
+        critical_error("Skrivo: Cant open file " + fileName + " for write.");
+    case SafeSaveResult::TrashFailed:
+        critical_error("Skrivo: Can not keep the previous text of " + fileName +
+                       " in the trash directory " + folvaraconfig.get_trashdir() + ".");
+    }
+
+    return true;
+}
+
+bool Editor::save_textarea_images(int mode) {
+    QTextDocument *document = textArea->document();
+
+    qDebug() << "Save images...\n";
+    qDebug() << "Block count" << document->blockCount();
+
+    if (workDirectory.isEmpty())
+        critical_error("Skrivo: Save images function. Not setted work directory.");
+
+    QStringList imagesNames;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
+                continue;
+
+            const QString imageName = fragment.charFormat().toImageFormat().name();
+            imagesNames << imageName;
+            qDebug() << "Image " << imageName;
+
+            // A picture file, once written, stands for that picture: it is never overwritten.
+            const QString imageFileName = workDirectory + "/" + imageName;
+            if (QFileInfo::exists(imageFileName))
+                continue;
+
+            qDebug() << "Save image data to file " << imageFileName;
+            const QVariant resource =
+                document->resource(QTextDocument::ImageResource, QUrl(imageName));
+            QImage image;
+            if (resource.metaType() == QMetaType::fromType<QImage>())
+                image = resource.value<QImage>();
+            else if (resource.metaType() == QMetaType::fromType<QPixmap>())
+                image = resource.value<QPixmap>().toImage();
+            else if (resource.metaType() == QMetaType::fromType<QByteArray>())
+                image.loadFromData(resource.toByteArray());
+            if (!image.isNull())
+                image.save(imageFileName, "PNG");
+        }
+    }
+
+    if (mode == 1) {
+        const QRegularExpression pictureName("\\.png$");
+        const QStringList files =
+            QDir(workDirectory).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+        for (const QString &file : files) {
+            // Pictures the text no longer uses are deleted outright; they do not go to the trash.
+            if (pictureName.match(file).hasMatch() && !imagesNames.contains(file))
+                QFile::remove(workDirectory + "/" + file);
+        }
+    }
+
+    qDebug() << "Save images finish\n";
+    return true;
+}
+
+void Editor::save_textarea_full() {
+    if (workDirectory.isEmpty() || workFileName.isEmpty() || !get_textarea_modified())
+        return;
+
+    // The previous text goes to the trash as part of the safe write.
+    save_textarea();
+    save_textarea_images(1);
+    set_textarea_modified(false);
+}
+
+void Editor::set_textarea(QString text) {
+    textArea->setHtml(text);
+    normalize_legacy_bold();
+    textArea->document()->setMetaInformation(QTextDocument::DocumentUrl, "");
+}
+
+QString Editor::get_textarea() {
+    return textArea->document()->toHtml();
+}
+
+QTextDocument *Editor::get_textarea_document() {
+    return textArea->document();
+}
+
+void Editor::set_textarea_modified(bool modify) {
+    textArea->document()->setModified(modify);
+}
+
+bool Editor::get_textarea_modified() {
+    return textArea->document()->isModified();
+}
+
+void Editor::set_textarea_editable(bool editable) {
+    if (editable) {
+        textArea->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                                          Qt::TextEditable);
+        textArea->setPalette(QApplication::palette());
+    } else {
+        textArea->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
+                                          Qt::LinksAccessibleByKeyboard);
+        QPalette greyed = QApplication::palette();
+        greyed.setColor(QPalette::Active, QPalette::Base,
+                        greyed.color(QPalette::Disabled, QPalette::Window));
+        textArea->setPalette(greyed);
+    }
+}
+
+void Editor::update_indentline_geometry() {
+    if (textArea == nullptr || indentSlider == nullptr)
+        return;
+    indentSlider->set_widget_width(textArea->width());
+    indentSlider->set_indentline_left_pos(textArea->get_indent_started_left());
+    indentSlider->set_indentline_right_pos(textArea->get_indent_started_right());
+    indentSlider->update();
+}
+
+// ----- character formatting -------------------------------------------------------------------
+
+QString Editor::current_font_family() const {
+    // Text without a family of its own is shown in the document's default font.
+    const QStringList families = textArea->currentCharFormat().fontFamilies().toStringList();
+    if (families.isEmpty() || families.first().isEmpty())
+        return textArea->document()->defaultFont().family();
+    return families.first();
+}
+
+void Editor::on_bold_clicked() {
+    QTextCursor cursor = textArea->textCursor();
+    if (cursor.hasSelection()) {
+        textArea->setFontWeight(is_weight_bold(textArea->fontWeight()) ? QFont::Normal
+                                                                       : QFont::Bold);
+    } else {
+        cursor.select(QTextCursor::WordUnderCursor);
+        if (cursor.hasSelection()) {
+            QTextCharFormat format;
+            format.setFontWeight(is_weight_bold(cursor.charFormat().fontWeight()) ? QFont::Normal
+                                                                                  : QFont::Bold);
+            cursor.mergeCharFormat(format);
+        }
+    }
+    update_outline_button_higlight();
+}
+
+void Editor::on_italic_clicked() {
+    QTextCursor cursor = textArea->textCursor();
+    if (cursor.hasSelection()) {
+        textArea->setFontItalic(!textArea->fontItalic());
+    } else {
+        cursor.select(QTextCursor::WordUnderCursor);
+        if (cursor.hasSelection()) {
+            QTextCharFormat format;
+            format.setFontItalic(!cursor.charFormat().fontItalic());
+            cursor.mergeCharFormat(format);
+        }
+    }
+    update_outline_button_higlight();
+}
+
+void Editor::on_underline_clicked() {
+    QTextCursor cursor = textArea->textCursor();
+    if (cursor.hasSelection()) {
+        textArea->setFontUnderline(!textArea->fontUnderline());
+    } else {
+        cursor.select(QTextCursor::WordUnderCursor);
+        if (cursor.hasSelection()) {
+            QTextCharFormat format;
+            format.setFontUnderline(!cursor.charFormat().fontUnderline());
+            cursor.mergeCharFormat(format);
+        }
+    }
+    update_outline_button_higlight();
+}
+
+void Editor::on_monospace_clicked() {
+    QTextCursor cursor = textArea->textCursor();
+    cursor.beginEditBlock();
+
+    const QString family = font_from_setting(editorConfig->get_monospace_font()).family();
+    textArea->setFontFamily(family);
+    set_fontselect_on_display(family);
+
+    if (editorConfig->get_monospace_font_size_apply()) {
+        const int size = editorConfig->get_monospace_font_size();
+        textArea->setFontPointSize(size);
+        set_fontsize_on_display(size);
+    }
+
+    cursor.endEditBlock();
+}
+
+void Editor::on_code_clicked() {
+    if (!textArea->textCursor().hasSelection() || !is_block_select())
+        return;
+
+    QTextCursor cursor = textArea->textCursor();
+    cursor.beginEditBlock();
+
+    const QString family = font_from_setting(editorConfig->get_code_font()).family();
+    textArea->setFontFamily(family);
+    set_fontselect_on_display(family);
+
+    if (editorConfig->get_code_font_size_apply()) {
+        const int size = editorConfig->get_code_font_size();
+        textArea->setFontPointSize(size);
+        set_fontsize_on_display(size);
+    }
+
+    if (editorConfig->get_code_indent_size_apply()) {
+        QTextBlockFormat indent;
+        indent.setLeftMargin(editorConfig->get_code_indent_size());
+        indent.setAlignment(Qt::AlignLeft);
+        cursor.mergeBlockFormat(indent);
+        update_indentslider_to_actual_format();
+    }
+
+    cursor.endEditBlock();
+}
+
+void Editor::replace_paragraph_format(int from, int to, const QTextBlockFormat &format) {
+    // A block format of its own replaces everything, list membership included.
+    QTextCursor cursor(textArea->document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.setBlockFormat(format);
+}
+
+void Editor::reset_paragraphs(int from, int to) {
+    QTextBlockFormat plain;
+    plain.setLeftMargin(0);
+    plain.setAlignment(Qt::AlignLeft);
+    replace_paragraph_format(from, to, plain);
+}
+
+void Editor::on_clear_clicked() {
+    const bool flagCursorOnEmptyLine = is_cursor_on_empty_line();
+    const bool flagCursorOnSpaceLine = is_cursor_on_space_line();
+
+    if (!textArea->textCursor().hasSelection() && !flagCursorOnEmptyLine && !flagCursorOnSpaceLine)
+        return;
+
+    QTextDocument *document = textArea->document();
+    QTextCursor editBlock = textArea->textCursor();
+    editBlock.beginEditBlock();
+
+    QFont font = font_from_setting(editorConfig->get_default_font());
+    font.setPointSize(editorConfig->get_default_font_size());
+    textArea->setCurrentFont(font);
+    set_fontselect_on_display(font.family());
+    set_fontsize_on_display(editorConfig->get_default_font_size());
+
+    const bool resetParagraphs =
+        is_block_select() || flagCursorOnEmptyLine || flagCursorOnSpaceLine;
+
+    // The paragraphs of a selection that does not cover them whole keep their format, also
+    // through the HTML round trip below, which would bring in paragraphs of its own.
+    // Their formats carry their list membership.
+    QList<QTextBlockFormat> keptParagraphs;
+
+    if (resetParagraphs) {
+        const QTextCursor cursor = textArea->textCursor();
+        reset_paragraphs(cursor.selectionStart(), cursor.selectionEnd());
+    } else {
+        const QTextCursor cursor = textArea->textCursor();
+        const QTextBlock last = document->findBlock(cursor.selectionEnd());
+        for (QTextBlock block = document->findBlock(cursor.selectionStart()); block.isValid();
+             block = block.next()) {
+            keptParagraphs << block.blockFormat();
+            if (block == last)
+                break;
+        }
+    }
+
+    if (flagCursorOnSpaceLine) {
+        QTextCursor cursor = textArea->textCursor();
+        cursor.movePosition(QTextCursor::StartOfLine);
+        textArea->setTextCursor(cursor);
+    }
+
+    QTextCursor cursor = textArea->textCursor();
+    if (cursor.hasSelection()) {
+        QString html = cursor.selection().toHtml();
+        static const QRegularExpression styleAttribute("style=\"[^\"]*\"");
+        html.remove(styleAttribute);
+
+        const int from = cursor.selectionStart();
+        cursor.removeSelectedText();
+        cursor.insertHtml(html);
+        const int to = cursor.position();
+        textArea->setTextCursor(cursor);
+
+        if (resetParagraphs) {
+            reset_paragraphs(from, to);
+        } else {
+            QTextBlock block = document->findBlock(from);
+            for (const QTextBlockFormat &kept : std::as_const(keptParagraphs)) {
+                if (!block.isValid())
+                    break;
+                QTextCursor(block).setBlockFormat(kept);
+                block = block.next();
+            }
+        }
+    }
+
+    editBlock.endEditBlock();
+
+    on_selection_changed();
+    update_indentslider_to_actual_format();
+}
+
+// ----- paragraph formatting -------------------------------------------------------------------
+
+bool Editor::is_block_select() {
+    const QTextCursor cursor = textArea->textCursor();
+
+    QTextCursor start(textArea->document());
+    start.setPosition(cursor.selectionStart());
+    QTextCursor stop(textArea->document());
+    stop.setPosition(cursor.selectionEnd());
+
+    return (start.atBlockStart() || start.atBlockEnd()) &&
+           (stop.atBlockStart() || stop.atBlockEnd());
+}
+
+bool Editor::is_cursor_on_empty_line() {
+    if (!textArea->textCursor().atBlockStart())
+        return false;
+
+    QTextCursor cursor = textArea->textCursor();
+    cursor.select(QTextCursor::LineUnderCursor);
+    return cursor.selectedText().isEmpty();
+}
+
+bool Editor::is_cursor_on_space_line() {
+    if (textArea->textCursor().hasSelection())
+        return false;
+
+    QTextCursor cursor = textArea->textCursor();
+    cursor.select(QTextCursor::LineUnderCursor);
+    return cursor.selectedText().simplified().isEmpty();
+}
+
+void Editor::on_numericlist_clicked() {
+    format_to_list(QTextListFormat::ListDecimal);
+}
+
+void Editor::on_dotlist_clicked() {
+    format_to_list(QTextListFormat::ListDisc);
+}
+
+void Editor::format_to_list(QTextListFormat::Style setFormat) {
+    QTextCursor cursor = textArea->textCursor();
+    if (!cursor.hasSelection() || !is_block_select())
+        return;
+
+    QTextList *list = cursor.currentList();
+    if (list != nullptr && list->format().style() == setFormat) {
+        qDebug() << "Remove list formatting";
+
+        QTextBlockFormat margin;
+        margin.setLeftMargin(cursor.blockFormat().leftMargin());
+
+        cursor.beginEditBlock();
+        replace_paragraph_format(cursor.selectionStart(), cursor.selectionEnd(), margin);
+        cursor.endEditBlock();
+    } else {
+        qDebug() << "Formatting to list";
+        cursor.createList(setFormat);
+    }
+
+    textArea->ensureCursorVisible();
+}
+
+void Editor::on_indentplus_clicked() {
+    QTextCursor cursor = textArea->textCursor();
+    const int margin = static_cast<int>(cursor.blockFormat().leftMargin());
+
+    QTextBlockFormat indent;
+    indent.setLeftMargin(margin + 10);
+    cursor.mergeBlockFormat(indent);
+
+    update_indentslider_to_actual_format();
+}
+
+void Editor::on_indentminus_clicked() {
+    QTextCursor cursor = textArea->textCursor();
+    const int margin = static_cast<int>(cursor.blockFormat().leftMargin());
+
+    QTextBlockFormat indent;
+    indent.setLeftMargin(margin - 10 > 0 ? margin - 10 : 0);
+    cursor.mergeBlockFormat(indent);
+
+    update_indentslider_to_actual_format();
+}
+
+void Editor::on_alignleft_clicked() {
+    align_text(Qt::AlignLeft);
+}
+
+void Editor::on_aligncenter_clicked() {
+    align_text(Qt::AlignHCenter);
+}
+
+void Editor::on_alignright_clicked() {
+    align_text(Qt::AlignRight);
+}
+
+void Editor::on_alignwidth_clicked() {
+    align_text(Qt::AlignJustify);
+}
+
+void Editor::align_text(Qt::AlignmentFlag mode) {
+    QTextCursor cursor = textArea->textCursor();
+    QTextBlockFormat alignment;
+    alignment.setAlignment(mode);
+    cursor.mergeBlockFormat(alignment);
+
+    update_align_button_higlight(true);
+}
+
+// ----- font boxes -----------------------------------------------------------------------------
+
+void Editor::on_fontselect_changed(const QFont &font) {
+    if (!flagSetFontParametersEnabled)
+        return;
+
+    // The blank entry only stands for several families; it names no font to apply.
+    if (font.family().trimmed().isEmpty())
+        return;
+
+    textArea->setFontFamily(font.family());
+    currentFontFamily = font.family();
+    textArea->setFocus();
+}
+
+void Editor::on_fontsize_changed(int i) {
+    if (!flagSetFontParametersEnabled)
+        return;
+
+    const int n = fontSize->itemData(i).toInt();
+    if (n < 5 || n > 100)
+        return;
+
+    textArea->setFontPointSize(n);
+    currentFontSize = n;
+    textArea->setFocus();
+}
+
+void Editor::set_fontselect_on_display(QString fontName) {
+    flagSetFontParametersEnabled = false;
+
+    if (fontName.isEmpty())
+        fontSelect->setCurrentIndex(fontSelect->count() - 1);
+    else
+        fontSelect->setCurrentIndex(
+            fontSelect->findText(fontName, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    currentFontFamily = fontName;
+
+    flagSetFontParametersEnabled = true;
+}
+
+void Editor::set_fontsize_on_display(int n) {
+    flagSetFontParametersEnabled = false;
+
+    fontSize->setCurrentIndex(fontSize->findData(n));
+    currentFontSize = n;
+
+    flagSetFontParametersEnabled = true;
+}
+
+// ----- tools following the text ---------------------------------------------------------------
+
+void Editor::on_cursor_position_changed() {
+    if (textArea->textCursor().hasSelection())
+        return;
+
+    update_tool_line_to_actual_format();
+    update_indentslider_to_actual_format();
+}
+
+void Editor::update_tool_line_to_actual_format() {
+    const QString family = current_font_family();
+    if (currentFontFamily != family)
+        set_fontselect_on_display(family);
+
+    qreal pointSize = textArea->fontPointSize();
+    if (pointSize <= 0)
+        pointSize = textArea->document()->defaultFont().pointSizeF();
+    if (currentFontSize != static_cast<int>(pointSize))
+        set_fontsize_on_display(static_cast<int>(pointSize));
+
+    update_outline_button_higlight();
+    update_align_button_higlight(true);
+}
+
+void Editor::update_indentslider_to_actual_format() {
+    const QTextBlockFormat format = textArea->textCursor().blockFormat();
+    const int textIndent = static_cast<int>(format.textIndent());
+    const int leftIndent = static_cast<int>(format.leftMargin());
+    const int rightIndent = static_cast<int>(format.rightMargin());
+
+    if (textIndent != currentTextIndent) {
+        emit send_set_textindent_pos(textIndent);
+        currentTextIndent = textIndent;
+    }
+    if (leftIndent != currentLeftIndent) {
+        emit send_set_leftindent_pos(leftIndent);
+        currentLeftIndent = leftIndent;
+    }
+    if (rightIndent != currentRightIndent) {
+        emit send_set_rightindent_pos(rightIndent);
+        currentRightIndent = rightIndent;
+    }
+}
+
+void Editor::on_selection_changed() {
+    const QTextCursor selection = textArea->textCursor();
+    if (!selection.hasSelection())
+        return;
+
+    const int start = selection.selectionStart();
+    const int stop = selection.selectionEnd();
+    QTextDocument *document = textArea->document();
+    const QFont defaultFont = document->defaultFont();
+
+    const auto familyOf = [&defaultFont](const QTextCharFormat &format) {
+        const QStringList families = format.fontFamilies().toStringList();
+        return families.isEmpty() || families.first().isEmpty() ? defaultFont.family()
+                                                                : families.first();
+    };
+    const auto sizeOf = [&defaultFont](const QTextCharFormat &format) {
+        const qreal size = format.fontPointSize();
+        return size > 0 ? size : defaultFont.pointSizeF();
+    };
+
+    QTextCursor probe(document);
+    probe.setPosition(start);
+    const Qt::Alignment startAlignment = probe.blockFormat().alignment();
+
+    probe.setPosition(start + 1);
+    const QTextCharFormat first = probe.charFormat();
+    const QString startFamily = familyOf(first);
+    const qreal startSize = sizeOf(first);
+    const bool startBold = is_weight_bold(first.fontWeight());
+    const bool startItalic = first.fontItalic();
+    const bool startUnderline = first.fontUnderline();
+
+    bool differentFamily = false;
+    bool differentSize = false;
+    bool differentBold = false;
+    bool differentItalic = false;
+    bool differentUnderline = false;
+    bool differentAlignment = false;
+
+    for (int position = start + 1; position <= stop; ++position) {
+        probe.setPosition(position);
+        const QTextCharFormat format = probe.charFormat();
+
+        if (!differentFamily && familyOf(format) != startFamily)
+            differentFamily = true;
+        if (!differentSize && sizeOf(format) != startSize)
+            differentSize = true;
+        if (!differentBold && ((!startBold && is_weight_bold(format.fontWeight())) ||
+                               (startBold && is_weight_normal(format.fontWeight()))))
+            differentBold = true;
+        if (!differentItalic && format.fontItalic() != startItalic)
+            differentItalic = true;
+        if (!differentUnderline && format.fontUnderline() != startUnderline)
+            differentUnderline = true;
+        if (!differentAlignment && probe.blockFormat().alignment() != startAlignment)
+            differentAlignment = true;
+    }
+
+    set_fontselect_on_display(differentFamily ? QString() : startFamily);
+    set_fontsize_on_display(differentSize ? 0 : static_cast<int>(startSize));
+
+    const bool differs[] = {differentBold, differentItalic, differentUnderline};
+    const bool has[] = {startBold, startItalic, startUnderline};
+    for (int button = 0; button < 3; ++button) {
+        if (differs[button])
+            set_outline_button_higlight(button, false);
+        else if (has[button])
+            set_outline_button_higlight(button, true);
+    }
+
+    update_align_button_higlight(!differentAlignment);
+}
+
+void Editor::set_button_pressed_look(QToolButton *button, bool active) {
+    if (active) {
+        QPalette palette;
+        palette.setColor(QPalette::Active, QPalette::Button, buttonsSelectColor);
+        palette.setColor(QPalette::Active, QPalette::Window, buttonsSelectColor);
+        button->setPalette(palette);
+    } else {
+        button->setPalette(QPalette());
+    }
+}
+
+void Editor::update_outline_button_higlight() {
+    set_button_pressed_look(bold, false);
+    set_button_pressed_look(italic, false);
+    set_button_pressed_look(underline, false);
+
+    if (is_weight_bold(textArea->fontWeight()))
+        set_button_pressed_look(bold, true);
+    if (textArea->fontItalic())
+        set_button_pressed_look(italic, true);
+    if (textArea->fontUnderline())
+        set_button_pressed_look(underline, true);
+}
+
+void Editor::set_outline_button_higlight(int button, bool active) {
+    QToolButton *const buttons[] = {bold, italic, underline};
+    if (button >= 0 && button < 3)
+        set_button_pressed_look(buttons[button], active);
+}
+
+void Editor::update_align_button_higlight(bool activate) {
+    set_button_pressed_look(alignLeft, false);
+    set_button_pressed_look(alignCenter, false);
+    set_button_pressed_look(alignRight, false);
+    set_button_pressed_look(alignWidth, false);
+
+    if (!activate)
+        return;
+
+    const Qt::Alignment alignment = textArea->alignment();
+    if (alignment == Qt::AlignLeft)
+        set_button_pressed_look(alignLeft, true);
+    else if (alignment == Qt::AlignHCenter)
+        set_button_pressed_look(alignCenter, true);
+    else if (alignment == Qt::AlignRight)
+        set_button_pressed_look(alignRight, true);
+    else if (alignment == Qt::AlignJustify)
+        set_button_pressed_look(alignWidth, true);
+}
+
+bool Editor::is_key_for_tool_line_update(QKeyEvent *event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return true;
+    return event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F12;
+}
+
+void Editor::keyPressEvent(QKeyEvent *event) {
+    if (is_key_for_tool_line_update(event))
+        update_tool_line_to_actual_format();
+}
+
+void Editor::keyReleaseEvent(QKeyEvent *event) {
+    if (is_key_for_tool_line_update(event))
+        update_tool_line_to_actual_format();
+}
+
+// ----- indent ruler ---------------------------------------------------------------------------
+
+void Editor::on_indentline_change_textindent_pos(int i) {
+    QTextBlockFormat format;
+    format.setTextIndent(i);
+    textArea->textCursor().mergeBlockFormat(format);
+
+    textArea->show_indetedge(true);
+    textArea->set_indentedge_pos(indentSlider->get_current_indentedge_pos() -
+                                 textArea->lineWidth() - 1);
+}
+
+void Editor::on_indentline_change_leftindent_pos(int i) {
+    QTextBlockFormat format;
+    format.setLeftMargin(i);
+    textArea->textCursor().mergeBlockFormat(format);
+
+    textArea->show_indetedge(true);
+    textArea->set_indentedge_pos(indentSlider->get_current_indentedge_pos() -
+                                 textArea->lineWidth() - 1);
+}
+
+void Editor::on_indentline_change_rightindent_pos(int i) {
+    QTextBlockFormat format;
+    format.setRightMargin(i);
+    textArea->textCursor().mergeBlockFormat(format);
+
+    textArea->show_indetedge(true);
+    textArea->set_indentedge_pos(indentSlider->get_current_indentedge_pos() -
+                                 textArea->lineWidth() - 1);
+}
+
+void Editor::on_indentline_mouse_release() {
+    textArea->show_indetedge(false);
+    textArea->set_indentedge_pos(0);
+}
+
+// ----- find, HTML view, special characters, settings ------------------------------------------
+
+void Editor::on_findtext_clicked() {
+    findDialog->show();
+    findDialog->activateWindow();
+}
+
+void Editor::on_findtext_signal_detect(const QString &text, QTextDocument::FindFlags flags) {
+    qDebug() << "Find text " << text << " with flags " << flags;
+
+    if (textArea->find(text, flags))
+        return;
+
+    findDialog->hide();
+
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Information);
+    box.setWindowTitle(tr("Search result"));
+    box.setTextFormat(Qt::RichText);
+    // The searched text is shown as it was typed, not read as markup.
+    box.setText(tr("String '<b>") + text.toHtmlEscaped() + tr("</b>' not found"));
+    box.setStandardButtons(QMessageBox::Close);
+    box.exec();
+}
+
+void Editor::on_showhtml_clicked() {
+    info_window(textArea->toHtml());
+}
+
+void Editor::on_showformatting_clicked() {
+    const bool show = !textArea->get_showformatting();
+    textArea->set_showformatting(show);
+    set_button_pressed_look(showFormatting, show);
+}
+
+void Editor::on_settings_clicked() {
+    // The editor settings dialog comes with the settings dialogs; until then the tool is there
+    // and does nothing.
+    qDebug() << "Editor settings dialog is not available";
+}
+
+// ----- tables ---------------------------------------------------------------------------------
+// The table commands come with the table editing; until then the tools are placed and connected
+// and do nothing.
+
+void Editor::on_createtable_clicked() {}
+
+void Editor::on_table_remove_row_clicked() {}
+
+void Editor::on_table_remove_col_clicked() {}
+
+void Editor::on_table_add_row_clicked() {}
+
+void Editor::on_table_add_col_clicked() {}
+
+void Editor::on_table_merge_cells_clicked() {}
+
+void Editor::on_table_split_cell_clicked() {}
+
+// ----- context menu ---------------------------------------------------------------------------
+
+void Editor::on_customContextMenuRequested(const QPoint &pos) {
+    qDebug() << "In Editor on_customContextMenuRequested";
+    editorContextMenu->exec(textArea->viewport()->mapToGlobal(pos));
+}
+
+void Editor::on_undo() {
+    qDebug() << "Undo slot normal running ";
+    textArea->undo();
+    update_tool_line_to_actual_format();
+}
+
+void Editor::on_redo() {
+    qDebug() << "Redo slot normal running ";
+    textArea->redo();
+    update_tool_line_to_actual_format();
+}
+
+void Editor::on_cut() {
+    textArea->cut();
+    update_tool_line_to_actual_format();
+}
+
+void Editor::on_copy() {
+    textArea->copy();
+    update_tool_line_to_actual_format();
+}
+
+void Editor::on_paste() {
+    textArea->paste();
+    update_tool_line_to_actual_format();
+}
+
+void Editor::on_selectAll() {
+    textArea->selectAll();
+    update_tool_line_to_actual_format();
+}

@@ -1,0 +1,214 @@
+#ifndef FOLVARA_EDITOR_H
+#define FOLVARA_EDITOR_H
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QTextDocument>
+#include <QTextListFormat>
+#include <QWidget>
+
+class QComboBox;
+class QFontComboBox;
+class QKeyEvent;
+class QTextBlockFormat;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+class EditorConfig;
+class EditorContextMenu;
+class EditorFindDialog;
+class EditorTextArea;
+class IndentSlider;
+
+// The rich-text note editor "Skrivo": a text area with two configurable tool lines and an indent
+// ruler. It is bound to one note file (a directory and a file name in it) and loads and saves
+// that file's HTML with its PNG pictures side by side. It never saves on its own.
+//
+// Mode 1: the editor lays itself out. Any other mode: a derived editor places the tool block
+// (textformatButtonsLayout) and the text area itself, then calls update_indentline_geometry().
+class Editor : public QWidget {
+    Q_OBJECT
+
+public:
+    Editor(int mode, QString configFileName, QWidget *parent = nullptr);
+    ~Editor() override;
+
+    // Binding to a note file. "" unbinds.
+    bool set_work_directory(QString dirName);
+    QString get_work_directory();
+    void set_file_name(QString fileName);
+    QString get_file_name();
+
+    bool load_textarea();
+    bool save_textarea();
+    // Mode 0 writes the pictures only; mode 1 also deletes the PNG files the text no longer uses.
+    bool save_textarea_images(int mode);
+    // Saves text and pictures when a note is bound and the text was changed.
+    void save_textarea_full();
+
+    // Shows text that belongs to no file.
+    void set_textarea(QString text);
+    QString get_textarea();
+    QTextDocument *get_textarea_document();
+
+    void set_textarea_modified(bool modify);
+    bool get_textarea_modified();
+
+    void set_textarea_editable(bool editable);
+
+    void update_indentline_geometry();
+
+signals:
+    void send_set_textindent_pos(int i);
+    void send_set_leftindent_pos(int i);
+    void send_set_rightindent_pos(int i);
+
+public slots:
+    void on_bold_clicked();
+    void on_italic_clicked();
+    void on_underline_clicked();
+    void on_monospace_clicked();
+    void on_code_clicked();
+    void on_clear_clicked();
+    void on_numericlist_clicked();
+    void on_dotlist_clicked();
+    void on_indentplus_clicked();
+    void on_indentminus_clicked();
+    void on_alignleft_clicked();
+    void on_aligncenter_clicked();
+    void on_alignright_clicked();
+    void on_alignwidth_clicked();
+    void on_fontselect_changed(const QFont &font);
+    void on_fontsize_changed(int i);
+    void set_fontselect_on_display(QString fontName);
+    void set_fontsize_on_display(int n);
+
+    void on_findtext_clicked();
+    void on_findtext_signal_detect(const QString &text, QTextDocument::FindFlags flags);
+    void on_settings_clicked();
+    void on_showhtml_clicked();
+    void on_showformatting_clicked();
+
+    void on_createtable_clicked();
+    void on_table_remove_row_clicked();
+    void on_table_remove_col_clicked();
+    void on_table_add_row_clicked();
+    void on_table_add_col_clicked();
+    void on_table_merge_cells_clicked();
+    void on_table_split_cell_clicked();
+
+    void on_cursor_position_changed();
+    void on_selection_changed();
+
+    void on_indentline_change_textindent_pos(int i);
+    void on_indentline_change_leftindent_pos(int i);
+    void on_indentline_change_rightindent_pos(int i);
+    void on_indentline_mouse_release();
+
+    void on_customContextMenuRequested(const QPoint &pos);
+    void on_undo();
+    void on_redo();
+    void on_cut();
+    void on_copy();
+    void on_paste();
+    void on_selectAll();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+    EditorConfig *editorConfig;
+
+    QToolButton *bold;
+    QToolButton *italic;
+    QToolButton *underline;
+    QToolButton *monospace;
+    QToolButton *code;
+    QToolButton *clear;
+    QToolButton *numericList;
+    QToolButton *dotList;
+    QToolButton *indentPlus;
+    QToolButton *indentMinus;
+    QToolButton *alignLeft;
+    QToolButton *alignCenter;
+    QToolButton *alignRight;
+    QToolButton *alignWidth;
+    QToolButton *settings;
+    QFontComboBox *fontSelect;
+    QComboBox *fontSize;
+    QToolButton *showHtml;
+    QToolButton *findText;
+    QToolButton *showFormatting;
+    QToolButton *createTable;
+    QToolButton *tableRemoveRow;
+    QToolButton *tableRemoveCol;
+    QToolButton *tableAddRow;
+    QToolButton *tableAddCol;
+    QToolButton *tableMergeCells;
+    QToolButton *tableSplitCell;
+    IndentSlider *indentSlider;
+
+    QVBoxLayout *textformatButtonsLayout;
+    QToolBar *toolsLine1;
+    QToolBar *toolsLine2;
+    QVBoxLayout *buttonsAndEditLayout;
+
+    EditorContextMenu *editorContextMenu;
+    EditorTextArea *textArea;
+
+private:
+    void setup_buttons();
+    void setup_editor_area();
+    void setup_signals();
+    void assembly_buttons();
+    void assembly();
+    void seed_random_generator();
+
+    QToolButton *create_tool_button(const QString &name, const QString &statusTip,
+                                    const QString &iconFile);
+    void hide_all_tools_elements();
+    void insert_button_to_tools_line(QString toolName, QToolBar *line);
+
+    // Text written by the earlier program stores bold as weight 600; it is made plain bold.
+    void normalize_legacy_bold();
+
+    // The paragraphs from one position to another get exactly this format and leave any list.
+    void replace_paragraph_format(int from, int to, const QTextBlockFormat &format);
+    // Only a left margin of 0 and left alignment.
+    void reset_paragraphs(int from, int to);
+
+    void format_to_list(QTextListFormat::Style setFormat);
+    void align_text(Qt::AlignmentFlag mode);
+    bool is_block_select();
+    bool is_cursor_on_empty_line();
+    bool is_cursor_on_space_line();
+
+    void update_tool_line_to_actual_format();
+    void update_indentslider_to_actual_format();
+    void update_align_button_higlight(bool activate);
+    void update_outline_button_higlight();
+    void set_outline_button_higlight(int button, bool active);
+    void set_button_pressed_look(QToolButton *button, bool active);
+    bool is_key_for_tool_line_update(QKeyEvent *event);
+
+    QString current_font_family() const;
+    QFont font_from_setting(const QString &description) const;
+
+    QString workDirectory;
+    QString workFileName;
+
+    QString currentFontFamily;
+    int currentFontSize;
+    bool flagSetFontParametersEnabled;
+
+    int currentTextIndent;
+    int currentLeftIndent;
+    int currentRightIndent;
+
+    EditorFindDialog *findDialog;
+
+    QColor buttonsSelectColor;
+};
+
+#endif // FOLVARA_EDITOR_H

@@ -1,0 +1,36 @@
+#ifndef FOLVARA_EDITORCONTEXTMENU_H
+#define FOLVARA_EDITORCONTEXTMENU_H
+
+#include <QMenu>
+
+class QAction;
+
+// The right-click menu of the note text. It only announces the choice; the editor acts on it.
+class EditorContextMenu : public QMenu {
+    Q_OBJECT
+
+public:
+    explicit EditorContextMenu(QWidget *parent = nullptr);
+
+signals:
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+
+private:
+    void setup_actions();
+    void setup_signals();
+    void assembly();
+
+    QAction *actionUndo;
+    QAction *actionRedo;
+    QAction *actionCut;
+    QAction *actionCopy;
+    QAction *actionPaste;
+    QAction *actionSelectAll;
+};
+
+#endif // FOLVARA_EDITORCONTEXTMENU_H
