@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QIcon>
 #include <QKeySequence>
@@ -66,10 +67,12 @@ MainWindow::~MainWindow() {
     save_tree_position();
     save_recordtable_position();
 
-    delete treeView;
-    treeView = nullptr;
+    // The note list borrows the current branch's table from the tree: it goes first, so that
+    // no re-layout while the panes come apart can make it read a table that is gone.
     delete recordTableView;
     recordTableView = nullptr;
+    delete treeView;
+    treeView = nullptr;
     delete editorView;
     editorView = nullptr;
 }
@@ -235,7 +238,12 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 void MainWindow::application_exit() {
     editorView->save_textarea_full();
     enableRealClose = true;
-    close();
+
+    // Qt 6 reports the last window closed only for a window that was still shown; a window
+    // hidden to the tray ends the event loop here instead.
+    const bool wasHidden = isHidden();
+    if (close() && wasHidden)
+        QCoreApplication::quit();
 }
 
 void MainWindow::restore_geometry() {
