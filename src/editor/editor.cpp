@@ -17,7 +17,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -200,8 +199,11 @@ void Editor::setup_buttons() {
 
     fontSelect = new QFontComboBox(this);
     fontSelect->setObjectName("editor_tb_fontselect");
-    // The blank entry at the end stands for a selection with several families.
-    fontSelect->addItem(QIcon("resource/pic/edit_font_many.svg"), " ");
+    // The blank entry at the end stands for a selection with several families. The text goes in
+    // on its own: the font list model keeps texts only and refuses an entry offered with an icon
+    // as a whole, so the icon is set apart and stays wherever the model can hold one.
+    fontSelect->addItem(" ");
+    fontSelect->setItemIcon(fontSelect->count() - 1, QIcon("resource/pic/edit_font_many.svg"));
 
     fontSize = new QComboBox(this);
     fontSize->setObjectName("editor_tb_fontsize");
@@ -1070,6 +1072,11 @@ void Editor::on_selection_changed() {
             differentUnderline = true;
         if (!differentAlignment && probe.blockFormat().alignment() != startAlignment)
             differentAlignment = true;
+
+        // Nothing more can change once every value is known to differ.
+        if (differentFamily && differentSize && differentBold && differentItalic &&
+            differentUnderline && differentAlignment)
+            break;
     }
 
     set_fontselect_on_display(differentFamily ? QString() : startFamily);

@@ -23,6 +23,9 @@ QStringList end_signature() {
 EditorConfig::EditorConfig(QString config_file_name, QWidget *parent)
     : QWidget(parent)
     , conf(nullptr) {
+    // A settings holder among the editor's widgets: it must never cover any of them.
+    hide();
+
     const QFileInfo info(config_file_name);
     if (!info.exists())
         critical_error("Editor config file " + config_file_name + " not found.");

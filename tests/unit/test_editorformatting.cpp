@@ -78,9 +78,14 @@ TEST_F(EditorFormattingTest, CharacterFormats) {
              EXPECT_EQ(weight(0), QFont::Normal);
          }},
         {"bold of the earlier program loads, shows and toggles as bold",
-         "<html><body><p><span style=\" font-weight:600;\">old</span> plain</p></body></html>",
+         read_file(QString(FOLVARA_SOURCE_DIR) + "/tests/fixtures/qt4-bold-note/text.html"),
          [this] {
+             ASSERT_EQ(document()->toPlainText(), "old plain\n");
              EXPECT_EQ(weight(0), QFont::Bold);
+             EXPECT_FALSE(editor->get_textarea_modified());
+             // The empty bold paragraph gives bold to what is typed there.
+             place_cursor(10);
+             EXPECT_TRUE(pressed_in(tool("bold")));
              place_cursor(2);
              EXPECT_TRUE(pressed_in(tool("bold")));
              editor->on_bold_clicked();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "editor.h"
+#include "editorconfig.h"
 #include "editortestsupport.h"
 #include "indentslider.h"
 
@@ -110,6 +111,11 @@ TEST_F(EditorToolsTest, EveryToolExistsHiddenUntilPlaced) {
     ASSERT_NE(ruler, nullptr);
     EXPECT_TRUE(ruler->isVisible());
     EXPECT_EQ(editor->findChildren<QToolButton *>(QRegularExpression("^editor_tb_")).size(), 25);
+
+    // The settings object is one of the editor's widgets but shows nothing.
+    auto *config = editor->findChild<EditorConfig *>("editorconfig", Qt::FindDirectChildrenOnly);
+    ASSERT_NE(config, nullptr);
+    EXPECT_FALSE(config->isVisible());
 }
 
 TEST_F(EditorToolsTest, DefaultLinesFromTheStarterSettings) {
