@@ -85,8 +85,8 @@ private:
 
     // How many branches are selected.
     int selected_count() const;
-    // With two or more selected branches: the box of the single-branch rule; true otherwise.
-    bool single_selection_or_tell(const QString &operation);
+    // With two or more selected branches: the box "You've selected N" + request, and false.
+    bool single_selection_or_tell(const QString &request);
 
     QToolBar *toolsLine;
     QTreeView *knowTree;
