@@ -43,7 +43,17 @@ RecordTableModel *RecordTableModel::getmodel() {
 
 void RecordTableModel::set_tabledata(RecordTableData *rtData) {
     beginResetModel();
+    disconnect(tableWatch);
     table = rtData != nullptr ? rtData : emptyTable;
+    if (table != emptyTable)
+        tableWatch = connect(table, &QObject::destroyed, this, &RecordTableModel::table_destroyed);
+    endResetModel();
+}
+
+void RecordTableModel::table_destroyed() {
+    // The table is gone already: nothing may read it, not even while the views are told.
+    table = emptyTable;
+    beginResetModel();
     endResetModel();
 }
 

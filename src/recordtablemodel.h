@@ -2,6 +2,7 @@
 #define FOLVARA_RECORDTABLEMODEL_H
 
 #include <QAbstractListModel>
+#include <QMetaObject>
 #include <QModelIndex>
 #include <QVariant>
 #include <QVector>
@@ -41,9 +42,13 @@ public:
     void movedn(int pos);
 
 private:
+    // A branch's table dies with its branch; the list then falls back to the stand-in.
+    void table_destroyed();
+
     // Stands in until the first branch is chosen, so that the list is empty but valid.
     RecordTableData *emptyTable;
     RecordTableData *table;
+    QMetaObject::Connection tableWatch;
 };
 
 #endif // FOLVARA_RECORDTABLEMODEL_H

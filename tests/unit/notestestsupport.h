@@ -10,27 +10,27 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QMainWindow>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <vector>
 
 #include "appconfig.h"
 #include "editortextarea.h"
 #include "findscreen.h"
+#include "knowtreemodel.h"
 #include "main.h"
+#include "mainwindow.h"
 #include "metaeditor.h"
 #include "recordlistscreen.h"
 #include "recordtabledata.h"
 #include "recordtablemodel.h"
 #include "recordtablescreen.h"
 #include "testsupport.h"
+#include "treeitem.h"
 #include "treescreen.h"
 
 inline QByteArray png_bytes(Qt::GlobalColor color, int width = 4, int height = 3) {
@@ -64,16 +64,14 @@ struct BranchSpec {
     QList<NoteSpec> notes;
 };
 
-// A main window with the note list, the editor with its header, the tree pane and the search
-// pane under their object names, over a small base in the test's data directory: the branches
-// given, each with its notes on disk.
+// The main window over a small base in the test's data directory: the branches given, each with
+// its notes on disk.
 class NotesWindowTest : public FolvaraTest {
 protected:
     void TearDown() override {
         tester.reset();
         window.reset();
         pMainWindow = nullptr;
-        tables.clear();
         FolvaraTest::TearDown();
     }
 
@@ -129,34 +127,18 @@ protected:
         build_window(doc);
     }
 
-    // Until the main window is complete the panes stand in a plain window of that name.
+    // The real main window, built and named as start-up does it.
     void build_window(const QDomDocument &doc) {
-        window = std::make_unique<QMainWindow>();
+        window = std::make_unique<MainWindow>();
         window->setObjectName("mainwindow");
         pMainWindow = window.get();
 
-        auto *central = new QWidget(window.get());
-        auto *layout = new QVBoxLayout(central);
-        auto *tree = new TreeScreen(central);
-        tree->setObjectName("treeview");
-        pane = new RecordTableScreen(central);
-        pane->setObjectName("recordtableview");
-        editor = new MetaEditor();
-        editor->setObjectName("editorview");
-        auto *find = new FindScreen(central);
-        find->setObjectName("findscreendisp");
-        layout->addWidget(tree);
-        layout->addWidget(pane);
-        layout->addWidget(editor);
-        layout->addWidget(find);
-        window->setCentralWidget(central);
-
         const QDomNodeList nodes = doc.elementsByTagName("node");
-        for (int i = 0; i < nodes.size(); ++i) {
-            tables.push_back(std::make_unique<RecordTableData>());
-            tables.back()->init(nodes.at(i).firstChildElement("recordtable"));
-        }
+        for (int i = 0; i < nodes.size(); ++i)
+            branchIds << nodes.at(i).toElement().attribute("id");
 
+        pane = find_object<RecordTableScreen>("recordtableview");
+        editor = find_object<MetaEditor>("editorview");
         model = pane->findChild<RecordTableModel *>("recordmodel");
         view = pane->findChild<RecordListScreen *>("recordview");
         tester = std::make_unique<QAbstractItemModelTester>(
@@ -166,10 +148,32 @@ protected:
         window->show();
     }
 
-    RecordTableData *table(int branch) { return tables.at(branch).get(); }
+    // The branch's table as the tree holds it.
+    RecordTableData *table(int branch) {
+        TreeItem *item = window->treeView->knowTreeModel->get_item_by_id(branchIds.at(branch));
+        return item->recordtable_gettabledata();
+    }
 
-    // The tree pane hands a branch's table to the note list when the branch becomes current.
-    void show_branch(int branch) { pane->set_tabledata(table(branch)); }
+    // Makes the branch current in the tree, which hands its table to the note list.
+    void show_branch(int branch) { window->set_tree_position({"0", branchIds.at(branch)}); }
+
+    // The titles of a branch's notes as the base file on disk has them.
+    QStringList saved_names(int branch) const {
+        QDomDocument doc;
+        doc.setContent(read_file(dataDir() + "/folvara.xml"));
+        QStringList list;
+        const QDomNodeList nodes = doc.elementsByTagName("node");
+        for (int i = 0; i < nodes.size(); ++i) {
+            const QDomElement node = nodes.at(i).toElement();
+            if (node.attribute("id") != branchIds.at(branch))
+                continue;
+            const QDomNodeList records =
+                node.firstChildElement("recordtable").elementsByTagName("record");
+            for (int r = 0; r < records.size(); ++r)
+                list << records.at(r).toElement().attribute("name");
+        }
+        return list;
+    }
 
     QAction *action(const QString &text) const {
         for (QAction *a : pane->findChildren<QAction *>())
@@ -221,8 +225,8 @@ protected:
         return QDir(dataDir() + "/base").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
 
-    std::unique_ptr<QMainWindow> window;
-    std::vector<std::unique_ptr<RecordTableData>> tables;
+    std::unique_ptr<MainWindow> window;
+    QStringList branchIds;
     std::unique_ptr<QAbstractItemModelTester> tester;
     RecordTableScreen *pane = nullptr;
     MetaEditor *editor = nullptr;

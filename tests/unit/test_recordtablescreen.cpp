@@ -168,6 +168,7 @@ TEST_P(DeleteCursorTest, CursorGoesToTheRightSurvivor) {
     action("Delete note(s)")->trigger();
 
     EXPECT_EQ(names(0), c.remaining);
+    EXPECT_EQ(saved_names(0), c.remaining);
     ASSERT_GE(current_row(), 0);
     EXPECT_EQ(table(0)->get_field("name", current_row()), c.newCurrent);
     EXPECT_EQ(selection()->selectedIndexes().size(), 1);
@@ -198,6 +199,7 @@ TEST_F(RecordTableScreenTest, DeletingAllNotesClearsTheEditor) {
     action("Delete note(s)")->trigger();
 
     EXPECT_EQ(table(0)->size(), 0);
+    EXPECT_TRUE(saved_names(0).isEmpty());
     EXPECT_EQ(open_note(), "");
     EXPECT_EQ(editor->get_file_name(), "");
     EXPECT_EQ(editor->get_textarea_document()->toPlainText(), "");
@@ -236,6 +238,7 @@ TEST_F(RecordTableScreenTest, ACancelledOrClosedDeleteQuestionDeletesNothing) {
     action("Delete note(s)")->trigger();
 
     EXPECT_EQ(names(0), QStringList({"a", "b"}));
+    EXPECT_EQ(saved_names(0), QStringList({"a", "b"}));
     EXPECT_EQ(note_dirs_on_disk().size(), 2);
     EXPECT_TRUE(trashFiles().isEmpty());
     EXPECT_EQ(current_row(), 0);
@@ -257,6 +260,7 @@ TEST_F(RecordTableScreenTest, PastingTwoNotesIntoAnotherBranchMakesNewNotesWithP
     action("&Paste note(s)")->trigger();
 
     ASSERT_EQ(names(1), QStringList({"resident", "first", "last"}));
+    EXPECT_EQ(saved_names(1), names(1));
     QStringList dirs, ids;
     for (int row = 0; row < 3; ++row) {
         dirs << table(1)->get_field("dir", row);
@@ -298,6 +302,7 @@ TEST_F(RecordTableScreenTest, CutThenPasteRecreatesTextAndPictures) {
     action("&Cut note(s)")->trigger();
 
     EXPECT_EQ(names(0), QStringList{"keep"});
+    EXPECT_EQ(saved_names(0), QStringList{"keep"});
     EXPECT_FALSE(QDir(oldDir).exists());
     EXPECT_EQ(trashFiles().filter("_g.png").size(), 1);
     EXPECT_EQ(trashFiles().filter("_text.html").size(), 1);
@@ -332,6 +337,7 @@ TEST_F(RecordTableScreenTest, MovingANoteKeepsItSelectedAndOpen) {
 
     action("&Move Down")->trigger();
     EXPECT_EQ(names(0), QStringList({"b", "a", "c"}));
+    EXPECT_EQ(saved_names(0), QStringList({"b", "a", "c"}));
     EXPECT_EQ(current_row(), 1);
     EXPECT_EQ(pane->get_first_selection_pos(), 1);
     EXPECT_EQ(selection()->selectedIndexes().size(), 1);
@@ -378,6 +384,7 @@ TEST_F(RecordTableScreenTest, AddingBeforeTheFirstAndAfterTheOnlyNote) {
     select_rows({1});
     action("Add note after")->trigger();
     EXPECT_EQ(names(0), QStringList({"before", "only", "after"}));
+    EXPECT_EQ(saved_names(0), names(0));
     EXPECT_EQ(current_row(), 2);
     EXPECT_TRUE(table(0)->get_text(2).contains("a text"));
     EXPECT_EQ(script.seen, QStringList({"Enter a new note", "Enter a new note"}));
@@ -414,6 +421,7 @@ TEST_F(RecordTableScreenTest, ACancelledNewNoteAddsNothing) {
 
     EXPECT_EQ(names(0), QStringList{"a"});
     EXPECT_EQ(note_dirs_on_disk().size(), 1);
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"folvara[0-9]*"}, QDir::Dirs).isEmpty());
 }
 
 TEST_F(RecordTableScreenTest, EditingPropertiesUpdatesListAndHeaderAndKeepsTheText) {
@@ -435,6 +443,7 @@ TEST_F(RecordTableScreenTest, EditingPropertiesUpdatesListAndHeaderAndKeepsTheTe
     action("Edit properties (name, author, tags...)")->trigger();
 
     EXPECT_EQ(table(0)->get_field("name", 0), "renamed");
+    EXPECT_EQ(saved_names(0), QStringList({"renamed", "b"}));
     EXPECT_EQ(table(0)->get_field("author", 0), "Ann");
     EXPECT_EQ(table(0)->get_field("tags", 0), "t1");
     EXPECT_EQ(model->data(model->index(0, 0)).toString(), "renamed");
@@ -488,6 +497,34 @@ TEST_F(RecordTableScreenTest, SelectionByPositionForTheMainWindow) {
 
     select_rows({});
     EXPECT_EQ(pane->get_first_selection_pos(), -1);
+}
+
+TEST_F(RecordTableScreenTest, FindInBaseShowsAndHidesTheSearchPane) {
+    open_window({{"A", notes({"a"})}});
+    auto *findScreen = find_object<FindScreen>("findscreendisp");
+    findScreen->hide();
+
+    action("Find in base")->trigger();
+    EXPECT_TRUE(findScreen->isVisible());
+    EXPECT_TRUE(folvaraconfig.get_findscreen_show());
+
+    action("Find in base")->trigger();
+    EXPECT_FALSE(findScreen->isVisible());
+    EXPECT_FALSE(folvaraconfig.get_findscreen_show());
+}
+
+TEST_F(RecordTableScreenTest, AListWhoseBranchIsGoneFallsBackToEmpty) {
+    open_window({{"A", notes({"a", "b"})}});
+    show_branch(0);
+    auto gone = std::make_unique<RecordTableData>();
+    gone->append_record({{"name", "x"}, {"dir", "0000000999"}, {"file", "text.html"}});
+    model->set_tabledata(gone.get());
+    ASSERT_EQ(model->rowCount(), 1);
+
+    gone.reset();
+
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_FALSE(model->data(model->index(0, 0)).isValid());
 }
 
 } // namespace
