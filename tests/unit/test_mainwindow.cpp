@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "findscreen.h"
 #include "mainwindowtestsupport.h"
 #include "recordtablescreen.h"
@@ -201,6 +203,10 @@ struct PositionCase {
     const char *branch; // the current branch afterwards, "" for none
     int row;            // the selected note afterwards
 };
+
+void PrintTo(const PositionCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class SessionPositionTest : public MainWindowTest,
                             public ::testing::WithParamInterface<PositionCase> {};

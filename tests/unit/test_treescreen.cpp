@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "clipboardbranch.h"
 #include "clipboardrecords.h"
 #include "knowtreefile.h"
@@ -228,6 +230,10 @@ struct InsertCase {
     QStringList gettingStartedChildren;
     bool newIsCurrent;
 };
+
+void PrintTo(const InsertCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class TreeInsertTest : public TreeScreenTest, public ::testing::WithParamInterface<InsertCase> {};
 
