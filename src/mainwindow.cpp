@@ -67,12 +67,10 @@ MainWindow::~MainWindow() {
     save_tree_position();
     save_recordtable_position();
 
-    // The note list borrows the current branch's table from the tree: it goes first, so that
-    // no re-layout while the panes come apart can make it read a table that is gone.
-    delete recordTableView;
-    recordTableView = nullptr;
     delete treeView;
     treeView = nullptr;
+    delete recordTableView;
+    recordTableView = nullptr;
     delete editorView;
     editorView = nullptr;
 }
