@@ -134,3 +134,63 @@ QModelIndex KnowTreeModel::indexChildren(const QModelIndex &parent, int n) const
 int KnowTreeModel::get_all_record_count() const {
     return count_records(rootItem.get());
 }
+
+void KnowTreeModel::add_new_child_branch(const QModelIndex &index, QString id, QString name) {
+    TreeItem *parent = getItem(index);
+    beginInsertRows(index, parent->childCount(), parent->childCount());
+    add_new_branch(parent, id, name);
+    endInsertRows();
+}
+
+void KnowTreeModel::add_new_sibling_branch(const QModelIndex &index, QString id, QString name) {
+    const QModelIndex parentIndex = index.parent();
+    TreeItem *parent = getItem(parentIndex);
+    beginInsertRows(parentIndex, parent->childCount(), parent->childCount());
+    add_new_branch(parent, id, name);
+    endInsertRows();
+}
+
+void KnowTreeModel::add_new_branch(TreeItem *parent, QString id, QString name) {
+    parent->addChildren();
+    TreeItem *current = parent->child(parent->childCount() - 1);
+    current->setData("id", id);
+    current->setData("name", name);
+}
+
+QModelIndex KnowTreeModel::move_up_branch(const QModelIndex &index) {
+    return move_updn_branch(index, 1);
+}
+
+QModelIndex KnowTreeModel::move_dn_branch(const QModelIndex &index) {
+    return move_updn_branch(index, -1);
+}
+
+QModelIndex KnowTreeModel::move_updn_branch(const QModelIndex &index, int direction) {
+    if (!index.isValid())
+        return QModelIndex();
+
+    const QModelIndex parentIndex = index.parent();
+    const int row = index.row();
+    const int neighbourRow = row - direction;
+    if (neighbourRow < 0 || neighbourRow >= rowCount(parentIndex))
+        return QModelIndex();
+
+    TreeItem *item = getItem(index);
+
+    emit layoutAboutToBeChanged({QPersistentModelIndex(parentIndex)});
+    const bool moved = direction == 1 ? item->move_up() : item->move_dn();
+    if (moved) {
+        // The persistent indexes of the two rows (the view's current index, its expanded
+        // branches) follow their branches to their new rows.
+        const QModelIndexList from = {createIndex(row, 0, item),
+                                      createIndex(neighbourRow, 0, item->parent()->child(row))};
+        const QModelIndexList to = {createIndex(neighbourRow, 0, item),
+                                    createIndex(row, 0, item->parent()->child(row))};
+        changePersistentIndexList(from, to);
+    }
+    emit layoutChanged({QPersistentModelIndex(parentIndex)});
+
+    if (!moved)
+        return QModelIndex();
+    return index.sibling(neighbourRow, index.column());
+}

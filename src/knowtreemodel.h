@@ -37,7 +37,23 @@ public:
     QModelIndex indexChildren(const QModelIndex &parent, int n) const;
     int get_all_record_count() const;
 
+    // A new branch as the last child of the index's item (the root for an invalid index).
+    void add_new_child_branch(const QModelIndex &index, QString id, QString name);
+    // A new branch as the last child of the parent of the index's item: a new sibling goes to
+    // the end of the sibling list.
+    void add_new_sibling_branch(const QModelIndex &index, QString id, QString name);
+    // The unannounced core of both: appends the branch as the last child of parent.
+    void add_new_branch(TreeItem *parent, QString id, QString name);
+
+    // Swaps the branch with the sibling above or below; the persistent indexes follow their
+    // branches. The moved branch's new index, or an invalid index when nothing moved.
+    QModelIndex move_up_branch(const QModelIndex &index);
+    QModelIndex move_dn_branch(const QModelIndex &index);
+
 private:
+    // Direction 1 is up, -1 is down.
+    QModelIndex move_updn_branch(const QModelIndex &index, int direction);
+
     void setupModelData(const QDomDocument &dommodel, TreeItem *parent);
     void parse_node_element(QDomElement domElement, TreeItem *parent);
     void parse_tree_to_dom(QDomDocument &doc, QDomElement &xmlData, const TreeItem *currItem) const;

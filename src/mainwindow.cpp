@@ -1,25 +1,362 @@
 #include "mainwindow.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
 #include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QRect>
+#include <QSplitter>
+#include <QStatusBar>
 
 #include "appconfig.h"
+#include "findscreen.h"
+#include "knowtreemodel.h"
 #include "main.h"
+#include "metaeditor.h"
+#include "recordtablescreen.h"
 #include "trashmonitoring.h"
+#include "treeitem.h"
+#include "treescreen.h"
 
 MainWindow::MainWindow()
-    : QMainWindow(nullptr) {
-    setWindowIcon(QIcon(":/resource/pic/logo.svg"));
+    : QMainWindow(nullptr)
+    , treeView(nullptr)
+    , recordTableView(nullptr)
+    , editorView(nullptr)
+    , findScreenDisp(nullptr)
+    , statusBar(nullptr)
+    , enableRealClose(false)
+    , actionTrayRestore(nullptr)
+    , actionTrayMaximize(nullptr)
+    , actionTrayMinimize(nullptr)
+    , actionTrayQuit(nullptr)
+    , trayIcon(nullptr)
+    , trayIconMenu(nullptr)
+    , vSplitter(nullptr)
+    , hSplitter(nullptr)
+    , findSplitter(nullptr) {
+    setup_ui();
+    setup_signals();
+    assembly();
+
+    initFileMenu();
+    initToolsMenu();
+    initHelpMenu();
+
+    setup_icon_actions();
+    create_tray_icon();
+    set_icon();
+
+    if (system_tray_available())
+        trayIcon->show();
 
     trashmonitoring.init(folvaraconfig.get_trashdir());
     trashmonitoring.update();
+
+    enableRealClose = false;
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    editorView->save_textarea_full();
+    save_geometry();
+    save_tree_position();
+    save_recordtable_position();
 
-void MainWindow::restore_findonbase_visible() {}
+    delete treeView;
+    treeView = nullptr;
+    delete recordTableView;
+    recordTableView = nullptr;
+    delete editorView;
+    editorView = nullptr;
+}
 
-void MainWindow::restore_geometry() {}
+void MainWindow::setup_ui() {
+    // The tree pane reads the base file while it is built, before any other pane needs the tree.
+    treeView = new TreeScreen();
+    treeView->setObjectName("treeview");
 
-void MainWindow::restore_tree_position() {}
+    recordTableView = new RecordTableScreen();
+    recordTableView->setObjectName("recordtableview");
 
-void MainWindow::restore_recordtable_position() {}
+    editorView = new MetaEditor();
+    editorView->setObjectName("editorview");
+
+    findScreenDisp = new FindScreen();
+    findScreenDisp->setObjectName("findscreendisp");
+
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName("statbar");
+    setStatusBar(statusBar);
+}
+
+void MainWindow::setup_signals() {}
+
+void MainWindow::assembly() {
+    vSplitter = new QSplitter(Qt::Vertical);
+    vSplitter->addWidget(recordTableView);
+    vSplitter->addWidget(editorView);
+    vSplitter->setCollapsible(0, false);
+    vSplitter->setCollapsible(1, false);
+
+    hSplitter = new QSplitter(Qt::Horizontal);
+    hSplitter->addWidget(treeView);
+    hSplitter->addWidget(vSplitter);
+    hSplitter->setCollapsible(0, false);
+    hSplitter->setCollapsible(1, false);
+
+    findSplitter = new QSplitter(Qt::Vertical);
+    findSplitter->addWidget(hSplitter);
+    findSplitter->addWidget(findScreenDisp);
+    findSplitter->setCollapsible(0, false);
+    findSplitter->setCollapsible(1, false);
+    findSplitter->setObjectName("findsplitter");
+
+    setCentralWidget(findSplitter);
+}
+
+void MainWindow::initFileMenu() {
+    QMenu *menu = new QMenu(tr("&File"), this);
+    menuBar()->addMenu(menu);
+
+    QAction *print = menu->addAction(tr("&Print..."));
+    print->setShortcut(QKeySequence::Print);
+    connect(print, &QAction::triggered, this, &MainWindow::filePrint);
+
+    QAction *preview = menu->addAction(tr("Print Preview..."));
+    connect(preview, &QAction::triggered, this, &MainWindow::filePrintPreview);
+
+    QAction *pdf = menu->addAction(tr("&Export PDF..."));
+    pdf->setShortcut(Qt::CTRL | Qt::Key_D);
+    connect(pdf, &QAction::triggered, this, &MainWindow::filePrintPdf);
+
+    menu->addSeparator();
+
+    QAction *quit = menu->addAction(tr("&Quit"));
+    quit->setShortcut(Qt::CTRL | Qt::Key_Q);
+    connect(quit, &QAction::triggered, this, &MainWindow::application_exit);
+}
+
+void MainWindow::initToolsMenu() {
+    QMenu *menu = new QMenu(tr("&Tools"), this);
+    menuBar()->addMenu(menu);
+
+    QAction *find = menu->addAction(tr("Find in ba&se"));
+    connect(find, &QAction::triggered, this, &MainWindow::toolsFind);
+
+    menu->addSeparator();
+
+    QAction *preferences = menu->addAction(tr("&Preferences"));
+    connect(preferences, &QAction::triggered, this, &MainWindow::toolsPreferences);
+}
+
+void MainWindow::initHelpMenu() {
+    QMenu *menu = new QMenu(tr("&Help"), this);
+    menuBar()->addMenu(menu);
+
+    QAction *about = menu->addAction(tr("About Folvara"));
+    connect(about, &QAction::triggered, this, &MainWindow::on_click_helpAboutFolvara);
+
+    QAction *aboutQt = menu->addAction(tr("About Qt"));
+    connect(aboutQt, &QAction::triggered, this, &MainWindow::on_click_helpAboutQt);
+}
+
+void MainWindow::setup_icon_actions() {
+    actionTrayRestore = new QAction(tr("&Restore window"), this);
+    connect(actionTrayRestore, &QAction::triggered, this, &QWidget::showNormal);
+
+    actionTrayMaximize = new QAction(tr("Ma&ximize window"), this);
+    connect(actionTrayMaximize, &QAction::triggered, this, &QWidget::showMaximized);
+
+    actionTrayMinimize = new QAction(tr("Mi&nimize window"), this);
+    connect(actionTrayMinimize, &QAction::triggered, this, &QWidget::hide);
+
+    actionTrayQuit = new QAction(tr("&Quit"), this);
+    connect(actionTrayQuit, &QAction::triggered, this, &MainWindow::application_exit);
+}
+
+void MainWindow::create_tray_icon() {
+    trayIconMenu = new QMenu(this);
+    trayIconMenu->addAction(actionTrayRestore);
+    trayIconMenu->addAction(actionTrayMaximize);
+    trayIconMenu->addAction(actionTrayMinimize);
+    trayIconMenu->addSeparator();
+    trayIconMenu->addAction(actionTrayQuit);
+
+    trayIcon = new QSystemTrayIcon(this);
+    trayIcon->setContextMenu(trayIconMenu);
+
+    connect(trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::icon_activated);
+}
+
+void MainWindow::set_icon() {
+    const QIcon icon(":/resource/pic/logo.svg");
+    trayIcon->setIcon(icon);
+    setWindowIcon(icon);
+}
+
+bool MainWindow::system_tray_available() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::icon_activated(QSystemTrayIcon::ActivationReason reason) {
+    if (!system_tray_available())
+        return;
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
+        return;
+
+    if (isVisible()) {
+        if (isMinimized())
+            showNormal();
+        else
+            hide();
+    } else {
+        if (isMinimized())
+            showNormal();
+        else
+            show();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+    if (enableRealClose || !system_tray_available() || !trayIcon->isVisible()) {
+        event->accept();
+        return;
+    }
+
+    // The program keeps running in the tray.
+    hide();
+    event->ignore();
+}
+
+void MainWindow::application_exit() {
+    editorView->save_textarea_full();
+    enableRealClose = true;
+
+    // Qt 6 reports the last window closed only for a window that was still shown; a window
+    // hidden to the tray ends the event loop here instead.
+    const bool wasHidden = isHidden();
+    if (close() && wasHidden)
+        QCoreApplication::quit();
+}
+
+void MainWindow::restore_geometry() {
+    const QRect rect = folvaraconfig.get_mainwingeometry();
+    resize(rect.width(), rect.height());
+    move(rect.x(), rect.y());
+
+    vSplitter->setSizes(folvaraconfig.get_vspl_size_list());
+    hSplitter->setSizes(folvaraconfig.get_hspl_size_list());
+    findSplitter->setSizes(folvaraconfig.get_findsplitter_size_list());
+}
+
+void MainWindow::save_geometry() {
+    folvaraconfig.set_mainwingeometry(pos().x(), pos().y(), width(), height());
+
+    folvaraconfig.set_vspl_size_list(vSplitter->sizes());
+    folvaraconfig.set_hspl_size_list(hSplitter->sizes());
+
+    // A hidden pane has the size zero, which must not replace the last useful sizes. Whether
+    // the pane is shown is asked of the pane within the window: at the end the window itself
+    // is already hidden.
+    if (findScreenDisp->isVisibleTo(this))
+        folvaraconfig.set_findsplitter_size_list(findSplitter->sizes());
+}
+
+void MainWindow::restore_findonbase_visible() {
+    find_object<FindScreen>("findscreendisp")->setVisible(folvaraconfig.get_findscreen_show());
+}
+
+void MainWindow::toolsFind() {
+    // Only the plain visibility: neither findscreen_show nor the splitter sizes are stored.
+    FindScreen *findScreen = find_object<FindScreen>("findscreendisp");
+    findScreen->setVisible(findScreen->isHidden());
+}
+
+void MainWindow::restore_tree_position() {
+    set_tree_position(folvaraconfig.get_tree_position());
+}
+
+void MainWindow::set_tree_position(QStringList path) {
+    KnowTreeModel *model = treeView->knowTreeModel;
+    if (!model->isItemValid(path))
+        return;
+
+    TreeItem *item = model->getItem(path);
+    // The root has no index of its own, so a root-only path selects nothing.
+    if (item == model->root_item())
+        return;
+
+    qDebug().noquote() << "Set tree position to " + item->data("name").toString() + " id " +
+                              item->get_id();
+
+    treeView->set_cursor_to_index(model->get_index_by_item(item));
+}
+
+void MainWindow::save_tree_position() {
+    KnowTreeModel *model = treeView->knowTreeModel;
+    const TreeItem *item = model->getItem(treeView->get_current_item_index());
+    folvaraconfig.set_tree_position(item->get_path());
+}
+
+void MainWindow::restore_recordtable_position() {
+    const int pos = folvaraconfig.get_recordtable_position();
+    if (pos >= 0)
+        set_recordtable_position(pos);
+}
+
+void MainWindow::set_recordtable_position(int pos) {
+    recordTableView->set_selection_to_pos(pos);
+}
+
+void MainWindow::save_recordtable_position() {
+    folvaraconfig.set_recordtable_position(recordTableView->get_first_selection_pos());
+}
+
+void MainWindow::fileNew() {}
+
+void MainWindow::fileOpen() {}
+
+bool MainWindow::fileSave() {
+    return true;
+}
+
+bool MainWindow::fileSaveAs() {
+    return true;
+}
+
+// Printing, its preview and the PDF export come with the printing work.
+void MainWindow::filePrint() {}
+
+void MainWindow::filePrintPreview() {}
+
+void MainWindow::filePrintPdf() {}
+
+// The application settings dialog comes with the settings dialog work.
+void MainWindow::toolsPreferences() {}
+
+void MainWindow::on_click_helpAboutFolvara() {
+    const QString title = QString("Folvara v.%1.%2")
+                              .arg(APPLICATION_RELEASE_VERSION)
+                              .arg(APPLICATION_RELEASE_SUBVERSION);
+    const QString text =
+        "<b>Folvara</b> - smart manager<br/>for information collecting<br/><br/>"
+        "Author: Folvara developers<br/><br/>"
+        "This program is free software: you can redistribute it and/or modify it under the terms "
+        "of the GNU General Public License as published by the Free Software Foundation, either "
+        "version 3 of the License, or (at your option) any later version.<br/><br/>"
+        "This program is distributed in the hope that it will be useful, but WITHOUT ANY "
+        "WARRANTY; without even the implied warranty of MERCHANTABILITY or FITNESS FOR A "
+        "PARTICULAR PURPOSE. See the GNU General Public License for more details: "
+        "https://www.gnu.org/licenses/gpl-3.0.html";
+
+    QMessageBox::about(this, title, text);
+}
+
+void MainWindow::on_click_helpAboutQt() {
+    QMessageBox::aboutQt(this, "");
+}

@@ -2,9 +2,26 @@
 #define FOLVARA_MAINWINDOW_H
 
 #include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <QSystemTrayIcon>
 
-// The application's main window. For now it holds no panes; it brings the trash within its
-// limits and offers the restore steps that start-up calls.
+class QAction;
+class QCloseEvent;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class FindScreen;
+class MetaEditor;
+class RecordTableScreen;
+class TreeScreen;
+
+// The application's only main window: the tree, the note list, the note editor with its header
+// and the search pane in three splitters, the menus, the tray icon, and the window state that
+// survives a restart (geometry, splitter sizes, last branch, last note).
+//
+// Other panes reach each other by object name under this window ("treeview", "recordtableview",
+// "editorview", "findscreendisp", "findsplitter").
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -12,10 +29,74 @@ public:
     MainWindow();
     ~MainWindow() override;
 
+    // Start-up calls these once, right after construction, in this order.
     void restore_findonbase_visible();
     void restore_geometry();
     void restore_tree_position();
     void restore_recordtable_position();
+
+    // Makes the branch of the path (ids from the root "0" down) current. A path that names no
+    // branch, or names only the root, changes nothing.
+    void set_tree_position(QStringList path);
+    // Selects that row in the note list.
+    void set_recordtable_position(int pos);
+
+    TreeScreen *treeView;
+    RecordTableScreen *recordTableView;
+    MetaEditor *editorView;
+    FindScreen *findScreenDisp;
+    // Hides QMainWindow::statusBar(); it is the window's installed status bar.
+    QStatusBar *statusBar;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+    // Whether the desktop offers a system tray; the tray decides what closing the window means.
+    virtual bool system_tray_available() const;
+
+    // True once the user chose to quit: the next close really closes.
+    bool enableRealClose;
+
+private slots:
+    void fileNew();
+    void fileOpen();
+    bool fileSave();
+    bool fileSaveAs();
+    void filePrint();
+    void filePrintPreview();
+    void filePrintPdf();
+    void toolsFind();
+    void toolsPreferences();
+    void on_click_helpAboutFolvara();
+    void on_click_helpAboutQt();
+    void icon_activated(QSystemTrayIcon::ActivationReason reason);
+    void application_exit();
+
+private:
+    void setup_ui();
+    void setup_signals();
+    void assembly();
+    void initFileMenu();
+    void initToolsMenu();
+    void initHelpMenu();
+    void setup_icon_actions();
+    void create_tray_icon();
+    void set_icon();
+    void save_geometry();
+    void save_tree_position();
+    void save_recordtable_position();
+
+    QAction *actionTrayRestore;
+    QAction *actionTrayMaximize;
+    QAction *actionTrayMinimize;
+    QAction *actionTrayQuit;
+
+    QSystemTrayIcon *trayIcon;
+    QMenu *trayIconMenu;
+
+    QSplitter *vSplitter;
+    QSplitter *hSplitter;
+    QSplitter *findSplitter;
 };
 
 #endif // FOLVARA_MAINWINDOW_H

@@ -1,0 +1,100 @@
+#include "addnewrecord.h"
+
+#include <QDebug>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QTextDocumentFragment>
+#include <QVBoxLayout>
+
+#include "editor.h"
+#include "filehelpers.h"
+#include "globalparameters.h"
+#include "infofieldenter.h"
+#include "main.h"
+
+AddNewRecord::AddNewRecord(QWidget *parent, Qt::WindowFlags f)
+    : QDialog(parent, f) {
+    setup_ui();
+    setup_signals();
+    assembly();
+}
+
+AddNewRecord::~AddNewRecord() = default;
+
+void AddNewRecord::setup_ui() {
+    setWindowTitle(tr("Enter a new note"));
+
+    infoField = new InfoFieldEnter(this);
+
+    recordTextEditor =
+        new Editor(1, globalParameters.getWorkDirectory() + "/editorconf.ini", nullptr);
+    recordTextEditor->setParent(this);
+
+    buttonBox =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
+}
+
+void AddNewRecord::setup_signals() {
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &AddNewRecord::ok_click);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &AddNewRecord::reject);
+}
+
+void AddNewRecord::assembly() {
+    auto *dialogLayout = new QVBoxLayout(this);
+    dialogLayout->setContentsMargins(8, 8, 8, 8);
+    dialogLayout->setSpacing(10);
+
+    dialogLayout->addWidget(infoField);
+    dialogLayout->addWidget(recordTextEditor);
+    dialogLayout->addWidget(buttonBox, 0, Qt::AlignRight);
+
+    setSizeGripEnabled(true);
+
+    infoField->set_focus_to_start();
+}
+
+void AddNewRecord::ok_click() {
+    QString message;
+
+    if (infoField->get_field("name").isEmpty())
+        message += tr("Please enter the note's <b>title</b>. ");
+
+    // A picture alone is text: it stands in the plain text as a placeholder character.
+    const QString plainText =
+        QTextDocumentFragment::fromHtml(recordTextEditor->get_textarea()).toPlainText();
+    qDebug() << "recordtext " << plainText;
+    if (plainText.isEmpty())
+        message += tr("Please enter the note's <b>text</b>. ");
+
+    if (!message.isEmpty()) {
+        QMessageBox messageBox(this);
+        messageBox.setIcon(QMessageBox::Warning);
+        messageBox.setWindowTitle(tr("A new note cannot be added"));
+        messageBox.setTextFormat(Qt::RichText);
+        messageBox.setText(message);
+        messageBox.setStandardButtons(QMessageBox::Close);
+        messageBox.exec();
+        return;
+    }
+
+    imagesDirName = create_temp_directory();
+    recordTextEditor->set_work_directory(imagesDirName);
+    recordTextEditor->save_textarea_images(0);
+
+    accept();
+}
+
+QString AddNewRecord::get_field(QString name) {
+    if (infoField->check_field_name(name))
+        return infoField->get_field(name);
+    if (name == "text")
+        return recordTextEditor->get_textarea();
+    return QString();
+}
+
+QString AddNewRecord::get_images_directory() {
+    if (imagesDirName.isEmpty())
+        critical_error("In add new record function can not generate temp directory with saved "
+                       "images.");
+    return imagesDirName;
+}

@@ -1,0 +1,150 @@
+#include "metaeditor.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "editortextarea.h"
+#include "globalparameters.h"
+#include "main.h"
+
+namespace {
+
+// URLs longer than this show their beginning and "...".
+constexpr int shownUrlLength = 64;
+
+} // namespace
+
+MetaEditor::MetaEditor()
+    : Editor(0, globalParameters.getWorkDirectory() + "/editorconf.ini", nullptr)
+    , recordName(nullptr)
+    , recordAuthor(nullptr)
+    , labelUrl(nullptr)
+    , recordUrl(nullptr)
+    , labelTags(nullptr)
+    , recordTags(nullptr)
+    , metaEditorAssemblyLayout(nullptr) {
+    setup_labels();
+    assembly();
+
+    // The tool block and the text area have moved into this editor's own grid.
+    update_indentline_geometry();
+}
+
+MetaEditor::~MetaEditor() = default;
+
+void MetaEditor::setup_labels() {
+    const Qt::TextInteractionFlags selectable =
+        Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+
+    // Every value label is rich text built here from escaped values; it never guesses.
+    recordName = new QLabel(this);
+    recordName->setObjectName("metaeditor_name");
+    recordName->setTextFormat(Qt::RichText);
+    recordName->setTextInteractionFlags(selectable);
+    recordName->setWordWrap(true);
+
+    recordAuthor = new QLabel(this);
+    recordAuthor->setObjectName("metaeditor_author");
+    recordAuthor->setTextFormat(Qt::RichText);
+    recordAuthor->setTextInteractionFlags(selectable);
+    recordAuthor->setWordWrap(true);
+
+    labelUrl = new QLabel(this);
+    labelUrl->setObjectName("metaeditor_label_url");
+    labelUrl->setText(tr("<B>Url:</B> "));
+
+    recordUrl = new QLabel(this);
+    recordUrl->setObjectName("metaeditor_url");
+    recordUrl->setTextFormat(Qt::RichText);
+    recordUrl->setWordWrap(true);
+    recordUrl->setTextInteractionFlags(selectable | Qt::LinksAccessibleByMouse |
+                                       Qt::LinksAccessibleByKeyboard);
+    // A click opens the link with the desktop's handler for it, usually the web browser.
+    recordUrl->setOpenExternalLinks(true);
+
+    labelTags = new QLabel(this);
+    labelTags->setObjectName("metaeditor_label_tags");
+    labelTags->setText(tr("<B>Tags:</B> "));
+
+    recordTags = new QLabel(this);
+    recordTags->setObjectName("metaeditor_tags");
+    recordTags->setTextFormat(Qt::RichText);
+    recordTags->setTextInteractionFlags(selectable);
+    recordTags->setWordWrap(true);
+
+    for (QLabel *label : {recordName, recordAuthor, labelUrl, recordUrl, labelTags, recordTags})
+        label->setVisible(false);
+}
+
+void MetaEditor::assembly() {
+    metaEditorAssemblyLayout = new QGridLayout(this);
+    metaEditorAssemblyLayout->setObjectName("metaeditor_assembly_layout");
+
+    metaEditorAssemblyLayout->addLayout(textformatButtonsLayout, 0, 0, 1, 2);
+    metaEditorAssemblyLayout->addWidget(recordName, 1, 0, 1, 2);
+    metaEditorAssemblyLayout->addWidget(recordAuthor, 2, 0, 1, 2);
+    metaEditorAssemblyLayout->addWidget(textArea, 3, 0, 1, 2);
+    metaEditorAssemblyLayout->addWidget(labelUrl, 4, 0);
+    metaEditorAssemblyLayout->addWidget(recordUrl, 4, 1);
+    metaEditorAssemblyLayout->addWidget(labelTags, 5, 0);
+    metaEditorAssemblyLayout->addWidget(recordTags, 5, 1);
+
+    metaEditorAssemblyLayout->setColumnStretch(1, 1);
+    metaEditorAssemblyLayout->setContentsMargins(0, 2, 0, 0);
+}
+
+void MetaEditor::set_name(QString name) {
+    recordName->setText("<b>" + name.toHtmlEscaped() + "</b>");
+    recordName->setVisible(true);
+}
+
+void MetaEditor::set_author(QString author) {
+    if (author.isEmpty())
+        recordAuthor->setText("");
+    else
+        recordAuthor->setText("<i>" + author.toHtmlEscaped() + "</i>");
+    recordAuthor->setVisible(!author.isEmpty());
+}
+
+void MetaEditor::set_url(QString url) {
+    if (url.isEmpty()) {
+        recordUrl->setText("");
+    } else {
+        const QString shown = url.size() > shownUrlLength ? url.left(shownUrlLength) + "..." : url;
+        recordUrl->setText("<a href=\"" + url.toHtmlEscaped() + "\">" + shown.toHtmlEscaped() +
+                           "</a>");
+    }
+    labelUrl->setVisible(!url.isEmpty());
+    recordUrl->setVisible(!url.isEmpty());
+}
+
+void MetaEditor::set_tags(QString tags) {
+    recordTags->setText(tags.toHtmlEscaped());
+    labelTags->setVisible(!tags.isEmpty());
+    recordTags->setVisible(!tags.isEmpty());
+}
+
+void MetaEditor::set_field(QString n, QString v) {
+    if (n == "name")
+        set_name(v);
+    else if (n == "author")
+        set_author(v);
+    else if (n == "url")
+        set_url(v);
+    else if (n == "tags")
+        set_tags(v);
+    else
+        critical_error("metaeditor.set_field Undestand field " + n + " with value " + v);
+}
+
+void MetaEditor::clear_all() {
+    set_name("");
+    set_author("");
+    set_url("");
+    set_tags("");
+
+    set_textarea("");
+    set_work_directory("");
+    set_file_name("");
+}

@@ -1,0 +1,54 @@
+#ifndef FOLVARA_RECORDTABLEMODEL_H
+#define FOLVARA_RECORDTABLEMODEL_H
+
+#include <QAbstractListModel>
+#include <QMetaObject>
+#include <QModelIndex>
+#include <QVariant>
+#include <QVector>
+
+class RecordTableData;
+
+// One line per note of a branch's table, showing its title. The table is borrowed, never owned.
+class RecordTableModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit RecordTableModel(QObject *pobj = nullptr);
+    ~RecordTableModel() override;
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+
+    RecordTableModel *getmodel();
+
+    void set_tabledata(RecordTableData *rtData);
+    RecordTableData *get_tabledata();
+    // False until a branch's table was handed over: only the empty stand-in is shown.
+    bool has_tabledata() const;
+
+    // The table changed behind the model's back: the views start afresh.
+    void update();
+    // The fields of this note changed behind the model's back.
+    void update_row(int pos);
+
+    // Deletes the notes of these rows, their files going to the trash.
+    void removeRowsByList(QVector<int> delIdx);
+
+    // Exchanges a note with its neighbour above or below; the views keep their selection on the
+    // moved note. A move past either end changes nothing.
+    void moveup(int pos);
+    void movedn(int pos);
+
+private:
+    // A branch's table dies with its branch; the list then falls back to the stand-in.
+    void table_destroyed();
+
+    // Stands in until the first branch is chosen, so that the list is empty but valid.
+    RecordTableData *emptyTable;
+    RecordTableData *table;
+    QMetaObject::Connection tableWatch;
+};
+
+#endif // FOLVARA_RECORDTABLEMODEL_H

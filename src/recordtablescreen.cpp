@@ -1,0 +1,590 @@
+#include "recordtablescreen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDebug>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "addnewrecord.h"
+#include "appconfig.h"
+#include "clipboardrecords.h"
+#include "editrecord.h"
+#include "filehelpers.h"
+#include "findscreen.h"
+#include "main.h"
+#include "metaeditor.h"
+#include "recordlistscreen.h"
+#include "recordtabledata.h"
+#include "recordtablemodel.h"
+#include "treescreen.h"
+
+namespace {
+
+const char *const recordsFormat = "folvara/records";
+
+QString note_directory(const RecordTableData *table, int pos) {
+    return folvaraconfig.get_folvadir() + "/base/" + table->get_field("dir", pos);
+}
+
+MetaEditor *note_editor() {
+    return find_object<MetaEditor>("editorview");
+}
+
+TreeScreen *tree_pane() {
+    return find_object<TreeScreen>("treeview");
+}
+
+} // namespace
+
+RecordTableScreen::RecordTableScreen(QWidget *parent)
+    : QWidget(parent) {
+    setup_actions();
+    setup_ui();
+
+    recordModel = new RecordTableModel(this);
+    recordModel->setObjectName("recordmodel");
+    recordView->setModel(recordModel);
+
+    setup_signals();
+    assembly();
+    assembly_context_menu();
+
+    recordView->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+RecordTableScreen::~RecordTableScreen() = default;
+
+void RecordTableScreen::setup_actions() {
+    const auto make_action = [this](const QString &text, const QString &statusTip,
+                                    const QString &iconFile) {
+        auto *action = new QAction(text, this);
+        action->setStatusTip(statusTip);
+        if (!iconFile.isEmpty())
+            action->setIcon(QIcon(iconFile));
+        return action;
+    };
+
+    actionAddNewToEnd =
+        make_action(tr("Add note"), tr("Add a new note"), "resource/pic/note_add.svg");
+    connect(actionAddNewToEnd, &QAction::triggered, this,
+            &RecordTableScreen::add_new_toend_context);
+
+    actionAddNewBefore = make_action(tr("Add note before"), tr("Add a note before selected"), "");
+    connect(actionAddNewBefore, &QAction::triggered, this,
+            &RecordTableScreen::add_new_before_context);
+
+    actionAddNewAfter = make_action(tr("Add note after"), tr("Add a note after selected"), "");
+    connect(actionAddNewAfter, &QAction::triggered, this,
+            &RecordTableScreen::add_new_after_context);
+
+    actionEditField = make_action(tr("Edit properties (name, author, tags...)"),
+                                  tr("Edit note properties (name, author, tags...)"),
+                                  "resource/pic/note_edit.svg");
+    connect(actionEditField, &QAction::triggered, this, &RecordTableScreen::edit_field_context);
+
+    actionDelete =
+        make_action(tr("Delete note(s)"), tr("Delete note(s)"), "resource/pic/note_delete.svg");
+    connect(actionDelete, &QAction::triggered, this, &RecordTableScreen::delete_context);
+
+    actionCut =
+        make_action(tr("&Cut note(s)"), tr("Cut notes(s) to clipboard"), "resource/pic/cb_cut.svg");
+    connect(actionCut, &QAction::triggered, this, &RecordTableScreen::cut);
+
+    actionCopy = make_action(tr("&Copy note(s)"), tr("Copy note(s) to clipboard"),
+                             "resource/pic/cb_copy.svg");
+    connect(actionCopy, &QAction::triggered, this, &RecordTableScreen::copy);
+
+    actionPaste = make_action(tr("&Paste note(s)"), tr("Paste note(s) from clipboard"),
+                              "resource/pic/cb_paste.svg");
+    connect(actionPaste, &QAction::triggered, this, &RecordTableScreen::paste);
+
+    actionMoveUp = make_action(tr("&Move Up"), tr("Move note up"), "resource/pic/move_up.svg");
+    connect(actionMoveUp, &QAction::triggered, this, &RecordTableScreen::moveup);
+
+    actionMoveDn = make_action(tr("&Move Down"), tr("Move note down"), "resource/pic/move_dn.svg");
+    connect(actionMoveDn, &QAction::triggered, this, &RecordTableScreen::movedn);
+
+    actionFindInBase =
+        make_action(tr("Find in base"), tr("Find in base"), "resource/pic/find_in_base.svg");
+    connect(actionFindInBase, &QAction::triggered, this, &RecordTableScreen::findinbase_open);
+
+    disable_all_actions();
+}
+
+void RecordTableScreen::setup_ui() {
+    toolsLine = new QToolBar(this);
+    toolsLine->setIconSize(QSize(16, 16));
+    toolsLine->addSeparator();
+    insert_action_as_button(toolsLine, actionAddNewToEnd);
+    insert_action_as_button(toolsLine, actionEditField);
+    insert_action_as_button(toolsLine, actionDelete);
+    toolsLine->addSeparator();
+    insert_action_as_button(toolsLine, actionCut);
+    insert_action_as_button(toolsLine, actionCopy);
+    insert_action_as_button(toolsLine, actionPaste);
+    toolsLine->addSeparator();
+    insert_action_as_button(toolsLine, actionMoveUp);
+    insert_action_as_button(toolsLine, actionMoveDn);
+
+    findLine = new QToolBar(this);
+    findLine->setIconSize(QSize(16, 16));
+    insert_action_as_button(findLine, actionFindInBase);
+
+    recordView = new RecordListScreen(this);
+    recordView->setObjectName("recordview");
+    recordView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+void RecordTableScreen::setup_signals() {
+    connect(recordView, &QWidget::customContextMenuRequested, this,
+            &RecordTableScreen::on_customContextMenuRequested);
+    connect(recordView, &QAbstractItemView::doubleClicked, this,
+            &RecordTableScreen::edit_field_context);
+
+    QItemSelectionModel *selection = recordView->selectionModel();
+    connect(selection, &QItemSelectionModel::currentRowChanged, this, &RecordTableScreen::select);
+
+    connect(selection, &QItemSelectionModel::currentChanged, this,
+            &RecordTableScreen::tools_update);
+    connect(selection, &QItemSelectionModel::selectionChanged, this,
+            &RecordTableScreen::tools_update);
+    connect(recordView, &QAbstractItemView::activated, this, &RecordTableScreen::tools_update);
+    connect(recordView, &QAbstractItemView::clicked, this, &RecordTableScreen::tools_update);
+    connect(recordView, &QAbstractItemView::doubleClicked, this, &RecordTableScreen::tools_update);
+    connect(recordView, &QAbstractItemView::entered, this, &RecordTableScreen::tools_update);
+    connect(recordView, &QAbstractItemView::pressed, this, &RecordTableScreen::tools_update);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
+            &RecordTableScreen::tools_update);
+}
+
+void RecordTableScreen::assembly() {
+    recordTableToolsLayout = new QHBoxLayout();
+    recordTableToolsLayout->addWidget(toolsLine);
+    recordTableToolsLayout->addStretch();
+    recordTableToolsLayout->addWidget(findLine);
+
+    recordTableScreenLayout = new QVBoxLayout();
+    recordTableScreenLayout->setObjectName("recordtablescreen_QVBoxLayout");
+    recordTableScreenLayout->addLayout(recordTableToolsLayout);
+    recordTableScreenLayout->addWidget(recordView);
+
+    setLayout(recordTableScreenLayout);
+    layout()->setContentsMargins(0, 2, 0, 0);
+}
+
+void RecordTableScreen::assembly_context_menu() {
+    contextMenu = new QMenu(this);
+    contextMenu->addAction(actionAddNewToEnd);
+    contextMenu->addAction(actionAddNewBefore);
+    contextMenu->addAction(actionAddNewAfter);
+    contextMenu->addSeparator();
+    contextMenu->addAction(actionEditField);
+    contextMenu->addAction(actionDelete);
+    contextMenu->addSeparator();
+    contextMenu->addAction(actionCut);
+    contextMenu->addAction(actionCopy);
+    contextMenu->addAction(actionPaste);
+}
+
+void RecordTableScreen::on_customContextMenuRequested(const QPoint &pos) {
+    qDebug() << "In on_customContextMenuRequested";
+    contextMenu->exec(recordView->viewport()->mapToGlobal(pos));
+}
+
+void RecordTableScreen::disable_all_actions() {
+    actionAddNewToEnd->setEnabled(false);
+    actionAddNewBefore->setEnabled(false);
+    actionAddNewAfter->setEnabled(false);
+    actionEditField->setEnabled(false);
+    actionDelete->setEnabled(false);
+    actionCut->setEnabled(false);
+    actionCopy->setEnabled(false);
+    actionPaste->setEnabled(false);
+    actionMoveUp->setEnabled(false);
+    actionMoveDn->setEnabled(false);
+}
+
+void RecordTableScreen::tools_update() {
+    qDebug() << "recordtablescreen::tools_update()";
+
+    disable_all_actions();
+
+    const int selectedCount = recordView->selectionModel()->selectedIndexes().size();
+    const int rowCount = recordModel->rowCount();
+
+    // Until a branch is chosen there is no table a note could be added to: a note made now would
+    // be written to disk but belong to no branch of the base file.
+    if (recordModel->has_tabledata()) {
+        actionAddNewToEnd->setEnabled(true);
+
+        if (selectedCount == 1) {
+            actionAddNewBefore->setEnabled(true);
+            actionAddNewAfter->setEnabled(true);
+            actionEditField->setEnabled(true);
+        }
+
+        if (selectedCount > 0) {
+            actionDelete->setEnabled(true);
+            actionCut->setEnabled(true);
+            actionCopy->setEnabled(true);
+        }
+
+        const QMimeData *mimeData = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        const bool clipboardHoldsNotes =
+            mimeData != nullptr && mimeData->hasFormat(QString(recordsFormat));
+        if (clipboardHoldsNotes && (selectedCount == 1 || selectedCount == 0 || rowCount == 0))
+            actionPaste->setEnabled(true);
+
+        if (selectedCount == 1 && !is_selected_set_to_top())
+            actionMoveUp->setEnabled(true);
+        if (selectedCount == 1 && !is_selected_set_to_bottom())
+            actionMoveDn->setEnabled(true);
+    }
+
+    MetaEditor *editor = note_editor();
+    if (selectedCount > 0 && rowCount > 0) {
+        qDebug() << "In table select present";
+        qDebug() << "In table row count is" << rowCount;
+        editor->set_textarea_editable(true);
+    } else {
+        qDebug() << "In table select non present";
+        editor->set_textarea_editable(false);
+    }
+}
+
+void RecordTableScreen::set_tabledata(RecordTableData *rtData) {
+    qDebug() << "In recordtablescreen set_tabledata() start";
+
+    QWidget *mainWindow = find_object<QWidget>("mainwindow");
+    mainWindow->setCursor(Qt::BusyCursor);
+
+    recordModel->set_tabledata(rtData);
+    recordView->selectionModel()->clearSelection();
+
+    if (recordModel->rowCount() == 0) {
+        note_editor()->clear_all();
+        tools_update();
+    } else {
+        set_selection_to_pos(0);
+    }
+
+    mainWindow->setCursor(Qt::ArrowCursor);
+
+    qDebug() << "In recordtablescreen set new model stop";
+}
+
+int RecordTableScreen::get_first_selection_pos() {
+    const QModelIndexList selected = recordView->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return -1;
+    return selected.at(0).row();
+}
+
+void RecordTableScreen::set_selection_to_pos(int pos) {
+    const QModelIndex index = recordModel->index(pos, 0);
+    recordView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    if (index.isValid())
+        recordView->scrollTo(index);
+}
+
+bool RecordTableScreen::is_selected_set_to_top() {
+    return get_first_selection_pos() == 0;
+}
+
+bool RecordTableScreen::is_selected_set_to_bottom() {
+    return recordModel->rowCount() == get_first_selection_pos() + 1;
+}
+
+void RecordTableScreen::select(const QModelIndex &index) {
+    const int pos = index.row();
+    qDebug() << "recordtablescreen::select() : current item num " << pos;
+    if (pos < 0)
+        return;
+
+    MetaEditor *editor = note_editor();
+    editor->save_textarea_full();
+
+    const RecordTableData *table = recordModel->get_tabledata();
+    const QString directory = note_directory(table, pos);
+    const QString file = table->get_field("file", pos);
+    qDebug() << " File " << directory + "/" + file;
+
+    // The note already open keeps its state, unsaved edits and undo history included.
+    if (editor->get_work_directory() == directory && editor->get_file_name() == file)
+        return;
+
+    editor->set_work_directory(directory);
+    editor->set_file_name(file);
+    editor->load_textarea();
+
+    editor->set_name(table->get_field("name", pos));
+    editor->set_author(table->get_field("author", pos));
+    editor->set_url(table->get_field("url", pos));
+    editor->set_tags(table->get_field("tags", pos));
+}
+
+void RecordTableScreen::add_new_toend_context() {
+    qDebug() << "In slot add_new_toend_context()";
+    add_new_record(0);
+}
+
+void RecordTableScreen::add_new_before_context() {
+    qDebug() << "In slot add_new_before_context()";
+    add_new_record(1);
+}
+
+void RecordTableScreen::add_new_after_context() {
+    qDebug() << "In slot add_new_after_context()";
+    add_new_record(2);
+}
+
+void RecordTableScreen::add_new_record(int mode) {
+    qDebug() << "In add_new_record()";
+
+    AddNewRecord addNewRecordWin;
+    if (addNewRecordWin.exec() != QDialog::Accepted)
+        return;
+
+    const QString imagesDirectory = addNewRecordWin.get_images_directory();
+    add_new(mode, addNewRecordWin.get_field("name"), addNewRecordWin.get_field("author"),
+            addNewRecordWin.get_field("url"), addNewRecordWin.get_field("tags"),
+            addNewRecordWin.get_field("text"), imagesDirectory, QMap<QString, QByteArray>());
+
+    // The note took the pictures over; the scratch directory is normally gone already.
+    remove_directory(imagesDirectory);
+
+    // The branch's label in the tree carries its note count.
+    tree_pane()->update_selected_branch();
+}
+
+void RecordTableScreen::add_new(int mode, QString name, QString author, QString url, QString tags,
+                                QString text, QString imagesDirectory,
+                                QMap<QString, QByteArray> files) {
+    qDebug() << "In add_new()";
+
+    int pos = get_first_selection_pos();
+    if (pos < 0)
+        pos = 0;
+
+    RecordTableData *table = recordModel->get_tabledata();
+    const int selPos =
+        table->insert_new_record(mode, pos, name, author, url, tags, text, imagesDirectory, files);
+
+    recordModel->update();
+    set_selection_to_pos(selPos);
+
+    tree_pane()->save_knowtree();
+}
+
+void RecordTableScreen::edit_field_context() {
+    qDebug() << "In edit_field_context()";
+
+    const QModelIndexList selected = recordView->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    const QModelIndex index = selected.at(0);
+    const int pos = index.row();
+
+    const RecordTableData *table = recordModel->get_tabledata();
+    EditRecord editRecordWin;
+    editRecordWin.set_field("name", table->get_field("name", pos));
+    editRecordWin.set_field("author", table->get_field("author", pos));
+    editRecordWin.set_field("url", table->get_field("url", pos));
+    editRecordWin.set_field("tags", table->get_field("tags", pos));
+
+    if (editRecordWin.exec() != QDialog::Accepted)
+        return;
+
+    edit_field(pos, editRecordWin.get_field("name"), editRecordWin.get_field("author"),
+               editRecordWin.get_field("url"), editRecordWin.get_field("tags"));
+
+    select(index);
+}
+
+void RecordTableScreen::edit_field(int pos, QString name, QString author, QString url,
+                                   QString tags) {
+    qDebug() << "In edit_field()";
+
+    recordModel->get_tabledata()->edit_record(pos, name, author, url, tags);
+    recordModel->update_row(pos);
+
+    MetaEditor *editor = note_editor();
+    editor->set_name(name);
+    editor->set_author(author);
+    editor->set_url(url);
+    editor->set_tags(tags);
+
+    tree_pane()->save_knowtree();
+}
+
+void RecordTableScreen::delete_context() {
+    QMessageBox messageBox(this);
+    messageBox.setWindowTitle(tr("Delete"));
+    messageBox.setText(tr("Are you sure to delete this record(s)?"));
+    messageBox.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    QPushButton *deleteButton = messageBox.addButton(tr("Delete"), QMessageBox::AcceptRole);
+
+    messageBox.exec();
+    if (messageBox.clickedButton() == deleteButton)
+        delete_records();
+}
+
+void RecordTableScreen::delete_records() {
+    qDebug() << "recordtablescreen::delete_records()";
+
+    QItemSelectionModel *selection = recordView->selectionModel();
+    const QModelIndexList selected = selection->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+
+    const int oldCurrentRow = selection->currentIndex().row();
+
+    QVector<int> delItems;
+    for (const QModelIndex &index : selected) {
+        qDebug() << "Mark for delete item num " << index.row();
+        delItems << index.row();
+    }
+    std::sort(delItems.begin(), delItems.end());
+
+    RecordTableData *table = recordModel->get_tabledata();
+
+    // The row the cursor goes to, counted as it will be after the deletion.
+    int newCurrentRow = -1;
+    for (int row = 0; row < table->size(); ++row) {
+        if (delItems.contains(row))
+            continue;
+        ++newCurrentRow;
+        if (row > oldCurrentRow)
+            break;
+    }
+    qDebug() << "After delete cursor set to" << newCurrentRow << "row";
+
+    // The open note may be among the deleted ones: its latest text goes into the trash with it,
+    // and the editor lets go of the directory before it disappears, so that nothing is written
+    // into a note that no longer exists.
+    MetaEditor *editor = note_editor();
+    editor->save_textarea_full();
+    for (const int row : std::as_const(delItems)) {
+        if (editor->get_work_directory() == note_directory(table, row)) {
+            editor->clear_all();
+            break;
+        }
+    }
+
+    {
+        // While rows go, the view would move the cursor onto neighbours that may be deleted
+        // next; the cursor is placed once afterwards.
+        const QSignalBlocker blocker(selection);
+        recordModel->removeRowsByList(delItems);
+    }
+
+    TreeScreen *tree = tree_pane();
+    tree->save_knowtree();
+    tree->update_selected_branch();
+    recordModel->update();
+
+    if (newCurrentRow < 0)
+        editor->clear_all();
+    else
+        set_selection_to_pos(newCurrentRow);
+
+    tools_update();
+}
+
+void RecordTableScreen::copy() {
+    QModelIndexList selected = recordView->selectionModel()->selectedIndexes();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+
+    // The copy carries the text as it is shown, unsaved edits of the open note included.
+    note_editor()->save_textarea_full();
+
+    const RecordTableData *table = recordModel->get_tabledata();
+    qDebug() << "Copy to buffer records";
+
+    auto *records = new ClipboardRecords();
+    for (const QModelIndex &index : std::as_const(selected)) {
+        const int pos = index.row();
+        qDebug() << table->get_field("name", pos);
+        records->add_record(table->get_record_exemplar(pos),
+                            get_files_from_directory(note_directory(table, pos), "*.png"));
+    }
+
+    QApplication::clipboard()->setMimeData(records, QClipboard::Clipboard);
+}
+
+void RecordTableScreen::cut() {
+    copy();
+    delete_records();
+}
+
+void RecordTableScreen::paste() {
+    const QMimeData *mimeData = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (mimeData == nullptr || !mimeData->hasFormat(QString(recordsFormat)))
+        return;
+    const auto *records = qobject_cast<const ClipboardRecords *>(mimeData);
+    if (records == nullptr)
+        return;
+
+    records->print();
+
+    // Taken whole first: the container belongs to the clipboard, which may let go of it.
+    QList<QMap<QString, QString>> fieldsList;
+    QList<QMap<QString, QByteArray>> filesList;
+    for (int i = 0; i < records->get_records_num(); ++i) {
+        fieldsList << records->get_record_fields(i);
+        filesList << records->get_record_files(i);
+    }
+
+    for (int i = 0; i < fieldsList.size(); ++i) {
+        const QMap<QString, QString> &fields = fieldsList.at(i);
+        add_new(0, fields.value("name"), fields.value("author"), fields.value("url"),
+                fields.value("tags"), fields.value("text"), QString(), filesList.at(i));
+    }
+
+    tree_pane()->update_selected_branch();
+}
+
+void RecordTableScreen::moveup() {
+    qDebug() << "In moveup()";
+    const int pos = get_first_selection_pos();
+    if (pos <= 0)
+        return;
+
+    recordModel->moveup(pos);
+    set_selection_to_pos(pos - 1);
+    tree_pane()->save_knowtree();
+    tools_update();
+}
+
+void RecordTableScreen::movedn() {
+    qDebug() << "In movedn()";
+    const int pos = get_first_selection_pos();
+    if (pos < 0 || pos + 1 >= recordModel->rowCount())
+        return;
+
+    recordModel->movedn(pos);
+    set_selection_to_pos(pos + 1);
+    tree_pane()->save_knowtree();
+    tools_update();
+}
+
+void RecordTableScreen::findinbase_open() {
+    FindScreen *findScreen = find_object<FindScreen>("findscreendisp");
+    if (!findScreen->isVisible())
+        findScreen->widget_show();
+    else
+        findScreen->widget_hide();
+}

@@ -1,0 +1,96 @@
+#ifndef FOLVARA_RECORDTABLESCREEN_H
+#define FOLVARA_RECORDTABLESCREEN_H
+
+#include <QByteArray>
+#include <QMap>
+#include <QModelIndex>
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QHBoxLayout;
+class QMenu;
+class QPoint;
+class QToolBar;
+class QVBoxLayout;
+class RecordListScreen;
+class RecordTableData;
+class RecordTableModel;
+
+// The note list pane: the notes of the current branch and every command on notes. It borrows the
+// branch's table and has the base file saved after each change.
+class RecordTableScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RecordTableScreen(QWidget *parent = nullptr);
+    ~RecordTableScreen() override;
+
+    // Shows another branch's notes and opens the first of them.
+    void set_tabledata(RecordTableData *rtData);
+
+    // Row of the first selected entry in selection order; -1 when nothing is selected.
+    int get_first_selection_pos();
+    // Makes this row current and the only selected one.
+    void set_selection_to_pos(int pos);
+
+    bool is_selected_set_to_top();
+    bool is_selected_set_to_bottom();
+
+public slots:
+    void cut();
+    void copy();
+    void paste();
+
+private slots:
+    void select(const QModelIndex &index);
+    void tools_update();
+    void on_customContextMenuRequested(const QPoint &pos);
+
+    void add_new_toend_context();
+    void add_new_before_context();
+    void add_new_after_context();
+    void edit_field_context();
+    void delete_context();
+    void moveup();
+    void movedn();
+    void findinbase_open();
+
+private:
+    void setup_actions();
+    void setup_ui();
+    void setup_signals();
+    void assembly();
+    void assembly_context_menu();
+
+    void disable_all_actions();
+
+    void add_new_record(int mode);
+    void add_new(int mode, QString name, QString author, QString url, QString tags, QString text,
+                 QString imagesDirectory, QMap<QString, QByteArray> files);
+    void edit_field(int pos, QString name, QString author, QString url, QString tags);
+    void delete_records();
+
+    QToolBar *toolsLine;
+    QToolBar *findLine;
+    RecordListScreen *recordView;
+    RecordTableModel *recordModel;
+    QHBoxLayout *recordTableToolsLayout;
+    QVBoxLayout *recordTableScreenLayout;
+
+    QAction *actionAddNewToEnd;
+    QAction *actionAddNewBefore;
+    QAction *actionAddNewAfter;
+    QAction *actionEditField;
+    QAction *actionDelete;
+    QAction *actionCut;
+    QAction *actionCopy;
+    QAction *actionPaste;
+    QAction *actionMoveUp;
+    QAction *actionMoveDn;
+    QAction *actionFindInBase;
+
+    QMenu *contextMenu;
+};
+
+#endif // FOLVARA_RECORDTABLESCREEN_H

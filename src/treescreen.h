@@ -1,0 +1,109 @@
+#ifndef FOLVARA_TREESCREEN_H
+#define FOLVARA_TREESCREEN_H
+
+#include <QModelIndex>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QAction;
+class QToolBar;
+class QTreeView;
+class QVBoxLayout;
+class ClipboardBranch;
+class KnowTreeModel;
+
+// The tree pane: the knowledge tree in the view "knowtree" with a tool line above it. It owns
+// the tree model, is the only place that loads and saves the base file, and hands the note
+// table of the current branch to the note list whenever the current branch changes.
+class TreeScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TreeScreen(QWidget *parent = nullptr);
+    ~TreeScreen() override;
+
+    // Rewrites the whole base file from the model.
+    void save_knowtree();
+
+    // Repaints the selected branches, whose label and colour follow their note count.
+    void update_selected_branch();
+
+    // The current branch of the view; invalid when there is none.
+    QModelIndex get_current_item_index();
+
+    // Makes the index current, with the selection cleared and set to it.
+    void set_cursor_to_index(QModelIndex index);
+
+    // Owned by this pane (as its Qt child); set while the pane is built.
+    KnowTreeModel *knowTreeModel;
+
+private slots:
+    void expand_all_subbranch();
+    void collapse_all_subbranch();
+    void expand_or_collapse_recurse(QModelIndex index, bool mode);
+    void move_up_branch();
+    void move_dn_branch();
+    void on_knowtree_clicked(const QModelIndex &index);
+    void on_customContextMenuRequested(const QPoint &pos);
+
+    // Branch commands.
+    void ins_subbranch();
+    void ins_branch();
+    void edit_branch();
+    void del_branch(QString mode = "delete");
+    void del_one_branch(QModelIndex index);
+    void cut_branch();
+    void copy_branch();
+    void paste_branch();
+    void paste_subbranch();
+
+private:
+    void setup_actions();
+    void setup_ui();
+    void setup_signals();
+    void assembly();
+    void init_knowtree();
+
+    void move_updn_branch(int direction);
+    bool move_check_enable();
+
+    // After a delete or a cut: an empty tree gets one branch "Rename me", which is not made
+    // current.
+    Q_INVOKABLE void tree_empty_control();
+
+    // Asks for a name and inserts a sibling (is_branch true) or a sub-branch of the current one.
+    void ins_branch_smart(bool is_branch);
+    // Inserts a branch with a new id next to (is_branch true) or below the index, makes it
+    // current and saves the base file.
+    void ins_branch_process(QModelIndex index, QString name, bool is_branch);
+
+    void add_branch_to_clipboard(ClipboardBranch *branch_clipboard_data, QStringList path,
+                                 bool is_root);
+    void paste_branch_smart(bool is_branch);
+
+    // How many branches are selected.
+    int selected_count() const;
+    // With two or more selected branches: the box "You've selected N" + request, and false.
+    bool single_selection_or_tell(const QString &request);
+
+    QToolBar *toolsLine;
+    QTreeView *knowTree;
+    QVBoxLayout *treeScreenLayout;
+
+    QAction *actionExpandAllSubbranch;
+    QAction *actionCollapseAllSubbranch;
+    QAction *actionInsBranch;
+    QAction *actionInsSubbranch;
+    QAction *actionEditBranch;
+    QAction *actionDelBranch;
+    QAction *actionMoveUpBranch;
+    QAction *actionMoveDnBranch;
+    QAction *actionCutBranch;
+    QAction *actionCopyBranch;
+    QAction *actionPasteBranch;
+    QAction *actionPasteSubbranch;
+};
+
+#endif // FOLVARA_TREESCREEN_H
