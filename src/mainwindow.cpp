@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QIcon>
 #include <QKeySequence>
@@ -235,7 +236,12 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 void MainWindow::application_exit() {
     editorView->save_textarea_full();
     enableRealClose = true;
-    close();
+
+    // Qt 6 reports the last window closed only for a window that was still shown; a window
+    // hidden to the tray ends the event loop here instead.
+    const bool wasHidden = isHidden();
+    if (close() && wasHidden)
+        QCoreApplication::quit();
 }
 
 void MainWindow::restore_geometry() {

@@ -21,7 +21,6 @@
 #include "knowtreefile.h"
 #include "knowtreemodel.h"
 #include "main.h"
-#include "mainwindow.h"
 #include "metaeditor.h"
 #include "recordtablescreen.h"
 #include "treeitem.h"
@@ -34,7 +33,7 @@ const char branchClipboardFormat[] = "folvara/branch";
 class MainWindowDisabled {
 public:
     MainWindowDisabled()
-        : window(find_object<MainWindow>("mainwindow")) {
+        : window(find_object<QWidget>("mainwindow")) {
         window->setDisabled(true);
     }
     ~MainWindowDisabled() { window->setEnabled(true); }
@@ -43,7 +42,7 @@ public:
     MainWindowDisabled &operator=(const MainWindowDisabled &) = delete;
 
 private:
-    MainWindow *window;
+    QWidget *window;
 };
 
 QString take_new_id() {
