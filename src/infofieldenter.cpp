@@ -63,8 +63,9 @@ void InfoFieldEnter::setup_signals() {
 }
 
 void InfoFieldEnter::assembly() {
+    // The dialogs give the block its margins; it has none of its own.
     infoFieldLayout = new QGridLayout();
-    infoFieldLayout->setContentsMargins(8, 8, 8, 8);
+    infoFieldLayout->setContentsMargins(0, 0, 0, 0);
     infoFieldLayout->setSpacing(10);
 
     infoFieldLayout->addWidget(recordNameLabel, 0, 0);
@@ -78,7 +79,6 @@ void InfoFieldEnter::assembly() {
     infoFieldLayout->addWidget(recordTags, 3, 1);
 
     setLayout(infoFieldLayout);
-    layout()->setContentsMargins(0, 0, 0, 0);
 
     show_optional_fields(folvaraconfig.get_addnewrecord_expand_info() != "0");
 }

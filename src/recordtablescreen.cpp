@@ -374,6 +374,10 @@ void RecordTableScreen::add_new(int mode, QString name, QString author, QString 
                                 QMap<QString, QByteArray> files) {
     qDebug() << "In add_new()";
 
+    // Without a branch the note would belong to no branch of the base file.
+    if (!recordModel->has_tabledata())
+        return;
+
     int pos = get_first_selection_pos();
     if (pos < 0)
         pos = 0;

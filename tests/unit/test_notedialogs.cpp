@@ -121,6 +121,7 @@ TEST_F(NoteDialogsTest, APictureAloneIsTextAndIsWrittenToTheScratchDirectory) {
     EXPECT_EQ(dialog.windowTitle(), "Enter a new note");
     ModalScript script;
     script.then([](QWidget *w) {
+        EXPECT_EQ(w->focusWidget(), fields_of(w)->findChildren<QLineEdit *>().first());
         fields_of(w)->set_field("name", "pictured");
         fields_of(w)->set_field("url", "https://example.org");
         insert_picture(w->findChild<Editor *>()->get_textarea_document(), "pic42.png", Qt::cyan);
