@@ -135,6 +135,10 @@ void EndToEndTest::SetUp() {
     environment.insert("DISPLAY", display->name());
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.remove("WAYLAND_DISPLAY");
+    // The exit status is what the tests check; in a sanitizer build the leak report of the
+    // desktop libraries at exit must not replace it.
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0");
+    environment.insert("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1");
 }
 
 QString EndToEndTest::prepareWorkDirectory(const QString &name) {

@@ -20,13 +20,6 @@ const QByteArray sessionRestored = "[DBG] Restore session succesfull";
 
 class WorkingProgramTest : public EndToEndTest {
 protected:
-    void SetUp() override {
-        EndToEndTest::SetUp();
-        // The exit status is checked here; in a sanitizer build the leak report of the desktop
-        // libraries at exit must not replace it, whatever the test runner passed on.
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0");
-    }
-
     bool xdotool(const QStringList &arguments, QByteArray *output = nullptr) {
         QProcess tool;
         tool.setProcessEnvironment(environment);
