@@ -363,6 +363,9 @@ void Editor::assembly_buttons() {
         for (const QString &name : names.split(","))
             insert_button_to_tools_line(name.trimmed(), line);
     }
+    // A line without tools would still take its height above the text.
+    for (const auto &[names, line] : lines)
+        line->setVisible(!line->actions().isEmpty());
 
     textformatButtonsLayout = new QVBoxLayout();
     textformatButtonsLayout->addWidget(toolsLine1);

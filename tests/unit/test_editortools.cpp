@@ -132,6 +132,22 @@ TEST_F(EditorToolsTest, DefaultLinesFromTheStarterSettings) {
     EXPECT_EQ(layout->contentsMargins(), QMargins(0, 2, 0, 0));
 }
 
+TEST_F(EditorToolsTest, LineWithoutToolsTakesNoRoom) {
+    make_editor();
+    editor->show();
+    const QList<QToolBar *> lines = editor->findChildren<QToolBar *>();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.at(0)->isVisible());
+    EXPECT_FALSE(lines.at(1)->isVisible());
+
+    editor.reset();
+    make_editor_with_lines("\" \"", "bold");
+    editor->show();
+    const QList<QToolBar *> swapped = editor->findChildren<QToolBar *>();
+    EXPECT_FALSE(swapped.at(0)->isVisible());
+    EXPECT_TRUE(swapped.at(1)->isVisible());
+}
+
 TEST_F(EditorToolsTest, SpacesAroundNamesAreIgnored) {
     make_editor_with_lines("\" bold ,italic,  separator ,underline \"",
                            "\"\tfindtext , showhtml\"");
