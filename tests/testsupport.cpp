@@ -1,9 +1,11 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -48,6 +50,16 @@ void answer_modal_boxes() {
         modal->close();
     });
     timer->start(5);
+}
+
+QByteArray png_bytes(Qt::GlobalColor color, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray read_file(const QString &fileName) {

@@ -31,6 +31,9 @@ void answer_modal_boxes();
         ::testing::ExitedWithCode(1), regex)
 
 QByteArray read_file(const QString &fileName);
+
+// A small PNG picture of one colour, as a note's picture file holds it.
+QByteArray png_bytes(Qt::GlobalColor color, int width = 4, int height = 3);
 void write_file(const QString &fileName, const QByteArray &content);
 
 // Makes the program's work directory point somewhere else for the life of the object: the

@@ -33,16 +33,6 @@
 #include "treeitem.h"
 #include "treescreen.h"
 
-inline QByteArray png_bytes(Qt::GlobalColor color, int width = 4, int height = 3) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Inserts a picture as a paste does: pixels in the document's resources, an image in the text.
 inline void insert_picture(QTextDocument *document, const QString &name, Qt::GlobalColor color) {
     QImage image(5, 5, QImage::Format_RGB32);

@@ -27,16 +27,6 @@
 
 namespace {
 
-QByteArray png_bytes(Qt::GlobalColor color, int width = 4, int height = 3) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Collects the debug lines while it lives, passing them on.
 class MessageRecorder {
 public:
