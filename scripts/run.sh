@@ -7,7 +7,7 @@ workdir="$HOME/.folvara"
 
 bash "$repo/scripts/install-deps.sh" run
 
-cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=Release -DFOLVARA_SANITIZE=OFF \
   -DFOLVARA_BUILD_TESTS=OFF -DFOLVARA_BUILD_BENCH=OFF > /dev/null
 cmake --build "$repo/build" --target folvara folvara_lrelease -j"$(nproc)"
 

@@ -7,8 +7,10 @@ build="$repo/build"
 
 bash "$repo/scripts/install-deps.sh" test
 
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DFOLVARA_SANITIZE=ON > /dev/null
+# Every option is given: the build directory may come from scripts/run.sh with other settings.
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DFOLVARA_SANITIZE=ON \
+  -DFOLVARA_BUILD_TESTS=ON -DFOLVARA_BUILD_BENCH=ON > /dev/null
 cmake --build "$build" -j"$(nproc)"
 
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+ctest --output-on-failure --no-tests=error -j"$(nproc)" --timeout 300
