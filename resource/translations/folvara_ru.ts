@@ -63,7 +63,7 @@
     </message>
     <message>
         <source>Reset format (Ctrl+K). When selected whole paragraph both text and paragraph format is reset to default or just text format in other case.</source>
-        <translation>Сбросить форматирование (Ctrl+K). Если абзац выделен целиком, сбрасывается форматирование и текста, и абзаца, иначе только форматирование текста.</translation>
+        <translation>Сбросить формат (Ctrl+K). У абзаца, выделенного целиком, сбрасывается формат текста и абзаца, иначе только текста.</translation>
     </message>
     <message>
         <source>Ctrl+K</source>
