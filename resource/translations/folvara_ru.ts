@@ -2,18 +2,552 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
-    <name>main</name>
+    <name>AddNewRecord</name>
     <message>
-        <source>Critical error</source>
-        <translation>Критическая ошибка</translation>
+        <source>Enter a new note</source>
+        <translation>Новая заметка</translation>
     </message>
     <message>
-        <source> Programm was closed.</source>
-        <translation> Программа была закрыта.</translation>
+        <source>Please enter the note&apos;s &lt;b&gt;title&lt;/b&gt;. </source>
+        <translation>Введите &lt;b&gt;заголовок&lt;/b&gt; заметки. </translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Закрыть</translation>
+        <source>Please enter the note&apos;s &lt;b&gt;text&lt;/b&gt;. </source>
+        <translation>Введите &lt;b&gt;текст&lt;/b&gt; заметки. </translation>
+    </message>
+    <message>
+        <source>A new note cannot be added</source>
+        <translation>Невозможно добавить заметку</translation>
+    </message>
+</context>
+<context>
+    <name>EditRecord</name>
+    <message>
+        <source>The note&apos;s fields cannot be modified</source>
+        <translation>Невозможно изменить свойства заметки</translation>
+    </message>
+    <message>
+        <source>Please enter the note&apos;s &lt;b&gt;title&lt;/b&gt;.</source>
+        <translation>Введите &lt;b&gt;заголовок&lt;/b&gt; заметки.</translation>
+    </message>
+</context>
+<context>
+    <name>Editor</name>
+    <message>
+        <source>Bold (Ctrl+B)</source>
+        <translation>Полужирный (Ctrl+B)</translation>
+    </message>
+    <message>
+        <source>Italic (Ctrl+I)</source>
+        <translation>Курсив (Ctrl+I)</translation>
+    </message>
+    <message>
+        <source>Underline (Ctrl+U)</source>
+        <translation>Подчёркнутый (Ctrl+U)</translation>
+    </message>
+    <message>
+        <source>Monospace (Ctrl+T)</source>
+        <translation>Моноширинный (Ctrl+T)</translation>
+    </message>
+    <message>
+        <source>Ctrl+T</source>
+        <translation>Ctrl+T</translation>
+    </message>
+    <message>
+        <source>Code (Ctrl+M). Select a whole paragraphs to format text as code.</source>
+        <translation>Код (Ctrl+M). Чтобы оформить текст как код, выделите абзацы целиком.</translation>
+    </message>
+    <message>
+        <source>Ctrl+M</source>
+        <translation>Ctrl+M</translation>
+    </message>
+    <message>
+        <source>Reset format (Ctrl+K). When selected whole paragraph both text and paragraph format is reset to default or just text format in other case.</source>
+        <translation>Сбросить формат (Ctrl+K). У абзаца, выделенного целиком, сбрасывается формат текста и абзаца, иначе только текста.</translation>
+    </message>
+    <message>
+        <source>Ctrl+K</source>
+        <translation>Ctrl+K</translation>
+    </message>
+    <message>
+        <source>Numeric list</source>
+        <translation>Нумерованный список</translation>
+    </message>
+    <message>
+        <source>Marked list</source>
+        <translation>Маркированный список</translation>
+    </message>
+    <message>
+        <source>Increase indent</source>
+        <translation>Увеличить отступ</translation>
+    </message>
+    <message>
+        <source>Decrease indent</source>
+        <translation>Уменьшить отступ</translation>
+    </message>
+    <message>
+        <source>Align left (Ctrl+L)</source>
+        <translation>По левому краю (Ctrl+L)</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <source>Align center (Ctrl+E)</source>
+        <translation>По центру (Ctrl+E)</translation>
+    </message>
+    <message>
+        <source>Ctrl+E</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>Align right (Ctrl+R)</source>
+        <translation>По правому краю (Ctrl+R)</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <source>Align width (Ctrl+J)</source>
+        <translation>По ширине (Ctrl+J)</translation>
+    </message>
+    <message>
+        <source>Ctrl+J</source>
+        <translation>Ctrl+J</translation>
+    </message>
+    <message>
+        <source>Find text (Ctrl+F)</source>
+        <translation>Найти в тексте (Ctrl+F)</translation>
+    </message>
+    <message>
+        <source>Ctrl+F</source>
+        <translation>Ctrl+F</translation>
+    </message>
+    <message>
+        <source>Editor settings</source>
+        <translation>Настройки редактора</translation>
+    </message>
+    <message>
+        <source>Show HTML code</source>
+        <translation>Показать HTML-код</translation>
+    </message>
+    <message>
+        <source>Show special chars</source>
+        <translation>Показать непечатаемые символы</translation>
+    </message>
+    <message>
+        <source>Create a new table</source>
+        <translation>Создать таблицу</translation>
+    </message>
+    <message>
+        <source>Remove row(s)</source>
+        <translation>Удалить строки</translation>
+    </message>
+    <message>
+        <source>Remove column(s)</source>
+        <translation>Удалить столбцы</translation>
+    </message>
+    <message>
+        <source>Add row(s)</source>
+        <translation>Добавить строки</translation>
+    </message>
+    <message>
+        <source>Add column(s)</source>
+        <translation>Добавить столбцы</translation>
+    </message>
+    <message>
+        <source>Merge cells</source>
+        <translation>Объединить ячейки</translation>
+    </message>
+    <message>
+        <source>Split cell</source>
+        <translation>Разделить ячейку</translation>
+    </message>
+    <message>
+        <source>Search result</source>
+        <translation>Результат поиска</translation>
+    </message>
+    <message>
+        <source>String &apos;&lt;b&gt;</source>
+        <translation>Текст «&lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/b&gt;&apos; not found</source>
+        <translation>&lt;/b&gt;» не найден</translation>
+    </message>
+</context>
+<context>
+    <name>EditorContextMenu</name>
+    <message>
+        <source>Undo</source>
+        <translation>Отменить</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Повторить</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Вырезать</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Копировать</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Вставить</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Выделить всё</translation>
+    </message>
+</context>
+<context>
+    <name>EditorFindDialog</name>
+    <message>
+        <source>&amp;Case sensitive</source>
+        <translation>&amp;Учитывать регистр</translation>
+    </message>
+    <message>
+        <source>&amp;Whole words only</source>
+        <translation>&amp;Только слова целиком</translation>
+    </message>
+    <message>
+        <source>Search &amp;backward</source>
+        <translation>Искать в &amp;обратном направлении</translation>
+    </message>
+    <message>
+        <source>&amp;Find</source>
+        <translation>&amp;Найти</translation>
+    </message>
+    <message>
+        <source>Find in the text</source>
+        <translation>Поиск в тексте</translation>
+    </message>
+</context>
+<context>
+    <name>InfoFieldEnter</name>
+    <message>
+        <source>Title</source>
+        <translation>Заголовок</translation>
+    </message>
+    <message>
+        <source>Author(s)</source>
+        <translation>Автор(ы)</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Tags</source>
+        <translation>Метки</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Файл</translation>
+    </message>
+    <message>
+        <source>&amp;Print...</source>
+        <translation>&amp;Печать...</translation>
+    </message>
+    <message>
+        <source>Print Preview...</source>
+        <translation>Предварительный просмотр...</translation>
+    </message>
+    <message>
+        <source>&amp;Export PDF...</source>
+        <translation>&amp;Экспорт в PDF...</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>В&amp;ыход</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Инструменты</translation>
+    </message>
+    <message>
+        <source>Find in ba&amp;se</source>
+        <translation>Найти в &amp;базе</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences</source>
+        <translation>&amp;Настройки</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Справка</translation>
+    </message>
+    <message>
+        <source>About Folvara</source>
+        <translation>О программе Folvara</translation>
+    </message>
+    <message>
+        <source>About Qt</source>
+        <translation>О Qt</translation>
+    </message>
+    <message>
+        <source>&amp;Restore window</source>
+        <translation>&amp;Восстановить окно</translation>
+    </message>
+    <message>
+        <source>Ma&amp;ximize window</source>
+        <translation>&amp;Развернуть окно</translation>
+    </message>
+    <message>
+        <source>Mi&amp;nimize window</source>
+        <translation>&amp;Свернуть окно</translation>
+    </message>
+</context>
+<context>
+    <name>MetaEditor</name>
+    <message>
+        <source>&lt;B&gt;Url:&lt;/B&gt; </source>
+        <translation>&lt;B&gt;URL:&lt;/B&gt; </translation>
+    </message>
+    <message>
+        <source>&lt;B&gt;Tags:&lt;/B&gt; </source>
+        <translation>&lt;B&gt;Метки:&lt;/B&gt; </translation>
+    </message>
+</context>
+<context>
+    <name>QDomParser</name>
+    <message>
+        <source>Unexpected token</source>
+        <translation>Непредвиденная лексема</translation>
+    </message>
+    <message>
+        <source>Multiple DTD sections are not allowed</source>
+        <translation>Допускается только один раздел DTD</translation>
+    </message>
+</context>
+<context>
+    <name>RecordTableScreen</name>
+    <message>
+        <source>Add note</source>
+        <translation>Добавить заметку</translation>
+    </message>
+    <message>
+        <source>Add a new note</source>
+        <translation>Добавить новую заметку</translation>
+    </message>
+    <message>
+        <source>Add note before</source>
+        <translation>Добавить заметку выше</translation>
+    </message>
+    <message>
+        <source>Add a note before selected</source>
+        <translation>Добавить заметку перед выбранной</translation>
+    </message>
+    <message>
+        <source>Add note after</source>
+        <translation>Добавить заметку ниже</translation>
+    </message>
+    <message>
+        <source>Add a note after selected</source>
+        <translation>Добавить заметку после выбранной</translation>
+    </message>
+    <message>
+        <source>Edit properties (name, author, tags...)</source>
+        <translation>Изменить свойства (заголовок, автор, метки...)</translation>
+    </message>
+    <message>
+        <source>Edit note properties (name, author, tags...)</source>
+        <translation>Изменить свойства заметки (заголовок, автор, метки...)</translation>
+    </message>
+    <message>
+        <source>Delete note(s)</source>
+        <translation>Удалить заметки</translation>
+    </message>
+    <message>
+        <source>&amp;Cut note(s)</source>
+        <translation>Вы&amp;резать заметки</translation>
+    </message>
+    <message>
+        <source>Cut notes(s) to clipboard</source>
+        <translation>Вырезать заметки в буфер обмена</translation>
+    </message>
+    <message>
+        <source>&amp;Copy note(s)</source>
+        <translation>&amp;Копировать заметки</translation>
+    </message>
+    <message>
+        <source>Copy note(s) to clipboard</source>
+        <translation>Копировать заметки в буфер обмена</translation>
+    </message>
+    <message>
+        <source>&amp;Paste note(s)</source>
+        <translation>Вст&amp;авить заметки</translation>
+    </message>
+    <message>
+        <source>Paste note(s) from clipboard</source>
+        <translation>Вставить заметки из буфера обмена</translation>
+    </message>
+    <message>
+        <source>&amp;Move Up</source>
+        <translation>Переместить &amp;вверх</translation>
+    </message>
+    <message>
+        <source>Move note up</source>
+        <translation>Переместить заметку вверх</translation>
+    </message>
+    <message>
+        <source>&amp;Move Down</source>
+        <translation>Переместить в&amp;низ</translation>
+    </message>
+    <message>
+        <source>Move note down</source>
+        <translation>Переместить заметку вниз</translation>
+    </message>
+    <message>
+        <source>Find in base</source>
+        <translation>Найти в базе</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Are you sure to delete this record(s)?</source>
+        <translation>Вы действительно хотите удалить выбранные заметки?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>TreeScreen</name>
+    <message>
+        <source>Expand all sub items</source>
+        <translation>Развернуть все подветки</translation>
+    </message>
+    <message>
+        <source>Collapse all sub items</source>
+        <translation>Свернуть все подветки</translation>
+    </message>
+    <message>
+        <source>Move item up</source>
+        <translation>Переместить ветку вверх</translation>
+    </message>
+    <message>
+        <source>Move item down</source>
+        <translation>Переместить ветку вниз</translation>
+    </message>
+    <message>
+        <source>Insert a new sub item</source>
+        <translation>Добавить подветку</translation>
+    </message>
+    <message>
+        <source>Insert a new sub item into selected</source>
+        <translation>Добавить подветку в выбранную ветку</translation>
+    </message>
+    <message>
+        <source>Insert a new sibling item</source>
+        <translation>Добавить ветку того же уровня</translation>
+    </message>
+    <message>
+        <source>Insert a new sibling item after selected</source>
+        <translation>Добавить ветку того же уровня после выбранной</translation>
+    </message>
+    <message>
+        <source>Edit item name</source>
+        <translation>Переименовать ветку</translation>
+    </message>
+    <message>
+        <source>Edit name of selected item</source>
+        <translation>Изменить название выбранной ветки</translation>
+    </message>
+    <message>
+        <source>Delete item</source>
+        <translation>Удалить ветку</translation>
+    </message>
+    <message>
+        <source>Delete selected item and all sub items</source>
+        <translation>Удалить выбранную ветку со всеми подветками</translation>
+    </message>
+    <message>
+        <source>Cut item</source>
+        <translation>Вырезать ветку</translation>
+    </message>
+    <message>
+        <source>Cut item including sub items</source>
+        <translation>Вырезать ветку вместе с подветками</translation>
+    </message>
+    <message>
+        <source>Copy item</source>
+        <translation>Копировать ветку</translation>
+    </message>
+    <message>
+        <source>Copy item including sub items</source>
+        <translation>Копировать ветку вместе с подветками</translation>
+    </message>
+    <message>
+        <source>Paste item</source>
+        <translation>Вставить ветку</translation>
+    </message>
+    <message>
+        <source>Paste sibling item after selected</source>
+        <translation>Вставить ветку того же уровня после выбранной</translation>
+    </message>
+    <message>
+        <source>Paste as sub item</source>
+        <translation>Вставить как подветку</translation>
+    </message>
+    <message>
+        <source>Paste item as sub item for selected</source>
+        <translation>Вставить ветку как подветку выбранной</translation>
+    </message>
+    <message>
+        <source> items.
+Please select single item for moving.</source>
+        <translation>.
+Для перемещения выберите одну ветку.</translation>
+    </message>
+    <message>
+        <source>Rename me</source>
+        <translation>Переименуйте меня</translation>
+    </message>
+    <message>
+        <source>Unavailable action</source>
+        <translation>Действие недоступно</translation>
+    </message>
+    <message>
+        <source>You&apos;ve selected </source>
+        <translation>Выбрано веток: </translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source> items.
+Please select single item for enabling insert operation.</source>
+        <translation>.
+Для вставки выберите одну ветку.</translation>
+    </message>
+    <message>
+        <source>Create new item</source>
+        <translation>Новая ветка</translation>
+    </message>
+    <message>
+        <source>Item name:</source>
+        <translation>Название ветки:</translation>
+    </message>
+    <message>
+        <source>Create new sub item</source>
+        <translation>Новая подветка</translation>
+    </message>
+    <message>
+        <source>Sub item name:</source>
+        <translation>Название подветки:</translation>
     </message>
 </context>
 <context>
@@ -37,6 +571,21 @@
 %3</source>
         <translation>Ошибка разбора в строке %1, столбце %2:
 %3</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Critical error</source>
+        <translation>Критическая ошибка</translation>
+    </message>
+    <message>
+        <source> Programm was closed.</source>
+        <translation> Программа будет закрыта.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
     </message>
 </context>
 </TS>
