@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +63,15 @@ QByteArray png_bytes(Qt::GlobalColor color, int width, int height) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+void insert_picture(QTextDocument *document, const QString &name, Qt::GlobalColor color) {
+    QImage image(5, 5, QImage::Format_RGB32);
+    image.fill(color);
+    document->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertImage(name);
 }
 
 QByteArray read_file(const QString &fileName) {

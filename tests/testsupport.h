@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class QTextDocument;
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,6 +36,9 @@ QByteArray read_file(const QString &fileName);
 
 // A small PNG picture of one colour, as a note's picture file holds it.
 QByteArray png_bytes(Qt::GlobalColor color, int width = 4, int height = 3);
+
+// Inserts a picture as a paste does: pixels in the document's resources, an image in the text.
+void insert_picture(QTextDocument *document, const QString &name, Qt::GlobalColor color);
 void write_file(const QString &fileName, const QByteArray &content);
 
 // Makes the program's work directory point somewhere else for the life of the object: the

@@ -33,16 +33,6 @@
 #include "treeitem.h"
 #include "treescreen.h"
 
-// Inserts a picture as a paste does: pixels in the document's resources, an image in the text.
-inline void insert_picture(QTextDocument *document, const QString &name, Qt::GlobalColor color) {
-    QImage image(5, 5, QImage::Format_RGB32);
-    image.fill(color);
-    document->addResource(QTextDocument::ImageResource, QUrl(name), image);
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertImage(name);
-}
-
 struct NoteSpec {
     QString name;
     QString body; // plain words; the note's HTML is made from them

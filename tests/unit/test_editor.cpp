@@ -57,16 +57,6 @@ private:
     QStringList lines;
 };
 
-// Inserts a picture as a paste does: pixels in the document's resources, an image in the text.
-void insert_picture(QTextDocument *document, const QString &name, Qt::GlobalColor color) {
-    QImage image(5, 5, QImage::Format_RGB32);
-    image.fill(color);
-    document->addResource(QTextDocument::ImageResource, QUrl(name), image);
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertImage(name);
-}
-
 QStringList note_files(const QString &dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
