@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QSaveFile>
 #include <QToolBar>
 #include <QToolButton>
@@ -129,6 +130,15 @@ SafeSaveResult save_file_safely(const QString &fileName, const QByteArray &conte
 
 bool compare_QStringList_len(const QStringList &list1, const QStringList &list2) {
     return list1.size() < list2.size();
+}
+
+QAction *create_action(QObject *parent, const QString &text, const QString &statusTip,
+                       const QString &iconFile) {
+    auto *action = new QAction(text, parent);
+    action->setStatusTip(statusTip);
+    if (!iconFile.isEmpty())
+        action->setIcon(QIcon(iconFile));
+    return action;
 }
 
 void insert_action_as_button(QToolBar *tools_line, QAction *action) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QAction;
+class QObject;
 class QToolBar;
 
 // A fresh private scratch directory in the system's temporary directory.
@@ -37,6 +38,11 @@ SafeSaveResult save_file_safely(const QString &fileName, const QByteArray &conte
 
 // Less-than for sorting lists by their length.
 bool compare_QStringList_len(const QStringList &list1, const QStringList &list2);
+
+// An action owned by parent with its status tip and, when a file is named, its icon. A missing
+// icon file gives an action without icon.
+QAction *create_action(QObject *parent, const QString &text, const QString &statusTip,
+                       const QString &iconFile);
 
 // Adds an action to a tool bar as a button that keeps its frame.
 void insert_action_as_button(QToolBar *tools_line, QAction *action);

@@ -69,11 +69,7 @@ RecordTableScreen::~RecordTableScreen() = default;
 void RecordTableScreen::setup_actions() {
     const auto make_action = [this](const QString &text, const QString &statusTip,
                                     const QString &iconFile) {
-        auto *action = new QAction(text, this);
-        action->setStatusTip(statusTip);
-        if (!iconFile.isEmpty())
-            action->setIcon(QIcon(iconFile));
-        return action;
+        return create_action(this, text, statusTip, iconFile);
     };
 
     actionAddNewToEnd =

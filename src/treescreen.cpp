@@ -86,13 +86,9 @@ TreeScreen::~TreeScreen() {
 }
 
 void TreeScreen::setup_actions() {
-    auto make_action = [this](const QString &text, const QString &statusTip,
-                              const QString &iconFile) {
-        auto *action = new QAction(text, this);
-        action->setStatusTip(statusTip);
-        if (!iconFile.isEmpty())
-            action->setIcon(QIcon(iconFile));
-        return action;
+    const auto make_action = [this](const QString &text, const QString &statusTip,
+                                    const QString &iconFile) {
+        return create_action(this, text, statusTip, iconFile);
     };
 
     actionExpandAllSubbranch = make_action(tr("Expand all sub items"), tr("Expand all sub items"),

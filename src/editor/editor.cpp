@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include "appconfig.h"
+#include <functional>
+
 #include "editorconfig.h"
 #include "editorcontextmenu.h"
 #include "editorfinddialog.h"
@@ -638,51 +640,36 @@ QString Editor::current_font_family() const {
     return families.first();
 }
 
-void Editor::on_bold_clicked() {
+void Editor::toggle_character_format(
+    const std::function<void(QTextCharFormat &change, const QTextCharFormat &current)> &toggle) {
     QTextCursor cursor = textArea->textCursor();
-    if (cursor.hasSelection()) {
-        textArea->setFontWeight(is_weight_bold(textArea->fontWeight()) ? QFont::Normal
-                                                                       : QFont::Bold);
-    } else {
+    const bool selected = cursor.hasSelection();
+    if (!selected)
         cursor.select(QTextCursor::WordUnderCursor);
-        if (cursor.hasSelection()) {
-            QTextCharFormat format;
-            format.setFontWeight(is_weight_bold(cursor.charFormat().fontWeight()) ? QFont::Normal
-                                                                                  : QFont::Bold);
-            cursor.mergeCharFormat(format);
-        }
+    if (cursor.hasSelection()) {
+        QTextCharFormat change;
+        toggle(change, selected ? textArea->currentCharFormat() : cursor.charFormat());
+        cursor.mergeCharFormat(change);
     }
     update_outline_button_higlight();
+}
+
+void Editor::on_bold_clicked() {
+    toggle_character_format([](QTextCharFormat &change, const QTextCharFormat &current) {
+        change.setFontWeight(is_weight_bold(current.fontWeight()) ? QFont::Normal : QFont::Bold);
+    });
 }
 
 void Editor::on_italic_clicked() {
-    QTextCursor cursor = textArea->textCursor();
-    if (cursor.hasSelection()) {
-        textArea->setFontItalic(!textArea->fontItalic());
-    } else {
-        cursor.select(QTextCursor::WordUnderCursor);
-        if (cursor.hasSelection()) {
-            QTextCharFormat format;
-            format.setFontItalic(!cursor.charFormat().fontItalic());
-            cursor.mergeCharFormat(format);
-        }
-    }
-    update_outline_button_higlight();
+    toggle_character_format([](QTextCharFormat &change, const QTextCharFormat &current) {
+        change.setFontItalic(!current.fontItalic());
+    });
 }
 
 void Editor::on_underline_clicked() {
-    QTextCursor cursor = textArea->textCursor();
-    if (cursor.hasSelection()) {
-        textArea->setFontUnderline(!textArea->fontUnderline());
-    } else {
-        cursor.select(QTextCursor::WordUnderCursor);
-        if (cursor.hasSelection()) {
-            QTextCharFormat format;
-            format.setFontUnderline(!cursor.charFormat().fontUnderline());
-            cursor.mergeCharFormat(format);
-        }
-    }
-    update_outline_button_higlight();
+    toggle_character_format([](QTextCharFormat &change, const QTextCharFormat &current) {
+        change.setFontUnderline(!current.fontUnderline());
+    });
 }
 
 void Editor::on_monospace_clicked() {

@@ -8,10 +8,13 @@
 #include <QTextListFormat>
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QFontComboBox;
 class QKeyEvent;
 class QTextBlockFormat;
+class QTextCharFormat;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
@@ -188,6 +191,9 @@ private:
     void update_indentslider_to_actual_format();
     void update_align_button_higlight(bool activate);
     void update_outline_button_higlight();
+    // Toggles one character property on the selection, or on the word under the cursor.
+    void toggle_character_format(
+        const std::function<void(QTextCharFormat &change, const QTextCharFormat &current)> &toggle);
     void set_outline_button_higlight(int button, bool active);
     void set_button_pressed_look(QToolButton *button, bool active);
     bool is_key_for_tool_line_update(QKeyEvent *event);
