@@ -334,6 +334,9 @@ void Editor::setup_signals() {
     connect(textArea, &EditorTextArea::cursorPositionChanged, this,
             &Editor::on_cursor_position_changed);
     connect(textArea, &EditorTextArea::selectionChanged, this, &Editor::on_selection_changed);
+    // Undo, redo and commands change indents without moving the cursor; the ruler follows.
+    connect(textArea->document(), &QTextDocument::contentsChanged, this,
+            &Editor::update_indentslider_to_actual_format);
 
     connect(indentSlider, &IndentSlider::change_textindent_pos, this,
             &Editor::on_indentline_change_textindent_pos);
@@ -1255,13 +1258,17 @@ void Editor::apply_indent_drag(const QTextBlockFormat &format) {
 
     // Every mouse move of a drag changes the paragraphs; undo takes the whole drag back at once.
     QTextCursor cursor = textArea->textCursor();
+    const QTextBlockFormat before = cursor.blockFormat();
     if (flagIndentDragStarted)
         cursor.joinPreviousEditBlock();
     else
         cursor.beginEditBlock();
     cursor.mergeBlockFormat(format);
     cursor.endEditBlock();
-    flagIndentDragStarted = true;
+    // Only a step that changed something opens the drag's undo step: joining one that did not
+    // would join the edit made before the drag.
+    if (cursor.blockFormat() != before)
+        flagIndentDragStarted = true;
 
     textArea->show_indetedge(true);
     textArea->set_indentedge_pos(indentSlider->get_current_indentedge_pos() -

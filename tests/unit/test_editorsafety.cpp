@@ -616,6 +616,7 @@ TEST_F(EditorRulerTest, RulerFollowsTheParagraphAtTheCursorAfterADrag) {
 
 TEST_F(EditorRulerTest, OneDragIsOneUndoStep) {
     place_cursor(2);
+    QTest::keyClicks(text_area(), "typed");
     const int rightEdge = text_area()->get_indent_started_right();
     drag(rightEdge, 12, {rightEdge - 20, rightEdge - 40, rightEdge - 60, rightEdge - 80});
     ASSERT_EQ(block(0).blockFormat().rightMargin(), 80);
@@ -628,7 +629,17 @@ TEST_F(EditorRulerTest, OneDragIsOneUndoStep) {
     EXPECT_EQ(block(0).blockFormat().rightMargin(), 80);
     text_area()->undo();
     EXPECT_EQ(block(0).blockFormat().rightMargin(), 0);
-    EXPECT_FALSE(document()->isUndoAvailable());
+    EXPECT_TRUE(block(0).text().contains("typed"));
+
+    // The ruler followed the undo.
+    EXPECT_EQ(ruler()->get_geometry_rightindent_pos(), rightEdge);
+
+    // A drag whose first step changes nothing does not take the typing with it.
+    drag(rightEdge, 12, {rightEdge, rightEdge - 30});
+    ASSERT_EQ(block(0).blockFormat().rightMargin(), 30);
+    text_area()->undo();
+    EXPECT_EQ(block(0).blockFormat().rightMargin(), 0);
+    EXPECT_TRUE(block(0).text().contains("typed"));
 }
 
 TEST_F(EditorSafetyTest, PastedBoldOfTheEarlierProgramIsBold) {
