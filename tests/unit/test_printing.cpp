@@ -8,7 +8,10 @@
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPalette>
+#include <QPointer>
 #include <QProcess>
+#include <QScrollBar>
+#include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -320,6 +323,108 @@ TEST_F(PrintPreviewTest, TextWithoutColourIsBlackUnderALightTextPalette) {
     EXPECT_GT(count_pixels(page, text, is_dark), 500);
     // And the page around it is white.
     EXPECT_EQ(page.pixel(30 + 10, 30 + 10), qRgb(255, 255, 255));
+}
+
+} // namespace
+
+namespace {
+
+class PrintCommandsTest : public MainWindowTest {};
+
+TEST_F(PrintCommandsTest, PrintDialogPrintsTheNoteWithItsPicture) {
+    write_file(dataDir() + "/base/0000001003/picture.png", png_bytes(Qt::red, 240, 120));
+    open_window();
+    window->set_recordtable_position(2);
+    const QString pdf = tempDir->path() + "/printed.pdf";
+
+    QString title;
+    {
+        ModalScript script;
+        script.then([&](QWidget *modal) {
+            title = modal->windowTitle();
+            auto *printers = modal->findChild<QComboBox *>("printers");
+            ASSERT_NE(printers, nullptr);
+            const int toFile = printers->findText("Print to File (PDF)");
+            ASSERT_GE(toFile, 0);
+            printers->setCurrentIndex(toFile);
+            auto *file = modal->findChild<QLineEdit *>("filename");
+            ASSERT_NE(file, nullptr);
+            file->setText(pdf);
+            qobject_cast<QDialog *>(modal)->accept();
+        });
+        menuAction("&File", "&Print...")->trigger();
+    }
+
+    EXPECT_EQ(title, "Print Document");
+    EXPECT_TRUE(pdf_text(pdf).contains("Pictures live beside the note text"));
+    const QImage page = pdf_first_page(pdf, tempDir->path());
+    EXPECT_GT(count_pixels(page, page.rect(), is_red), 180 * 90 * 3 / 4);
+}
+
+TEST_F(PrintCommandsTest, PreviewIsModalShowsTheNoteWithItsPictureAndIsGoneWhenClosed) {
+    write_file(dataDir() + "/base/0000001003/picture.png", png_bytes(Qt::red, 240, 120));
+    open_window();
+    window->set_recordtable_position(2);
+    menuAction("&File", "Print Preview...")->trigger();
+
+    QPointer<PrintPreview> preview = window->findChild<PrintPreview *>();
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(preview->isModal());
+    EXPECT_EQ(preview->windowTitle(), "Folvara - Print Preview");
+    // The copy shows the note's text.
+    auto *copy = preview->findChild<QTextDocument *>();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->toPlainText().contains("Pictures live beside the note text"));
+    auto *view = preview->findChild<PreviewView *>();
+    ASSERT_NE(view, nullptr);
+    const QImage shown = view->viewport()->grab().toImage();
+    EXPECT_GT(count_pixels(shown, shown.rect(), is_red), 240 * 120 * 3 / 4);
+
+    const QString noteText = editor()->get_textarea();
+    button(preview, "&Close")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(preview.isNull());
+    EXPECT_EQ(editor()->get_textarea(), noteText);
+}
+
+TEST_F(PrintPreviewTest, ScrollRangesFollowTheZoomAndDraggingPansThePages) {
+    auto document = long_document();
+    PrintPreview preview(document.get(), nullptr);
+    preview.show();
+    auto *view = preview.findChild<PreviewView *>();
+    QTextDocument *copy = preview.findChild<QTextDocument *>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(copy, nullptr);
+
+    const auto expectRanges = [&] {
+        const QSizeF page = copy->pageSize();
+        const int pages = copy->pageCount();
+        const qreal scale = view->get_scale();
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(),
+                  std::max(0, int(qRound(page.width() * scale + 60)) - view->viewport()->width()));
+        EXPECT_EQ(view->verticalScrollBar()->maximum(),
+                  qRound(pages * page.height() * scale + (pages + 1) * 30) -
+                      view->viewport()->height());
+        EXPECT_EQ(view->verticalScrollBar()->pageStep(), view->viewport()->height());
+    };
+    expectRanges();
+    view->zoomIn();
+    view->zoomIn();
+    expectRanges();
+
+    // Dragging up and to the left moves the pages with the mouse: the bars go down and right.
+    view->horizontalScrollBar()->setValue(0);
+    view->verticalScrollBar()->setValue(0);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(200, 300));
+    QTest::mouseMove(view->viewport(), QPoint(150, 180));
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 50);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 120);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(150, 180));
+
+    // Without a press a move pans nothing.
+    QTest::mouseMove(view->viewport(), QPoint(10, 10));
+    EXPECT_EQ(view->verticalScrollBar()->value(), 120);
 }
 
 } // namespace
