@@ -143,14 +143,16 @@ bool DesktopDriver::focus(const QString &windowId) {
 }
 
 bool DesktopDriver::clickAt(const QString &windowId, int x, int y, int button) {
-    return xdotool({"mousemove", "--sync", "--window", windowId, QString::number(x),
+    // No --sync: it waits for a pointer motion, which never comes when the pointer is there
+    // already.
+    return xdotool({"mousemove", "--window", windowId, QString::number(x),
                     QString::number(y)}) &&
            xdotool({"click", QString::number(button)});
 }
 
 bool DesktopDriver::clickAtScreen(const QPoint &point, int button) {
     return !point.isNull() &&
-           xdotool({"mousemove", "--sync", QString::number(point.x()),
+           xdotool({"mousemove", QString::number(point.x()),
                     QString::number(point.y())}) &&
            xdotool({"click", QString::number(button)});
 }
