@@ -14,6 +14,7 @@
 #include <QStatusBar>
 
 #include "appconfig.h"
+#include "appconfigdialog.h"
 #include "findscreen.h"
 #include "knowtreemodel.h"
 #include "main.h"
@@ -336,8 +337,9 @@ void MainWindow::filePrintPreview() {}
 
 void MainWindow::filePrintPdf() {}
 
-// The application settings dialog comes with the settings dialog work.
-void MainWindow::toolsPreferences() {}
+void MainWindow::toolsPreferences() {
+    AppConfigDialog dialog;
+}
 
 void MainWindow::on_click_helpAboutFolvara() {
     const QString title = QString("Folvara v.%1.%2")

@@ -48,6 +48,11 @@ public:
     // Hides QMainWindow::statusBar(); it is the window's installed status bar.
     QStatusBar *statusBar;
 
+public slots:
+    // Quit: saves the note being edited and closes for real; the window state is stored as the
+    // window goes. A settings change that needs a restart ends the program this way too.
+    void application_exit();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -70,7 +75,6 @@ private slots:
     void on_click_helpAboutFolvara();
     void on_click_helpAboutQt();
     void icon_activated(QSystemTrayIcon::ActivationReason reason);
-    void application_exit();
 
 private:
     void setup_ui();

@@ -21,6 +21,102 @@
     </message>
 </context>
 <context>
+    <name>AppConfigDialog</name>
+    <message>
+        <source>Folvara settings</source>
+        <translation>Настройки Folvara</translation>
+    </message>
+    <message>
+        <source>Main</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Misc</source>
+        <translation>Разное</translation>
+    </message>
+</context>
+<context>
+    <name>AppConfigPage_Main</name>
+    <message>
+        <source>Data directory</source>
+        <translation>Каталог данных</translation>
+    </message>
+    <message>
+        <source>Trash directory</source>
+        <translation>Каталог корзины</translation>
+    </message>
+    <message>
+        <source>A new trash directory is used from the next start</source>
+        <translation>Новый каталог корзины используется со следующего запуска</translation>
+    </message>
+    <message>
+        <source>Trash size</source>
+        <translation>Размер корзины</translation>
+    </message>
+    <message>
+        <source>Mb</source>
+        <translation>Мб</translation>
+    </message>
+    <message>
+        <source>Maximum files in trash</source>
+        <translation>Наибольшее число файлов в корзине</translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation>файлов</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Язык</translation>
+    </message>
+    <message>
+        <source>Select data directory</source>
+        <translation>Выбор каталога данных</translation>
+    </message>
+    <message>
+        <source>Select trash directory</source>
+        <translation>Выбор каталога корзины</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Предупреждение</translation>
+    </message>
+    <message>
+        <source>The data directory does not exists or unavailable for reading.</source>
+        <translation>Каталог данных не существует или недоступен для чтения.</translation>
+    </message>
+    <message>
+        <source>The data directory holds no readable knowledge base file %1.</source>
+        <translation>В каталоге данных нет доступного для чтения файла базы знаний %1.</translation>
+    </message>
+    <message>
+        <source>The trash directory does not exists or unavailable for reading.</source>
+        <translation>Каталог корзины не существует или недоступен для чтения.</translation>
+    </message>
+</context>
+<context>
+    <name>AppConfigPage_Misc</name>
+    <message>
+        <source>Confirm item cut</source>
+        <translation>Подтверждать вырезание ветки</translation>
+    </message>
+    <message>
+        <source>Print debug messages to console</source>
+        <translation>Выводить отладочные сообщения в консоль</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigDialog</name>
+    <message>
+        <source>Warning</source>
+        <translation>Предупреждение</translation>
+    </message>
+    <message>
+        <source>The program will have to be restarted for changes to take effect.</source>
+        <translation>Чтобы изменения вступили в силу, программу нужно перезапустить.</translation>
+    </message>
+</context>
+<context>
     <name>EditRecord</name>
     <message>
         <source>The note&apos;s fields cannot be modified</source>
@@ -176,6 +272,63 @@
     <message>
         <source>&lt;/b&gt;&apos; not found</source>
         <translation>&lt;/b&gt;» не найден</translation>
+    </message>
+</context>
+<context>
+    <name>EditorConfigDialog</name>
+    <message>
+        <source>Editor settings</source>
+        <translation>Настройки редактора</translation>
+    </message>
+    <message>
+        <source>Fonts</source>
+        <translation>Шрифты</translation>
+    </message>
+    <message>
+        <source>Misc</source>
+        <translation>Разное</translation>
+    </message>
+</context>
+<context>
+    <name>EditorConfigFont</name>
+    <message>
+        <source>Default font</source>
+        <translation>Основной шрифт</translation>
+    </message>
+    <message>
+        <source>Monospace font</source>
+        <translation>Моноширинный шрифт</translation>
+    </message>
+    <message>
+        <source>Font size follows formatting</source>
+        <translation>Размер шрифта задаётся форматированием</translation>
+    </message>
+    <message>
+        <source>Code font</source>
+        <translation>Шрифт кода</translation>
+    </message>
+    <message>
+        <source>Indent size follows formatting</source>
+        <translation>Отступ задаётся форматированием</translation>
+    </message>
+    <message>
+        <source>Monospace font options</source>
+        <translation>Параметры моноширинного шрифта</translation>
+    </message>
+    <message>
+        <source>Code font options</source>
+        <translation>Параметры шрифта кода</translation>
+    </message>
+</context>
+<context>
+    <name>EditorConfigMisc</name>
+    <message>
+        <source>Indent step</source>
+        <translation>Шаг отступа</translation>
+    </message>
+    <message>
+        <source>pixels</source>
+        <translation>пикселей</translation>
     </message>
 </context>
 <context>

@@ -30,6 +30,7 @@
 #include <functional>
 
 #include "editorconfig.h"
+#include "editorconfigdialog.h"
 #include "editorcontextmenu.h"
 #include "editorfinddialog.h"
 #include "editortextarea.h"
@@ -1230,9 +1231,7 @@ void Editor::on_showformatting_clicked() {
 }
 
 void Editor::on_settings_clicked() {
-    // The editor settings dialog comes with the settings dialogs; until then the tool is there
-    // and does nothing.
-    qDebug() << "Editor settings dialog is not available";
+    EditorConfigDialog dialog(this);
 }
 
 // ----- tables ---------------------------------------------------------------------------------
