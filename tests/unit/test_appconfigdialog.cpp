@@ -8,15 +8,19 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "appconfigpage_main.h"
 #include "appconfigpage_misc.h"
@@ -43,6 +47,53 @@ QToolButton *chooser(QWidget *dialog, int row) {
     return buttons.value(row);
 }
 
+// Answers the settings dialog once and every box with OK. Unlike a script of steps it never
+// takes the settings dialog for a new window when it is active again for the moment between a
+// box closing and the dialog closing.
+class SettingsAnswers : public QObject {
+public:
+    SettingsAnswers(std::function<void(QWidget *)> fill, QDialogButtonBox::StandardButton button)
+        : fill(std::move(fill))
+        , button(button) {
+        connect(&timer, &QTimer::timeout, this, &SettingsAnswers::poll);
+        timer.start(5);
+    }
+
+    QStringList seen;
+    bool dialogAnswered = false;
+
+private:
+    void poll() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal == nullptr)
+            return;
+        for (const QPointer<QWidget> &done : answered)
+            if (done == modal)
+                return;
+        answered << modal;
+
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        seen << (box != nullptr ? modal->windowTitle() + ": " + box->text() : modal->windowTitle());
+        if (box != nullptr) {
+            QTimer::singleShot(0, box, [box] { click_box_button(box, "OK"); });
+        } else if (!dialogAnswered) {
+            dialogAnswered = true;
+            QTimer::singleShot(0, modal, [this, modal] {
+                fill(modal);
+                click_dialog_button(modal, button);
+            });
+        } else {
+            ADD_FAILURE() << "unexpected window " << qPrintable(modal->windowTitle());
+            QTimer::singleShot(0, modal, [modal] { modal->close(); });
+        }
+    }
+
+    std::function<void(QWidget *)> fill;
+    QDialogButtonBox::StandardButton button;
+    QList<QPointer<QWidget>> answered;
+    QTimer timer;
+};
+
 class PreferencesTest : public MainWindowTest {
 protected:
     void SetUp() override {
@@ -51,23 +102,17 @@ protected:
         window->show();
     }
 
-    // Opens Tools -> Preferences; fill sets the fields, then OK (or Cancel) is clicked; further
-    // boxes are answered with OK. Returns the titles and texts of every window shown.
+    // Opens Tools -> Preferences; fill sets the fields, then OK (or Cancel) is clicked; every
+    // box is answered with OK. Returns the titles and texts of every window shown.
     QStringList preferences(const std::function<void(QWidget *)> &fill,
-                            QDialogButtonBox::StandardButton button = QDialogButtonBox::Ok,
-                            int boxes = 0) {
-        ModalScript script;
-        script.then([fill, button](QWidget *dialog) {
-            fill(dialog);
-            click_dialog_button(dialog, button);
-        });
-        for (int i = 0; i < boxes; ++i)
-            script.then([](QWidget *box) { click_box_button(box, "OK"); });
+                            QDialogButtonBox::StandardButton button = QDialogButtonBox::Ok) {
+        SettingsAnswers answers(fill, button);
         QAction *action = menuAction("&Tools", "&Preferences");
         EXPECT_NE(action, nullptr);
         if (action != nullptr)
             action->trigger();
-        return script.seen;
+        EXPECT_TRUE(answers.dialogAnswered);
+        return answers.seen;
     }
 
     // A second data directory with a base of its own.
@@ -166,7 +211,7 @@ TEST_F(PreferencesTest, DataDirectoryAndLanguageTogetherWarnOnceAndEndTheProgram
                 field<QLineEdit>(d, "folvadir")->setText(other);
                 field<QComboBox>(d, "interfacelanguage")->setCurrentText("ru");
             },
-            QDialogButtonBox::Ok, 1);
+            QDialogButtonBox::Ok);
     });
     QTimer guard;
     guard.setSingleShot(true);
@@ -215,12 +260,10 @@ TEST_F(PreferencesTest, RefusedDirectoriesWarnAndKeepTheirOldValues) {
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(c.value));
         ++size;
-        const QStringList seen = preferences(
-            [&c, size](QWidget *d) {
-                field<QLineEdit>(d, c.input)->setText(c.value);
-                field<QSpinBox>(d, "trashsize")->setValue(size);
-            },
-            QDialogButtonBox::Ok, 1);
+        const QStringList seen = preferences([&c, size](QWidget *d) {
+            field<QLineEdit>(d, c.input)->setText(c.value);
+            field<QSpinBox>(d, "trashsize")->setValue(size);
+        });
         // No restart for a refused directory, and the other values are stored all the same.
         EXPECT_EQ(seen, QStringList({settingsTitle, c.warning}));
         EXPECT_EQ(folvaraconfig.get_folvadir(), dataDir());
