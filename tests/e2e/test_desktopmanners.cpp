@@ -27,8 +27,10 @@ protected:
     // The id of the process's mapped main window; --sync waits until there is one.
     QByteArray visibleWindows(const ProgramRun &run, bool wait) {
         QByteArray ids;
-        QStringList arguments{"search", "--onlyvisible", "--pid", QString::number(run.pid()),
-                              "--name", "^Folvara$"};
+        // --all: the window of this program with this title, not either of them.
+        QStringList arguments{
+            "search", "--all",    "--onlyvisible", "--pid", QString::number(run.pid()),
+            "--name", "^Folvara$"};
         if (wait)
             arguments.insert(1, "--sync");
         xdotool(arguments, &ids);
