@@ -353,12 +353,7 @@ bool MainWindow::fileSaveAs() {
     return true;
 }
 
-// Printing, its preview and the PDF export come with the printing work.
-void MainWindow::filePrint() {}
-
-void MainWindow::filePrintPreview() {}
-
-void MainWindow::filePrintPdf() {}
+// The printing commands live in mainwindowprint.cpp.
 
 void MainWindow::toolsPreferences() {
     AppConfigDialog dialog;
