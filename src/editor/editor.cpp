@@ -585,6 +585,7 @@ void Editor::save_textarea_full() {
     save_textarea();
     save_textarea_images(1);
     set_textarea_modified(false);
+    emit textarea_saved(workDirectory);
 }
 
 void Editor::set_textarea(QString text) {

@@ -63,6 +63,9 @@ public:
     void update_indentline_geometry();
 
 signals:
+    // The text and pictures of the note in that directory were saved.
+    void textarea_saved(QString workDirectory);
+
     void send_set_textindent_pos(int i);
     void send_set_leftindent_pos(int i);
     void send_set_rightindent_pos(int i);
