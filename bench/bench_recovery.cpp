@@ -17,11 +17,12 @@
 
 namespace {
 
-// About 1 MB of HTML: paragraphs of words with some bold, as a long note has them.
+// Paragraphs of words with some bold, as a long note has them: about 1 MB once stored (the
+// stored form spells every paragraph's style out, so it is larger than this source).
 QString megabyte_note() {
     QString html = "<html><body>";
     int paragraph = 0;
-    while (html.size() < 1024 * 1024) {
+    while (html.size() < 440 * 1024) {
         html += QString("<p>Paragraph %1 with <b>bold words</b> and plain words that go on for a "
                         "while, as notes written over a long afternoon do.</p>")
                     .arg(paragraph++);
@@ -51,31 +52,51 @@ void BM_DocumentToHtml(benchmark::State &state) {
     state.counters["bytes"] = double(note.editor.get_textarea_document()->toHtml().size());
 }
 
-void BM_RecoveryCopyWrite(benchmark::State &state) {
+RecoveryKeeper::NoteDescriber fixed_note() {
+    return [](const QString &, RecoveryCopy &copy) {
+        copy.id = "4242";
+        copy.name = "A long note";
+        copy.branchPath = QStringList{"0", "1818"};
+        copy.branchNames = QStringList{"Folvara"};
+        return true;
+    };
+}
+
+// What typing waits for: the export of the document in the editor's thread.
+void BM_RecoveryCopyBlocking(benchmark::State &state) {
     EditedNote note;
-    const QString directory = bench_scratch_directory("recovery-copies");
-    RecoveryKeeper keeper(
-        &note.editor, directory,
-        [](const QString &, RecoveryCopy &copy) {
-            copy.id = "4242";
-            copy.name = "A long note";
-            copy.branchPath = QStringList{"0", "1818"};
-            copy.branchNames = QStringList{"Folvara"};
-            return true;
-        });
+    RecoveryKeeper keeper(&note.editor, bench_scratch_directory("recovery-copies"), fixed_note());
     for (auto _ : state) {
         if (!keeper.write_copy_now())
-            state.SkipWithError("no copy written");
+            state.SkipWithError("no copy started");
+        state.PauseTiming();
+        keeper.wait_for_copy();
         // Every copy follows typing: the text is unsaved again.
+        note.editor.set_textarea_modified(true);
+        state.ResumeTiming();
+    }
+}
+
+// The whole copy until it is on disk, most of it on the worker thread.
+void BM_RecoveryCopyComplete(benchmark::State &state) {
+    EditedNote note;
+    const QString directory = bench_scratch_directory("recovery-copies");
+    RecoveryKeeper keeper(&note.editor, directory, fixed_note());
+    for (auto _ : state) {
+        if (!keeper.write_copy_now())
+            state.SkipWithError("no copy started");
+        keeper.wait_for_copy();
         note.editor.set_textarea_modified(true);
     }
     state.counters["bytes"] =
         double(QFile(RecoveryCopy::file_name_for(directory, "0000004242")).size());
 }
 
-const bool registered = (register_ratio("BM_RecoveryCopyWrite", "BM_DocumentToHtml"), true);
+const bool registered = (register_ratio("BM_RecoveryCopyBlocking", "BM_DocumentToHtml"),
+                         register_ratio("BM_RecoveryCopyComplete", "BM_DocumentToHtml"), true);
 
 } // namespace
 
 BENCHMARK(BM_DocumentToHtml)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecoveryCopyWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecoveryCopyBlocking)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecoveryCopyComplete)->Unit(benchmark::kMillisecond);

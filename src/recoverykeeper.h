@@ -1,7 +1,9 @@
 #ifndef FOLVARA_RECOVERYKEEPER_H
 #define FOLVARA_RECOVERYKEEPER_H
 
+#include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -14,6 +16,9 @@ class RecoveryCopy;
 // seconds after typing stops, and at the latest every half minute during long typing. A normal
 // save of the note removes the copy. The copy is no save: the note's files and the trash are
 // not touched.
+//
+// The document can only be exported in the editor's thread; turning that export into the stored
+// form, encoding new pictures and writing the file (with its fsync) happen on a worker thread.
 class RecoveryKeeper : public QObject {
     Q_OBJECT
 
@@ -24,24 +29,40 @@ public:
 
     RecoveryKeeper(Editor *editor, const QString &directory, NoteDescriber describer,
                    QObject *parent = nullptr);
+    // Waits for a copy being written, so that none is left half done.
+    ~RecoveryKeeper() override;
 
     static constexpr int idleDelayMs = 2000;
     static constexpr int longestDelayMs = 30000;
 
     QString directory() const { return recoveryDirectory; }
 
-    // Writes the copy now when the text has unsaved changes; true when a copy was written.
+    // Starts a copy when the text has unsaved changes; true when one was started (or will be,
+    // right after the one being written).
     bool write_copy_now();
+
+    // Blocks until no copy is being written.
+    void wait_for_copy();
+
+signals:
+    void copy_written(QString dir, bool success);
 
 private:
     void on_contents_changed();
     void on_editor_saved(const QString &workDirectory);
+    void on_copy_finished();
 
-    Editor *editor;
+    QPointer<Editor> editor;
     QString recoveryDirectory;
     NoteDescriber describe;
     QTimer *idleTimer;
     QTimer *longestTimer;
+
+    // The note whose copy is being written, "" when none is.
+    QFutureWatcher<bool> *watcher;
+    QString copyingDir;
+    bool savedWhileCopying;
+    bool copyAgain;
 };
 
 #endif // FOLVARA_RECOVERYKEEPER_H

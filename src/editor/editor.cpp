@@ -590,7 +590,11 @@ void Editor::set_textarea(QString text) {
 }
 
 QString Editor::get_textarea() {
-    return html_for_storage(textArea->document()->toHtml());
+    return storage_html(textArea->document()->toHtml());
+}
+
+QString Editor::storage_html(const QString &exportedHtml) {
+    return html_for_storage(exportedHtml);
 }
 
 QTextDocument *Editor::get_textarea_document() {

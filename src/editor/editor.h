@@ -53,6 +53,8 @@ public:
     // Shows text that belongs to no file.
     void set_textarea(QString text);
     QString get_textarea();
+    // HTML exported by a text document, in the form a save writes it; usable from any thread.
+    static QString storage_html(const QString &exportedHtml);
     QTextDocument *get_textarea_document();
 
     void set_textarea_modified(bool modify);
