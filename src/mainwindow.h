@@ -13,6 +13,8 @@ class QSplitter;
 class QStatusBar;
 class FindScreen;
 class MetaEditor;
+class RecoveryCopy;
+class RecoveryKeeper;
 class RecordTableScreen;
 class TreeScreen;
 
@@ -107,6 +109,10 @@ private:
     QSplitter *vSplitter;
     QSplitter *hSplitter;
     QSplitter *findSplitter;
+
+    // Which note of the base a recovery copy of the editor's text belongs to.
+    bool describe_note(const QString &dir, RecoveryCopy &copy) const;
+    RecoveryKeeper *recoveryKeeper;
 };
 
 #endif // FOLVARA_MAINWINDOW_H

@@ -620,6 +620,63 @@
     </message>
 </context>
 <context>
+    <name>RecoveryDialog</name>
+    <message>
+        <source>Recovered</source>
+        <translation>Восстановленное</translation>
+    </message>
+    <message>
+        <source>Recovered notes</source>
+        <translation>Восстановленные записи</translation>
+    </message>
+    <message>
+        <source>Folvara did not end normally last time. The texts of these notes were kept as they were being typed. Restore puts them into their notes (the saved text goes to the trash); Discard drops them; Keep for later asks again at the next start.</source>
+        <translation>В прошлый раз Folvara завершилась некорректно. Тексты этих записей были сохранены в том виде, в каком их набирали. «Восстановить» вернёт их в записи (сохранённый текст уйдёт в корзину); «Отбросить» удалит их; «Оставить на потом» спросит снова при следующем запуске.</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Запись</translation>
+    </message>
+    <message>
+        <source>Branch</source>
+        <translation>Ветка</translation>
+    </message>
+    <message>
+        <source>Typed until</source>
+        <translation>Набрано до</translation>
+    </message>
+    <message>
+        <source>&amp;Restore</source>
+        <translation>&amp;Восстановить</translation>
+    </message>
+    <message>
+        <source>&amp;Discard</source>
+        <translation>&amp;Отбросить</translation>
+    </message>
+    <message>
+        <source>&amp;Keep for later</source>
+        <translation>Оставить на &amp;Оставить на потомamp;потом</translation>
+    </message>
+    <message>
+        <source>The text of the note &quot;%1&quot; could not be restored: %2
+Its recovery copy is kept.</source>
+        <translation>Текст записи «%1» не удалось восстановить: %2
+Её копия для восстановления сохранена.</translation>
+    </message>
+    <message>
+        <source>the picture %1 cannot be written</source>
+        <translation>невозможно записать картинку %1</translation>
+    </message>
+    <message>
+        <source>the file %1 cannot be written</source>
+        <translation>невозможно записать файл %1</translation>
+    </message>
+    <message>
+        <source>the saved text of %1 cannot be kept in the trash</source>
+        <translation>невозможно сохранить в корзине прежний текст %1</translation>
+    </message>
+</context>
+<context>
     <name>TreeScreen</name>
     <message>
         <source>Expand all sub items</source>

@@ -580,6 +580,7 @@ void Editor::save_textarea_full() {
     save_textarea();
     save_textarea_images(1);
     set_textarea_modified(false);
+    emit textarea_saved(workDirectory);
 }
 
 void Editor::set_textarea(QString text) {
@@ -590,7 +591,11 @@ void Editor::set_textarea(QString text) {
 }
 
 QString Editor::get_textarea() {
-    return html_for_storage(textArea->document()->toHtml());
+    return storage_html(textArea->document()->toHtml());
+}
+
+QString Editor::storage_html(const QString &exportedHtml) {
+    return html_for_storage(exportedHtml);
 }
 
 QTextDocument *Editor::get_textarea_document() {
