@@ -8,10 +8,16 @@ namespace {
 
 constexpr qsizetype offsetsSize = CompactRecord::storedCount * sizeof(quint32);
 
-quint32 end_offset(const QByteArray &block, int index) {
+constexpr quint32 missing = 0x80000000u;
+
+quint32 raw_offset(const QByteArray &block, int index) {
     quint32 end;
     std::memcpy(&end, block.constData() + index * sizeof(quint32), sizeof end);
     return end;
+}
+
+quint32 end_offset(const QByteArray &block, int index) {
+    return raw_offset(block, index) & ~missing;
 }
 
 } // namespace
@@ -62,12 +68,21 @@ int CompactRecord::stored_index(QStringView name) {
 }
 
 int CompactRecord::stored_index(QByteArrayView name) {
-    static const char *const names[storedCount] = {"name",  "author", "url",  "tags",
-                                                   "ctime", "dir",    "file", "id"};
-    for (int i = 0; i < storedCount; ++i)
-        if (name == names[i])
-            return i;
-    return -1;
+    // By length first: only "name" and "tags" share one.
+    switch (name.size()) {
+    case 2:
+        return name == "id" ? 7 : -1;
+    case 3:
+        return name == "url" ? 2 : name == "dir" ? 5 : -1;
+    case 4:
+        return name == "name" ? 0 : name == "tags" ? 3 : name == "file" ? 6 : -1;
+    case 5:
+        return name == "ctime" ? 4 : -1;
+    case 6:
+        return name == "author" ? 1 : -1;
+    default:
+        return -1;
+    }
 }
 
 void CompactRecord::assign_utf8(const QByteArrayView (&values)[storedCount]) {
@@ -78,15 +93,17 @@ void CompactRecord::assign_utf8(const QByteArrayView (&values)[storedCount]) {
     block.resize(total);
     char *p = block.data();
     quint32 end = 0;
-    present = 0;
     for (int i = 0; i < storedCount; ++i) {
-        if (!values[i].isNull())
-            present |= static_cast<quint8>(1u << i);
         if (!values[i].isEmpty())
             std::memcpy(p + offsetsSize + end, values[i].data(), values[i].size());
         end += static_cast<quint32>(values[i].size());
-        std::memcpy(p + i * sizeof(quint32), &end, sizeof end);
+        const quint32 raw = values[i].isNull() ? (end | missing) : end;
+        std::memcpy(p + i * sizeof(quint32), &raw, sizeof raw);
     }
+}
+
+bool CompactRecord::has_stored(int index) const {
+    return !block.isEmpty() && (raw_offset(block, index) & missing) == 0;
 }
 
 QByteArrayView CompactRecord::stored_utf8(int index) const {

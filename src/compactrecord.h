@@ -29,7 +29,7 @@ public:
     QString value(const QString &name) const;
     void insert(const QString &name, const QString &value);
 
-    bool has_stored(int index) const { return (present & (1u << index)) != 0; }
+    bool has_stored(int index) const;
     // The text of a stored field in UTF-8; empty when missing.
     QByteArrayView stored_utf8(int index) const;
     QString stored(int index) const { return QString::fromUtf8(stored_utf8(index)); }
@@ -48,10 +48,14 @@ public:
 private:
     void set_stored(int index, const QString &value);
 
-    // storedCount end offsets (quint32, counted from the end of the offsets), then the texts.
+    // storedCount end offsets (quint32, counted from the end of the offsets, the top bit set
+    // for a field the note does not have), then the texts.
     QByteArray block;
     QMap<QString, QString> extra;
-    quint8 present = 0;
 };
+
+// Both members are handles to shared data: a table of a hundred thousand notes grows by moving
+// its memory, not by copying each note.
+Q_DECLARE_TYPEINFO(CompactRecord, Q_RELOCATABLE_TYPE);
 
 #endif // FOLVARA_COMPACTRECORD_H

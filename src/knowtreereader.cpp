@@ -7,9 +7,14 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <iterator>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "recordtabledata.h"
 #include "treeitem.h"
@@ -58,13 +63,31 @@ private:
     struct Attribute {
         QByteArrayView name;
         QByteArrayView value; // with the references replaced
+        int stored;           // the index of a note's stored field of that name, or -1
     };
 
     static bool is_name_start(char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
     }
     static bool is_name_char(char c) {
-        return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        return charClass()[static_cast<unsigned char>(c)] & NameChar;
+    }
+
+    enum : quint8 { NameChar = 1, ValueStop = 2 };
+    // Per byte: whether it may stand in a name, and whether a value's plain run stops at it.
+    static const quint8 *charClass() {
+        static const auto table = [] {
+            std::array<quint8, 256> t{};
+            for (int c = 0; c < 256; ++c) {
+                if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+                    (c >= '0' && c <= '9') || c == '-' || c == '.')
+                    t[c] |= NameChar;
+                if (c < 0x20 || c >= 0x80 || c == '<' || c == '&' || c == '"' || c == '\'')
+                    t[c] |= ValueStop;
+            }
+            return t;
+        }();
+        return table.data();
     }
 
     bool at(const char *literal) const {
@@ -101,16 +124,43 @@ bool PlainXmlPass::read_name(QByteArrayView *name) {
         ++p;
     *name = QByteArrayView(start, p - start);
     // Names of the xml family carry namespaces and other meanings.
-    return !(name->size() >= 3 &&
-             QByteArrayView(start, 3).compare("xml", Qt::CaseInsensitive) == 0);
+    return !(name->size() >= 3 && (start[0] | 0x20) == 'x' && (start[1] | 0x20) == 'm' &&
+             (start[2] | 0x20) == 'l');
 }
 
 bool PlainXmlPass::read_value(char quote, int slot, QByteArrayView *value) {
     const char *start = p;
     QByteArray *out = nullptr;
     const char *copied = start;
+    const quint8 *classes = charClass();
     while (p < end && *p != quote) {
         const auto c = static_cast<unsigned char>(*p);
+        if (!(classes[c] & ValueStop)) {
+            ++p;
+#ifdef __SSE2__
+            // Plain runs sixteen bytes at a time: a signed compare below the space catches the
+            // control characters and every byte of a multi-byte character at once.
+            const __m128i space = _mm_set1_epi8(0x20);
+            const __m128i lt = _mm_set1_epi8('<');
+            const __m128i amp = _mm_set1_epi8('&');
+            const __m128i dq = _mm_set1_epi8('"');
+            const __m128i sq = _mm_set1_epi8('\'');
+            while (end - p >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                const __m128i stop = _mm_or_si128(
+                    _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, lt)),
+                    _mm_or_si128(_mm_cmpeq_epi8(v, amp),
+                                 _mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq))));
+                const int mask = _mm_movemask_epi8(stop);
+                if (mask != 0) {
+                    p += __builtin_ctz(static_cast<unsigned>(mask));
+                    break;
+                }
+                p += 16;
+            }
+#endif
+            continue;
+        }
         if (c < 0x80) {
             // Line breaks and tabs would be normalised; a raw '<' is an error.
             if (c < 0x20 || c == '<')
@@ -213,6 +263,7 @@ bool PlainXmlPass::read_start_tag(bool *empty) {
     if (!read_name(&name))
         return false;
     attributes.clear();
+    unsigned storedSeen = 0;
     for (;;) {
         const bool spaced = skip_space();
         if (p >= end)
@@ -244,9 +295,17 @@ bool PlainXmlPass::read_start_tag(bool *empty) {
         const char quote = *p++;
         if (!read_value(quote, int(attributes.size()), &attribute.value))
             return false;
-        for (const Attribute &other : attributes)
-            if (other.name == attribute.name)
+        // A name given twice is an error; the usual names are told apart by a bit each.
+        attribute.stored = CompactRecord::stored_index(attribute.name);
+        if (attribute.stored >= 0) {
+            if (storedSeen & (1u << attribute.stored))
                 return false;
+            storedSeen |= 1u << attribute.stored;
+        } else {
+            for (const Attribute &other : attributes)
+                if (other.name == attribute.name)
+                    return false;
+        }
         attributes.push_back(attribute);
     }
     open.push_back({Role::Ignored, nullptr, name, true});
@@ -308,7 +367,7 @@ void PlainXmlPass::add_record(RecordTableData *table) {
     CompactRecord record;
     QByteArrayView stored[CompactRecord::storedCount];
     for (const Attribute &attribute : attributes) {
-        const int index = CompactRecord::stored_index(attribute.name);
+        const int index = attribute.stored;
         if (index >= 0)
             stored[index] = attribute.value.isNull() ? QByteArrayView("", 0) : attribute.value;
         else
@@ -365,6 +424,9 @@ bool PlainXmlPass::run() {
             if (p >= end || *p != '>')
                 return false;
             ++p;
+            // A table is complete: the room kept for its growth goes.
+            if (open.back().role == Role::RecordTable)
+                open.back().item->recordtable_gettabledata()->squeeze();
             open.pop_back();
             continue;
         }
@@ -384,7 +446,19 @@ bool PlainXmlPass::run() {
 KnowTreeReader::KnowTreeReader() = default;
 
 bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
-    const QByteArray text = device->readAll();
+    // Read without the text mode's pass over every byte where that changes nothing: a text
+    // without carriage returns reads the same either way.
+    QByteArray text;
+    if (device->isTextModeEnabled() && !device->isSequential()) {
+        const qint64 start = device->pos();
+        device->setTextModeEnabled(false);
+        text = device->readAll();
+        device->setTextModeEnabled(true);
+        if (text.contains('\r') && device->seek(start))
+            text = device->readAll();
+    } else {
+        text = device->readAll();
+    }
     {
         PlainXmlPass plain(text, root);
         plainPass = plain.run();
@@ -439,6 +513,8 @@ bool KnowTreeReader::read_completely(QIODevice *device, TreeItem *root) {
             start_element(root);
             break;
         case QXmlStreamReader::EndElement:
+            if (open.back().role == Role::RecordTable)
+                open.back().item->recordtable_gettabledata()->squeeze();
             open.pop_back();
             break;
         default:

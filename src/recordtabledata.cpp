@@ -69,6 +69,10 @@ void RecordTableData::append_record(CompactRecord record) {
     table.append(std::move(record));
 }
 
+void RecordTableData::squeeze() {
+    table.squeeze();
+}
+
 QDomDocument RecordTableData::export_data_to_dom() const {
     if (table.isEmpty())
         return QDomDocument();

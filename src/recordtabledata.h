@@ -31,6 +31,8 @@ public:
     // Appends one note as read from the base file, with every attribute it had there.
     void append_record(const QMap<QString, QString> &fields);
     void append_record(CompactRecord record);
+    // Gives back the room a table keeps for growing, once it is read.
+    void squeeze();
 
     QDomDocument export_data_to_dom() const;
 
