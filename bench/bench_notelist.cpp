@@ -226,6 +226,29 @@ void BM_TreeBranchChangeFlat(benchmark::State &state) {
     measure_branch_change(state, "flat", build_flat_tree);
 }
 
+// Closing the main window once everything is saved, as quitting does: the window stores the
+// session and frees the tree with every note. Notes in a hundred branches.
+void BM_WindowClose(benchmark::State &state) {
+    const int size = static_cast<int>(state.range(0));
+    const auto build = [size](const QString &directory, TreeItem *root) {
+        for (int branch = 1; branch <= 100; ++branch)
+            add_notes(directory, add_branch(root, branch), branch, size / 100, branch == 1 ? 1 : 0);
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = std::make_unique<WindowFixture>("close", build);
+        fixture->go_to("1");
+        state.ResumeTiming();
+
+        fixture->window.reset();
+        pMainWindow = nullptr;
+
+        state.PauseTiming();
+        fixture.reset();
+        state.ResumeTiming();
+    }
+}
+
 void large_branches(benchmark::internal::Benchmark *b) {
     b->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -239,6 +262,10 @@ const bool ratiosRegistered =
      register_ratio("BM_NoteListCut", "BM_NoteListSave"),
      register_ratio("BM_TreeBranchChangeFlat", "BM_TreeBranchChangeNested"), true);
 
+void close_sizes(benchmark::internal::Benchmark *b) {
+    b->Arg(1000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 } // namespace
 
 BENCHMARK(BM_NoteListSwitchSmall)->Apply(large_branches);
@@ -247,3 +274,4 @@ BENCHMARK(BM_NoteListSave)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_NoteListCut)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeBranchChangeNested)->Apply(tree_sizes);
 BENCHMARK(BM_TreeBranchChangeFlat)->Apply(tree_sizes);
+BENCHMARK(BM_WindowClose)->Apply(close_sizes);

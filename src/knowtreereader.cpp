@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QMap>
 #include <QStringList>
 
@@ -446,8 +447,31 @@ bool PlainXmlPass::run() {
 KnowTreeReader::KnowTreeReader() = default;
 
 bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
-    // Read without the text mode's pass over every byte where that changes nothing: a text
-    // without carriage returns reads the same either way.
+    const auto plain_pass = [this, root](const QByteArray &text) {
+        PlainXmlPass plain(text, root);
+        plainPass = plain.run();
+        if (plainPass && !plain.node_found())
+            qDebug() << "Unable load xml tree, first content node not found.";
+        return plainPass;
+    };
+
+    // A base file is read where it lies, without a copy. A text without carriage returns reads
+    // the same with or without the text mode.
+    bool plainTried = false;
+    auto *file = qobject_cast<QFile *>(device);
+    if (file != nullptr && file->pos() == 0 && file->size() > 0) {
+        if (uchar *mapped = file->map(0, file->size())) {
+            const QByteArray text =
+                QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file->size());
+            plainTried = !text.contains('\r');
+            const bool read = plainTried && plain_pass(text);
+            file->unmap(mapped);
+            if (read)
+                return true;
+            root->removeChildren(0, root->childCount());
+        }
+    }
+
     QByteArray text;
     if (device->isTextModeEnabled() && !device->isSequential()) {
         const qint64 start = device->pos();
@@ -459,15 +483,9 @@ bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
     } else {
         text = device->readAll();
     }
-    {
-        PlainXmlPass plain(text, root);
-        plainPass = plain.run();
-        if (plainPass) {
-            if (!plain.node_found())
-                qDebug() << "Unable load xml tree, first content node not found.";
-            return true;
-        }
-    }
+    if (!plainTried && plain_pass(text))
+        return true;
+
     // What the plain pass built so far goes; the complete reader starts from the beginning.
     root->removeChildren(0, root->childCount());
 

@@ -94,6 +94,21 @@ TEST_F(LargeBaseTest, BaseFileLargerThanTheTrashLeavesDeletedNotesInIt) {
     EXPECT_TRUE(trashFiles().contains(deleted.at(1)));
 }
 
+TEST_F(LargeBaseTest, BaseFileWithCarriageReturnsLoadsAsWithout) {
+    const QByteArray fixture =
+        read_file(QString(FOLVARA_SOURCE_DIR) + "/tests/fixtures/folvara.xml");
+    write_file(dataDir() + "/folvara.xml", fixture);
+    const QString plain = dump_tree(load_knowtree_file(dataDir())->root_item());
+
+    QByteArray crlf = fixture;
+    crlf.replace("\n", "\r\n");
+    write_file(dataDir() + "/folvara.xml", crlf);
+    EXPECT_EQ(dump_tree(load_knowtree_file(dataDir())->root_item()).toStdString(),
+              plain.toStdString());
+    EXPECT_TRUE(plain.contains("mood=sunny"));
+    EXPECT_FALSE(plain.contains("Misplaced"));
+}
+
 TEST(CompactRecordTest, KeepsEveryFieldItWasGiven) {
     QMap<QString, QString> fields{{"name", QString::fromUtf8("Заметка & \"note\" 😀")},
                                   {"author", ""},
