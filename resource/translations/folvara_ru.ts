@@ -250,6 +250,10 @@
 <context>
     <name>MainWindow</name>
     <message>
+        <source>Folvara keeps running in the system tray. Click the tray icon to show the window; to quit, choose Quit in the File menu or in the tray icon&apos;s menu.</source>
+        <translation>Folvara продолжает работать в системном лотке. Щёлкните по значку в лотке, чтобы показать окно; чтобы выйти, выберите «Выход» в меню «Файл» или в меню значка.</translation>
+    </message>
+    <message>
         <source>&amp;File</source>
         <translation>&amp;Файл</translation>
     </message>
@@ -264,6 +268,18 @@
     <message>
         <source>&amp;Export PDF...</source>
         <translation>&amp;Экспорт в PDF...</translation>
+    </message>
+    <message>
+        <source>Print Document</source>
+        <translation>Печать документа</translation>
+    </message>
+    <message>
+        <source>Export PDF</source>
+        <translation>Экспорт в PDF</translation>
+    </message>
+    <message>
+        <source>The PDF file %1 could not be written.</source>
+        <translation>Не удалось записать файл PDF %1.</translation>
     </message>
     <message>
         <source>&amp;Quit</source>
@@ -315,6 +331,33 @@
     <message>
         <source>&lt;B&gt;Tags:&lt;/B&gt; </source>
         <translation>&lt;B&gt;Метки:&lt;/B&gt; </translation>
+    </message>
+</context>
+<context>
+    <name>PrintPreview</name>
+    <message>
+        <source>Folvara - Print Preview</source>
+        <translation>Folvara - Предварительный просмотр</translation>
+    </message>
+    <message>
+        <source>&amp;Print...</source>
+        <translation>&amp;Печать...</translation>
+    </message>
+    <message>
+        <source>Page Setup...</source>
+        <translation>Параметры страницы...</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Увеличить</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Уменьшить</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Закрыть</translation>
     </message>
 </context>
 <context>
