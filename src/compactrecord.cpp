@@ -68,18 +68,23 @@ int CompactRecord::stored_index(QStringView name) {
 }
 
 int CompactRecord::stored_index(QByteArrayView name) {
-    // By length first: only "name" and "tags" share one.
+    // Called for every attribute of every note read: compared by hand, by length first (only
+    // "name", "tags" and "file" share one).
+    const char *n = name.data();
+    const auto is = [n](const char *literal, qsizetype size) {
+        return std::memcmp(n, literal, size_t(size)) == 0;
+    };
     switch (name.size()) {
     case 2:
-        return name == "id" ? 7 : -1;
+        return is("id", 2) ? 7 : -1;
     case 3:
-        return name == "url" ? 2 : name == "dir" ? 5 : -1;
+        return is("url", 3) ? 2 : is("dir", 3) ? 5 : -1;
     case 4:
-        return name == "name" ? 0 : name == "tags" ? 3 : name == "file" ? 6 : -1;
+        return is("name", 4) ? 0 : is("tags", 4) ? 3 : is("file", 4) ? 6 : -1;
     case 5:
-        return name == "ctime" ? 4 : -1;
+        return is("ctime", 5) ? 4 : -1;
     case 6:
-        return name == "author" ? 1 : -1;
+        return is("author", 6) ? 1 : -1;
     default:
         return -1;
     }
@@ -90,7 +95,8 @@ void CompactRecord::assign_utf8(const QByteArrayView (&values)[storedCount]) {
     for (const QByteArrayView &value : values)
         total += value.size();
 
-    block.resize(total);
+    // Exactly the size: resize() would keep room for growth in every note.
+    block = QByteArray(total, Qt::Uninitialized);
     char *p = block.data();
     quint32 end = 0;
     for (int i = 0; i < storedCount; ++i) {

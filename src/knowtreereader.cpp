@@ -61,6 +61,11 @@ private:
         bool firstChild;
     };
 
+    template <qsizetype N>
+    static bool named(QByteArrayView name, const char (&literal)[N]) {
+        return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+    }
+
     struct Attribute {
         QByteArrayView name;
         QByteArrayView value; // with the references replaced
@@ -326,14 +331,14 @@ void PlainXmlPass::start_element() {
 
     switch (parent.role) {
     case Role::DocumentElement:
-        if (!contentSeen && frame.name == "content") {
+        if (!contentSeen && named(frame.name, "content")) {
             contentSeen = true;
             frame.role = Role::Content;
         }
         break;
     case Role::Content:
     case Role::Node:
-        if (frame.name == "node") {
+        if (named(frame.name, "node")) {
             nodeFound = nodeFound || parent.role == Role::Content;
             TreeItem *owner = parent.role == Role::Content ? root : parent.item;
             owner->addChildren();
@@ -341,22 +346,22 @@ void PlainXmlPass::start_element() {
             QString id;
             QString name;
             for (const Attribute &attribute : attributes) {
-                if (attribute.name == "id")
+                if (named(attribute.name, "id"))
                     id = QString::fromUtf8(attribute.value);
-                else if (attribute.name == "name")
+                else if (named(attribute.name, "name"))
                     name = QString::fromUtf8(attribute.value);
             }
             item->setData("id", id);
             item->setData("name", name);
             frame.role = Role::Node;
             frame.item = item;
-        } else if (parent.role == Role::Node && firstChild && frame.name == "recordtable") {
+        } else if (parent.role == Role::Node && firstChild && named(frame.name, "recordtable")) {
             frame.role = Role::RecordTable;
             frame.item = parent.item;
         }
         break;
     case Role::RecordTable:
-        if (frame.name == "record")
+        if (named(frame.name, "record"))
             add_record(parent.item->recordtable_gettabledata());
         break;
     case Role::Ignored:
