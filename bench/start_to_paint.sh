@@ -7,7 +7,8 @@
 # NOTES defaults to 100000, RUNS to 5, BUILD_DIR to build-rel. The base has a hundredth as many
 # branches as notes; start-up opens the first note of the second branch. The window's paints
 # are seen through Qt's widget painting log; the figure is the time of the last flush to the
-# screen before the window stays still for two seconds, then the program is ended.
+# screen before the window stays still for two seconds, then the program is ended; its peak
+# resident size is printed beside it.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -81,6 +82,7 @@ program, work, display, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.ar
 env = dict(os.environ, DISPLAY=display, HOME=work + "/..", QT_QPA_PLATFORM="xcb",
            QT_LOGGING_RULES="qt.widgets.painting=true")
 figures = []
+peaks = []
 for run in range(runs + 1):
     flushes = []
     start = time.monotonic()
@@ -99,6 +101,14 @@ for run in range(runs + 1):
             break
         if now > 60:
             break
+    peak = 0
+    try:
+        with open(f"/proc/{proc.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    peak = int(line.split()[1]) / 1024
+    except OSError:
+        pass
     proc.terminate()
     proc.wait()
     reader.join(1)
@@ -106,11 +116,13 @@ for run in range(runs + 1):
         continue  # warm-up: file cache and fonts
     if flushes:
         figures.append(flushes[-1] * 1000)
+        peaks.append(peak)
         print(f"run {run}: last start-up paint at {flushes[-1] * 1000:.0f} ms "
-              f"({len(flushes)} flushes)")
+              f"({len(flushes)} flushes), peak resident {peak:.0f} MB")
     else:
         print(f"run {run}: no paint seen")
 if figures:
     print(f"start to paint: median {statistics.median(figures):.0f} ms, "
-          f"min {min(figures):.0f}, max {max(figures):.0f}")
+          f"min {min(figures):.0f}, max {max(figures):.0f}; "
+          f"peak resident median {statistics.median(peaks):.0f} MB")
 PY
