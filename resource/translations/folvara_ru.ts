@@ -592,6 +592,72 @@ Please select single item for enabling insert operation.</source>
         <source>Sub item name:</source>
         <translation>Название подветки:</translation>
     </message>
+    <message>
+        <source> items.
+Please select single item for enabling edit operation.</source>
+        <translation>.
+Для переименования выберите одну ветку.</translation>
+    </message>
+    <message>
+        <source> items.
+Please select single item for enabling paste operation.</source>
+        <translation>.
+Для вставки из буфера выберите одну ветку.</translation>
+    </message>
+    <message>
+        <source>Please select a single item for copy.</source>
+        <translation>Для копирования выберите одну ветку.</translation>
+    </message>
+    <message>
+        <source>Are you sure you wish to cut item &lt;b&gt;</source>
+        <translation>Вы действительно хотите вырезать ветку &lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/b&gt; and all sub items?</source>
+        <translation>&lt;/b&gt; со всеми подветками?</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Вырезать</translation>
+    </message>
+    <message>
+        <source>Delete item(s)</source>
+        <translation>Удаление веток</translation>
+    </message>
+    <message>
+        <source>Are you sure you wish to delete item(s) &lt;b&gt;</source>
+        <translation>Вы действительно хотите удалить ветки &lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>the note has no directory of its own</source>
+        <translation>у заметки нет собственного каталога</translation>
+    </message>
+    <message>
+        <source>the directory %1 is missing</source>
+        <translation>каталог %1 отсутствует</translation>
+    </message>
+    <message>
+        <source>the file %1 can not be read</source>
+        <translation>файл %1 не читается</translation>
+    </message>
+    <message>
+        <source>Cannot copy item</source>
+        <translation>Не удалось скопировать ветку</translation>
+    </message>
+    <message>
+        <source>The note &quot;%1&quot; of the item &quot;%2&quot; can not be read: %3.
+The item stays where it is and nothing was copied.</source>
+        <translation>Заметку «%1» из ветки «%2» не удалось прочитать: %3.
+Ветка осталась на месте, ничего не скопировано.</translation>
+    </message>
 </context>
 <context>
     <name>XmlTree</name>
