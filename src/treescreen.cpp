@@ -209,6 +209,25 @@ void TreeScreen::setup_signals() {
     connect(knowTree->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TreeScreen::on_knowtree_clicked);
     connect(knowTree, &QAbstractItemView::doubleClicked, this, &TreeScreen::edit_branch);
+
+    connect(knowTree, &QTreeView::expanded, this, &TreeScreen::mark_column_width_stale);
+    connect(knowTree, &QTreeView::collapsed, this, &TreeScreen::mark_column_width_stale);
+    connect(knowTreeModel, &QAbstractItemModel::rowsInserted, this,
+            &TreeScreen::mark_column_width_stale);
+    connect(knowTreeModel, &QAbstractItemModel::rowsRemoved, this,
+            &TreeScreen::mark_column_width_stale);
+    connect(knowTreeModel, &QAbstractItemModel::rowsMoved, this,
+            &TreeScreen::mark_column_width_stale);
+    connect(knowTreeModel, &QAbstractItemModel::dataChanged, this,
+            &TreeScreen::mark_column_width_stale);
+    connect(knowTreeModel, &QAbstractItemModel::layoutChanged, this,
+            &TreeScreen::mark_column_width_stale);
+    connect(knowTreeModel, &QAbstractItemModel::modelReset, this,
+            &TreeScreen::mark_column_width_stale);
+}
+
+void TreeScreen::mark_column_width_stale() {
+    columnWidthStale = true;
 }
 
 void TreeScreen::assembly() {
@@ -228,6 +247,8 @@ void TreeScreen::update_selected_branch() {
     const QModelIndexList selected = knowTree->selectionModel()->selectedIndexes();
     for (const QModelIndex &index : selected)
         knowTree->update(index);
+    // The labels carry the note count.
+    mark_column_width_stale();
 }
 
 QModelIndex TreeScreen::get_current_item_index() {
@@ -249,7 +270,10 @@ void TreeScreen::on_knowtree_clicked(const QModelIndex &index) {
     find_object<RecordTableScreen>("recordtableview")
         ->set_tabledata(item->recordtable_gettabledata());
 
-    knowTree->resizeColumnToContents(0);
+    if (columnWidthStale) {
+        knowTree->resizeColumnToContents(0);
+        columnWidthStale = false;
+    }
 }
 
 void TreeScreen::on_customContextMenuRequested(const QPoint &pos) {

@@ -115,6 +115,11 @@ private:
     QAction *actionCopyBranch;
     QAction *actionPasteBranch;
     QAction *actionPasteSubbranch;
+
+    // The width of the column is measured again only after what the view shows has changed: a
+    // plain change of branch must not measure thousands of visible branches.
+    void mark_column_width_stale();
+    bool columnWidthStale = true;
 };
 
 #endif // FOLVARA_TREESCREEN_H
