@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -510,6 +511,143 @@ TEST_F(AcceptanceTest, CurrentNoteExportedAsPdf) {
     render.start("pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, page});
     ASSERT_TRUE(render.waitForFinished(60000));
     EXPECT_FALSE(QImage(page + ".png").isNull());
+}
+
+TEST_F(WritingDayTest, ATableWrittenInANoteIsThereAfterARestart) {
+    GTEST_SKIP() << "table editing (the table tools of the editor's second tool line) is not "
+                    "in the program yet";
+    const QString work = prepareWorkDirectory();
+    setConfValue(work, "printdebugmessages", "true");
+    const QString note = work + "/data/base/0000001002/text.html";
+
+    auto run = startProgram(work);
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(desktop->clickWidget(*run, "list item", "Formatting in the editor"));
+    ASSERT_TRUE(run->waitForStderr("0000001002/text.html"));
+    ASSERT_TRUE(clickText());
+    ASSERT_TRUE(desktop->keys({"ctrl+End", "Return"}));
+
+    // Three columns and two rows by the tool and its dialog; the cursor then stands in the
+    // first cell.
+    ASSERT_TRUE(desktop->clickWidget(*run, "push button", "Create a new table"));
+    ASSERT_TRUE(answerDialog(*run, "Create a new table",
+                             {"ctrl+a", "3", "Tab", "ctrl+a", "2", "Return"}));
+    ASSERT_TRUE(desktop->type("north"));
+    ASSERT_TRUE(desktop->keys({"Tab"}));
+    ASSERT_TRUE(desktop->type("south"));
+    QThread::msleep(300);
+    EXPECT_FALSE(desktop->screenshot(window, "acceptance-table").isEmpty());
+    quit(*run);
+
+    const QString text = QString::fromUtf8(read_whole_file(note));
+    const int table = text.lastIndexOf("<table");
+    ASSERT_GE(table, 0) << qPrintable(text);
+    const QString tableHtml = text.mid(table, text.indexOf("</table>", table) - table);
+    EXPECT_EQ(tableHtml.count("<tr"), 2) << qPrintable(tableHtml);
+    EXPECT_EQ(tableHtml.count("<td"), 6) << qPrintable(tableHtml);
+    EXPECT_TRUE(tableHtml.contains(QRegularExpression(">north<.*>south<"))) << qPrintable(tableHtml);
+
+    // The next start shows the same note with its table, and leaves its file as it was.
+    auto again = startProgram(work);
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_TRUE(again->standardError().contains("0000001002/text.html"));
+    quit(*again);
+    EXPECT_EQ(QString::fromUtf8(read_whole_file(note)), text);
+}
+
+TEST_F(AcceptanceTest, SearchFindsAWordOfANotesTextAndOpensTheHit) {
+    GTEST_SKIP() << "the search pane (Find in base) is not in the program yet";
+    const QString work = prepareWorkDirectory();
+    setConfValue(work, "printdebugmessages", "true");
+
+    auto run = startProgram(work);
+    ASSERT_FALSE(window.isEmpty());
+    // The note list's search tool opens the pane with the cursor in the query line.
+    ASSERT_TRUE(desktop->clickWidget(*run, "push button", "Find in base"));
+    QThread::msleep(500);
+    ASSERT_TRUE(desktop->type("radishes"));
+    ASSERT_TRUE(desktop->keys({"Return"}));
+    ASSERT_TRUE(run->waitForStderr("Find succesfull in Spring planting plan"))
+        << run->standardError().constData();
+    QThread::msleep(300);
+    EXPECT_FALSE(desktop->screenshot(window, "acceptance-search").isEmpty());
+    // Only the garden note holds the word.
+    EXPECT_EQ(run->standardError().count("Find succesfull in "), 1);
+
+    // The hit in the results, activated with Enter: its branch and note open.
+    ASSERT_TRUE(desktop->clickWidget(*run, "table cell", "Spring planting plan"));
+    ASSERT_TRUE(desktop->keys({"Return"}));
+    ASSERT_TRUE(run->waitForStderr("0000001005/text.html")) << run->standardError().constData();
+    EXPECT_TRUE(run->standardError().contains("Set tree position to Garden id 1822"));
+    EXPECT_TRUE(desktop->widgetNames(*run, "label").contains("Spring planting plan"));
+    quit(*run);
+
+    // The session ends on the note the search opened, with the pane shown.
+    const QSettings conf(work + "/conf.ini", QSettings::IniFormat);
+    EXPECT_EQ(conf.value("tree_position").toStringList().join(","), "0,1821,1822");
+    EXPECT_EQ(conf.value("recordtable_position").toString(), "0");
+    EXPECT_EQ(conf.value("findscreen_show").toString(), "true");
+}
+
+class LanguageTest : public AcceptanceTest {
+protected:
+    // Tools -> Preferences with the mouse, the language box moved by one entry with the keys,
+    // OK, and the restart warning answered: the program then ends by itself.
+    void switchLanguage(ProgramRun &run, const QStringList &menu, const QString &dialogTitle,
+                        const QString &current, const QString &key,
+                        const QString &warningTitle) {
+        ASSERT_TRUE(desktop->clickWidget(run, "menu item", menu.at(0)));
+        ASSERT_TRUE(desktop->clickWidget(run, "menu item", menu.at(1)));
+        const QString dialog = desktop->window(run, dialogTitle);
+        ASSERT_FALSE(dialog.isEmpty()) << run.standardError().constData();
+        ASSERT_TRUE(desktop->focus(dialog));
+        ASSERT_TRUE(desktop->clickWidget(run, "combo box", current));
+        QThread::msleep(300);
+        ASSERT_TRUE(desktop->keys({key, "Return"}));
+        QThread::msleep(300);
+        ASSERT_TRUE(desktop->clickWidget(run, "push button", "OK"));
+        const QString warning = desktop->window(run, warningTitle);
+        ASSERT_FALSE(warning.isEmpty()) << run.standardError().constData();
+        ASSERT_TRUE(desktop->focus(warning));
+        ASSERT_TRUE(desktop->keys({"Return"}));
+        ASSERT_TRUE(run.waitForExit(30000)) << "the program did not end for the restart";
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0) << run.standardError().constData();
+    }
+};
+
+TEST_F(LanguageTest, RussianAfterTheRestartWarningAndBackToEnglish) {
+    const QString work = prepareWorkDirectory();
+    setConfValue(work, "printdebugmessages", "true");
+
+    {
+        auto run = startProgram(work);
+        ASSERT_FALSE(window.isEmpty());
+        switchLanguage(*run, {"Tools", "Preferences"}, "Folvara settings", "en", "Down",
+                       "Warning");
+    }
+    EXPECT_EQ(QSettings(work + "/conf.ini", QSettings::IniFormat).value("interfacelanguage"),
+              "ru");
+
+    {
+        auto run = startProgram(work);
+        ASSERT_FALSE(window.isEmpty());
+        EXPECT_EQ(desktop->widgetNames(*run, "menu item"),
+                  QStringList({"Файл", "Инструменты", "Справка"}));
+        // The tools speak Russian too.
+        EXPECT_TRUE(desktop->widgetNames(*run, "push button").contains("Добавить новую заметку"));
+        QThread::msleep(500);
+        EXPECT_FALSE(desktop->screenshot(window, "acceptance-russian").isEmpty());
+        switchLanguage(*run, {"Инструменты", "Настройки"}, "Настройки Folvara", "ru", "Up",
+                       "Предупреждение");
+    }
+    EXPECT_EQ(QSettings(work + "/conf.ini", QSettings::IniFormat).value("interfacelanguage"),
+              "en");
+
+    auto run = startProgram(work);
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_EQ(desktop->widgetNames(*run, "menu item"), QStringList({"File", "Tools", "Help"}));
+    quit(*run);
 }
 
 } // namespace
