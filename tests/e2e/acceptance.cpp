@@ -25,9 +25,8 @@ QList<BaseBranch> read_base(const QString &baseFile) {
         } else if (xml.isStartElement() && xml.name() == u"record" && !open.isEmpty()) {
             const QXmlStreamAttributes a = xml.attributes();
             branches[open.last()].notes << BaseNote{
-                a.value("name").toString(), a.value("author").toString(),
-                a.value("url").toString(),  a.value("tags").toString(),
-                a.value("ctime").toString(), a.value("dir").toString(),
+                a.value("name").toString(), a.value("author").toString(), a.value("url").toString(),
+                a.value("tags").toString(), a.value("ctime").toString(),  a.value("dir").toString(),
                 a.value("file").toString(), a.value("id").toString()};
         }
     }
@@ -139,8 +138,7 @@ bool AcceptanceTest::answerDialog(ProgramRun &run, const QString &title, const Q
     // A dialog takes keys only once it has settled.
     QThread::msleep(300);
     return desktop->focus(dialog) && (typed.isEmpty() || desktop->type(typed)) &&
-           desktop->keys(keys) && desktop->windowClosed(dialog) &&
-           desktop->focus(window);
+           desktop->keys(keys) && desktop->windowClosed(dialog) && desktop->focus(window);
 }
 
 bool AcceptanceTest::pressDialogButton(ProgramRun &run, const QString &dialogTitle,

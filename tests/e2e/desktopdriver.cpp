@@ -52,8 +52,8 @@ bool AccessibilityBus::start(QProcessEnvironment &environment) {
 DesktopDriver::DesktopDriver(const QProcessEnvironment &environment)
     : environment(environment) {}
 
-bool DesktopDriver::run(const QString &program, const QStringList &arguments,
-                        QByteArray *output, int timeoutMs) {
+bool DesktopDriver::run(const QString &program, const QStringList &arguments, QByteArray *output,
+                        int timeoutMs) {
     QProcess tool;
     tool.setProcessEnvironment(environment);
     tool.start(program, arguments);
@@ -145,24 +145,21 @@ bool DesktopDriver::focus(const QString &windowId) {
 bool DesktopDriver::clickAt(const QString &windowId, int x, int y, int button) {
     // No --sync: it waits for a pointer motion, which never comes when the pointer is there
     // already.
-    return xdotool({"mousemove", "--window", windowId, QString::number(x),
-                    QString::number(y)}) &&
+    return xdotool({"mousemove", "--window", windowId, QString::number(x), QString::number(y)}) &&
            xdotool({"click", QString::number(button)});
 }
 
 bool DesktopDriver::clickAtScreen(const QPoint &point, int button) {
     return !point.isNull() &&
-           xdotool({"mousemove", QString::number(point.x()),
-                    QString::number(point.y())}) &&
+           xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())}) &&
            xdotool({"click", QString::number(button)});
 }
 
 QPoint DesktopDriver::widgetCentre(const ProgramRun &program, const QString &role,
                                    const QString &name) {
     QByteArray out;
-    if (!run("/usr/bin/python3", {accessibleScript, "centre", QString::number(program.pid()), role,
-                                  name},
-             &out, 60000))
+    if (!run("/usr/bin/python3",
+             {accessibleScript, "centre", QString::number(program.pid()), role, name}, &out, 60000))
         return QPoint();
     const QList<QByteArray> xy = out.trimmed().split(' ');
     return xy.size() == 2 ? QPoint(xy.at(0).toInt(), xy.at(1).toInt()) : QPoint();

@@ -46,11 +46,11 @@ TEST_F(AcceptanceTest, FirstStartOnTheStarterBaseShowsItsBranchesAndNotes) {
     // restored branch and the restored note's title above its text.
     EXPECT_EQ(desktop->widgetNames(*run, "menu item"), QStringList({"File", "Tools", "Help"}));
     EXPECT_EQ(desktop->widgetNames(*run, "table cell"),
-              QStringList({"Folvara", "Getting started [3]", "Tips [1]", "Projects",
-                           "Reading list [1]"}));
-    EXPECT_EQ(desktop->widgetNames(*run, "list item"),
-              QStringList({"Welcome to Folvara", "Formatting in the editor",
-                           "A note with a picture"}));
+              QStringList(
+                  {"Folvara", "Getting started [3]", "Tips [1]", "Projects", "Reading list [1]"}));
+    EXPECT_EQ(
+        desktop->widgetNames(*run, "list item"),
+        QStringList({"Welcome to Folvara", "Formatting in the editor", "A note with a picture"}));
     EXPECT_TRUE(desktop->widgetNames(*run, "label").contains("Welcome to Folvara"));
 
     QThread::msleep(500);
@@ -125,8 +125,7 @@ TEST_F(WritingDayTest, BranchesNotesAndFormattedTextAreThereAfterARestart) {
     ASSERT_TRUE(desktop->keys({"End"}));
     ASSERT_TRUE(run->waitForStderr("0000001006/text.html"));
     addBranch(*run, "Insert a new sibling item after selected", "Create new item", "Work", work);
-    addBranch(*run, "Insert a new sub item into selected", "Create new sub item", "Meetings",
-              work);
+    addBranch(*run, "Insert a new sub item into selected", "Create new sub item", "Meetings", work);
 
     // Two notes with all their fields.
     addNote(*run, {"Weekly review", "Ann Smith", "https://example.org/review", "review, weekly"},
@@ -138,13 +137,13 @@ TEST_F(WritingDayTest, BranchesNotesAndFormattedTextAreThereAfterARestart) {
     ASSERT_TRUE(clickText());
     ASSERT_TRUE(desktop->keys({"ctrl+End", "Return"}));
     ASSERT_TRUE(desktop->type("An important word here"));
-    ASSERT_TRUE(desktop->keys({"ctrl+Left", "ctrl+Left", "ctrl+Left", "Right", "ctrl+b", "ctrl+End",
-                               "Return"}));
+    ASSERT_TRUE(desktop->keys(
+        {"ctrl+Left", "ctrl+Left", "ctrl+Left", "Right", "ctrl+b", "ctrl+End", "Return"}));
     {
         QProcess clip;
         clip.setProcessEnvironment(environment);
-        clip.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i",
-                             pictureFile});
+        clip.start("xclip",
+                   {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", pictureFile});
         ASSERT_TRUE(clip.waitForStarted(10000));
         QThread::msleep(500);
         ASSERT_TRUE(desktop->keys({"ctrl+v"}));
@@ -193,12 +192,15 @@ TEST_F(WritingDayTest, BranchesNotesAndFormattedTextAreThereAfterARestart) {
     const QString noteDir = work + "/data/base/" + notes.at(1).dir;
     const QString text = QString::fromUtf8(read_whole_file(noteDir + "/text.html"));
     EXPECT_TRUE(text.contains("Agenda of the day.")) << qPrintable(text);
-    EXPECT_TRUE(text.contains(QRegularExpression("font-weight:[67]00;\">important</span> word here")))
+    EXPECT_TRUE(
+        text.contains(QRegularExpression("font-weight:[67]00;\">important</span> word here")))
         << qPrintable(text);
-    EXPECT_TRUE(text.contains(QRegularExpression("<ol[^>]*>\\s*<li[^>]*>first item</li>\\s*<li[^>]*>"
-                                                 "second item</li></ol>")))
+    EXPECT_TRUE(
+        text.contains(QRegularExpression("<ol[^>]*>\\s*<li[^>]*>first item</li>\\s*<li[^>]*>"
+                                         "second item</li></ol>")))
         << qPrintable(text);
-    const QRegularExpressionMatch image = QRegularExpression("<img src=\"([^\"]+\\.png)\"").match(text);
+    const QRegularExpressionMatch image =
+        QRegularExpression("<img src=\"([^\"]+\\.png)\"").match(text);
     ASSERT_TRUE(image.hasMatch()) << qPrintable(text);
     const QImage saved(noteDir + "/" + image.captured(1));
     ASSERT_FALSE(saved.isNull()) << qPrintable(QDir(noteDir).entryList().join(", "));
@@ -208,7 +210,8 @@ TEST_F(WritingDayTest, BranchesNotesAndFormattedTextAreThereAfterARestart) {
     auto again = startProgram(work);
     ASSERT_FALSE(window.isEmpty());
     const QByteArray log = again->standardError();
-    EXPECT_TRUE(log.contains("Set tree position to Meetings id " + branches.at(meetings).id.toUtf8()))
+    EXPECT_TRUE(
+        log.contains("Set tree position to Meetings id " + branches.at(meetings).id.toUtf8()))
         << log.constData();
     EXPECT_TRUE(log.contains("recordtablescreen::select() : current item num  1"));
     EXPECT_TRUE(log.contains(notes.at(1).dir.toUtf8() + "/text.html"));
@@ -233,8 +236,8 @@ void seed_trash(const QString &trash, const QList<QPair<QString, int>> &files) {
         write_whole_file(name, QByteArray(files.at(i).second, 'x'));
         QFile file(name);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(now.addDays(i - files.size() - 1),
-                                     QFileDevice::FileModificationTime));
+        ASSERT_TRUE(
+            file.setFileTime(now.addDays(i - files.size() - 1), QFileDevice::FileModificationTime));
     }
 }
 
@@ -331,9 +334,9 @@ TEST_F(AcceptanceTest, DeletedNoteAndBranchGoToTheTrashAndLeaveNothingInTheBase)
     const int tables = int(run->standardError().count(shown));
     ASSERT_TRUE(clickTree());
     ASSERT_TRUE(desktop->keys({"Home"}));
-    ASSERT_TRUE(waitForCount(*run, shown, tables + 1))
-        << run->standardError().constData();
-    ASSERT_TRUE(desktop->clickWidget(*run, "push button", "Delete selected item and all sub items"));
+    ASSERT_TRUE(waitForCount(*run, shown, tables + 1)) << run->standardError().constData();
+    ASSERT_TRUE(
+        desktop->clickWidget(*run, "push button", "Delete selected item and all sub items"));
     ASSERT_TRUE(pressDialogButton(*run, "Delete item(s)", "Delete"));
     ASSERT_TRUE(run->waitForStderr("Save new tree finish")) << run->standardError().constData();
     QThread::msleep(300);
@@ -352,8 +355,7 @@ TEST_F(AcceptanceTest, DeletedNoteAndBranchGoToTheTrashAndLeaveNothingInTheBase)
     // trash, named by a prefix and its own name.
     for (const QString &dir : deletedDirs)
         EXPECT_FALSE(QFileInfo::exists(base + dir)) << qPrintable(dir);
-    EXPECT_EQ(QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-              QStringList({"0000001005"}));
+    EXPECT_EQ(QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"0000001005"}));
     const QRegularExpression trashName("^\\d{10}_(text\\.html|picture\\.png)$");
     for (auto it = deletedFiles.cbegin(); it != deletedFiles.cend(); ++it) {
         const QStringList inTrash = trashFilesWith(work, it.value());
@@ -489,7 +491,8 @@ TEST_F(AcceptanceTest, CurrentNoteExportedAsPdf) {
     ASSERT_TRUE(desktop->type(out + "/picture-note"));
     ASSERT_TRUE(desktop->keys({"Return"}));
     const QString pdf = out + "/picture-note.pdf";
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(pdf); })) << run->standardError().constData();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(pdf); }))
+        << run->standardError().constData();
     quit(*run);
 
     EXPECT_TRUE(read_whole_file(pdf).startsWith("%PDF-"));
@@ -530,8 +533,8 @@ TEST_F(WritingDayTest, ATableWrittenInANoteIsThereAfterARestart) {
     // Three columns and two rows by the tool and its dialog; the cursor then stands in the
     // first cell.
     ASSERT_TRUE(desktop->clickWidget(*run, "push button", "Create a new table"));
-    ASSERT_TRUE(answerDialog(*run, "Create a new table",
-                             {"ctrl+a", "3", "Tab", "ctrl+a", "2", "Return"}));
+    ASSERT_TRUE(
+        answerDialog(*run, "Create a new table", {"ctrl+a", "3", "Tab", "ctrl+a", "2", "Return"}));
     ASSERT_TRUE(desktop->type("north"));
     ASSERT_TRUE(desktop->keys({"Tab"}));
     ASSERT_TRUE(desktop->type("south"));
@@ -545,7 +548,8 @@ TEST_F(WritingDayTest, ATableWrittenInANoteIsThereAfterARestart) {
     const QString tableHtml = text.mid(table, text.indexOf("</table>", table) - table);
     EXPECT_EQ(tableHtml.count("<tr"), 2) << qPrintable(tableHtml);
     EXPECT_EQ(tableHtml.count("<td"), 6) << qPrintable(tableHtml);
-    EXPECT_TRUE(tableHtml.contains(QRegularExpression(">north<.*>south<"))) << qPrintable(tableHtml);
+    EXPECT_TRUE(tableHtml.contains(QRegularExpression(">north<.*>south<")))
+        << qPrintable(tableHtml);
 
     // The next start shows the same note with its table, and leaves its file as it was.
     auto again = startProgram(work);
@@ -594,8 +598,7 @@ protected:
     // Tools -> Preferences with the mouse, the language box moved by one entry with the keys,
     // OK, and the restart warning answered: the program then ends by itself.
     void switchLanguage(ProgramRun &run, const QStringList &menu, const QString &dialogTitle,
-                        const QString &current, const QString &key,
-                        const QString &warningTitle) {
+                        const QString &current, const QString &key, const QString &warningTitle) {
         ASSERT_TRUE(desktop->clickWidget(run, "menu item", menu.at(0)));
         ASSERT_TRUE(desktop->clickWidget(run, "menu item", menu.at(1)));
         const QString dialog = desktop->window(run, dialogTitle);
@@ -623,11 +626,9 @@ TEST_F(LanguageTest, RussianAfterTheRestartWarningAndBackToEnglish) {
     {
         auto run = startProgram(work);
         ASSERT_FALSE(window.isEmpty());
-        switchLanguage(*run, {"Tools", "Preferences"}, "Folvara settings", "en", "Down",
-                       "Warning");
+        switchLanguage(*run, {"Tools", "Preferences"}, "Folvara settings", "en", "Down", "Warning");
     }
-    EXPECT_EQ(QSettings(work + "/conf.ini", QSettings::IniFormat).value("interfacelanguage"),
-              "ru");
+    EXPECT_EQ(QSettings(work + "/conf.ini", QSettings::IniFormat).value("interfacelanguage"), "ru");
 
     {
         auto run = startProgram(work);
@@ -641,8 +642,7 @@ TEST_F(LanguageTest, RussianAfterTheRestartWarningAndBackToEnglish) {
         switchLanguage(*run, {"Инструменты", "Настройки"}, "Настройки Folvara", "ru", "Up",
                        "Предупреждение");
     }
-    EXPECT_EQ(QSettings(work + "/conf.ini", QSettings::IniFormat).value("interfacelanguage"),
-              "en");
+    EXPECT_EQ(QSettings(work + "/conf.ini", QSettings::IniFormat).value("interfacelanguage"), "en");
 
     auto run = startProgram(work);
     ASSERT_FALSE(window.isEmpty());
