@@ -33,29 +33,34 @@ def showing(node):
         return False
 
 
-def walk(node, role, found, depth=0):
+def walk(node, wanted, found, first, depth=0):
     # Hidden widgets are not walked into: a hidden tool or a closed menu is nothing a user sees.
     if node is None or depth > 60:
         return
     try:
-        if node.getRoleName() == role and showing(node):
+        if wanted(node) and showing(node):
             found.append(node)
+            if first:
+                return
         for child in node:
             if showing(child):
-                walk(child, role, found, depth + 1)
+                walk(child, wanted, found, first, depth + 1)
+                if first and found:
+                    return
     except Exception:
         pass
 
 
 def widgets(pid, role, name=None, timeout=15.0):
+    def wanted(node):
+        return node.getRoleName() == role and (name is None or node.name == name)
+
     deadline = time.monotonic() + timeout
     while True:
         app = application(pid)
         found = []
         if app is not None:
-            walk(app, role, found)
-        if name is not None:
-            found = [n for n in found if n.name == name]
+            walk(app, wanted, found, name is not None)
         if found or time.monotonic() > deadline:
             return found
         time.sleep(0.2)
