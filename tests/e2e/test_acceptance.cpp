@@ -535,8 +535,9 @@ TEST_F(WritingDayTest, ATableWrittenInANoteIsThereAfterARestart) {
     ASSERT_TRUE(desktop->clickWidget(*run, "push button", "Create a new table"));
     ASSERT_TRUE(
         answerDialog(*run, "Create a new table", {"ctrl+a", "3", "Tab", "ctrl+a", "2", "Return"}));
+    // Right at the end of a cell goes to the next one (Tab writes a tab into the cell).
     ASSERT_TRUE(desktop->type("north"));
-    ASSERT_TRUE(desktop->keys({"Tab"}));
+    ASSERT_TRUE(desktop->keys({"Right"}));
     ASSERT_TRUE(desktop->type("south"));
     QThread::msleep(300);
     EXPECT_FALSE(desktop->screenshot(window, "acceptance-table").isEmpty());
@@ -548,8 +549,10 @@ TEST_F(WritingDayTest, ATableWrittenInANoteIsThereAfterARestart) {
     const QString tableHtml = text.mid(table, text.indexOf("</table>", table) - table);
     EXPECT_EQ(tableHtml.count("<tr"), 2) << qPrintable(tableHtml);
     EXPECT_EQ(tableHtml.count("<td"), 6) << qPrintable(tableHtml);
-    EXPECT_TRUE(tableHtml.contains(QRegularExpression(">north<.*>south<")))
-        << qPrintable(tableHtml);
+    // The two words in the first two cells, in that order.
+    const int north = tableHtml.indexOf(">north<");
+    EXPECT_GT(north, tableHtml.indexOf("<td")) << qPrintable(tableHtml);
+    EXPECT_GT(tableHtml.indexOf(">south<"), north) << qPrintable(tableHtml);
 
     // The next start shows the same note with its table, and leaves its file as it was.
     auto again = startProgram(work);
