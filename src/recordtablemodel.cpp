@@ -17,7 +17,9 @@ RecordTableModel::~RecordTableModel() = default;
 QVariant RecordTableModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= table->size())
         return QVariant();
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    // Rows are of one height and are not measured, so a title wider than the pane is cut at its
+    // edge: the tooltip shows it whole.
+    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
         return table->get_field("name", index.row());
     return QVariant();
 }
