@@ -35,6 +35,8 @@ int main(int argc, char **argv) {
         return 0;
     }
 
+    folvaraconfig.check_required_parameters();
+
     const QString langFileName = globalParameters.getWorkDirectory() +
                                  "/resource/translations/folvara_" +
                                  folvaraconfig.get_interfacelanguage() + ".qm";

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDebug>
 #include <QIcon>
 #include <QInputDialog>
@@ -191,8 +192,21 @@ void TreeScreen::assembly() {
     treeScreenLayout->setContentsMargins(0, 2, 0, 0);
 }
 
-void TreeScreen::save_knowtree() {
-    save_knowtree_file(*knowTreeModel, folvaraconfig.get_folvadir());
+bool TreeScreen::save_knowtree() {
+    QString reason;
+    const QString dataDirectory = folvaraconfig.get_folvadir();
+    knowtreeUnsaved = !save_knowtree_file(*knowTreeModel, dataDirectory, &reason);
+    if (knowtreeUnsaved)
+        QMessageBox::critical(this, tr("Base not saved"),
+                              tr("The base file could not be saved:\n%1\n\n%2\n\nThe tree stays "
+                                 "as shown; the next change or Quit tries again.")
+                                  .arg(QDir::toNativeSeparators(knowtree_file_name(dataDirectory)),
+                                       reason));
+    return !knowtreeUnsaved;
+}
+
+bool TreeScreen::knowtree_unsaved() const {
+    return knowtreeUnsaved;
 }
 
 void TreeScreen::update_selected_branch() {
@@ -213,12 +227,18 @@ void TreeScreen::set_cursor_to_index(QModelIndex index) {
 }
 
 void TreeScreen::on_knowtree_clicked(const QModelIndex &index) {
-    // The note being left is written before its branch's table is put away.
-    find_object<MetaEditor>("editorview")->save_textarea_full();
+    // The note being left is written before its branch's table is put away; a note that could
+    // not be written stays open with its edit.
+    if (!find_object<MetaEditor>("editorview")->save_textarea_full())
+        return;
 
-    TreeItem *item = knowTreeModel->getItem(index);
+    // The invisible root holds no notes the base file would keep: without a branch there is no
+    // table to show or add to.
+    TreeItem *item = index.isValid() ? knowTreeModel->getItem(index) : nullptr;
     find_object<RecordTableScreen>("recordtableview")
-        ->set_tabledata(item->recordtable_gettabledata());
+        ->set_tabledata(item != nullptr && item->parent() != nullptr
+                            ? item->recordtable_gettabledata()
+                            : nullptr);
 
     knowTree->resizeColumnToContents(0);
 }
