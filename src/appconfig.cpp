@@ -55,6 +55,11 @@ QString AppConfig::get_parameter(QString name) {
     return value;
 }
 
+bool AppConfig::sync() {
+    conf->sync();
+    return conf->status() == QSettings::NoError;
+}
+
 void AppConfig::check_required_parameters() {
     // Read once at start, so that a key missing from a hand-edited file ends the program before
     // anything is typed, not at the first save.

@@ -24,6 +24,10 @@ public:
     // Ends the program with the message for the first key the program needs that is missing.
     void check_required_parameters();
 
+    // Writes the settings to conf.ini now; false when the file could not be replaced, which
+    // leaves the previous file as it was.
+    bool sync();
+
     QString get_folvadir();
     bool set_folvadir(QString dirName);
 

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
@@ -16,6 +17,7 @@
 
 #include "appconfig.h"
 #include "findscreen.h"
+#include "globalparameters.h"
 #include "knowtreemodel.h"
 #include "main.h"
 #include "metaeditor.h"
@@ -246,6 +248,14 @@ bool MainWindow::may_quit() {
     bool saved = editorView->save_textarea_full();
     if (treeView->knowtree_unsaved())
         saved = treeView->save_knowtree() && saved;
+    save_geometry();
+    if (!folvaraconfig.sync()) {
+        QMessageBox::critical(this, tr("Settings not saved"),
+                              tr("The settings could not be saved to the file\n%1")
+                                  .arg(QDir::toNativeSeparators(
+                                      globalParameters.getWorkDirectory() + "/conf.ini")));
+        saved = false;
+    }
     if (saved)
         return true;
 

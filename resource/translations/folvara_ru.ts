@@ -339,6 +339,16 @@ The text stays in the editor; the next save tries again.</source>
         <source>Some changes could not be saved. Quit without saving them?</source>
         <translation>Некоторые изменения не удалось сохранить. Выйти без их сохранения?</translation>
     </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Настройки не сохранены</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to the file
+%1</source>
+        <translation>Не удалось сохранить настройки в файл
+%1</translation>
+    </message>
 </context>
 <context>
     <name>MetaEditor</name>
