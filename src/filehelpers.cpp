@@ -29,7 +29,10 @@ QString create_temp_directory() {
         const qint64 number = folvaraconfig.get_lastidnum();
         folvaraconfig.inc_lastidnum();
 
-        const QString path = QDir::tempPath() + "/folvara" + QString::number(number);
+        // A temporary directory that does not exist gives an empty path, which would put the
+        // directory at the root of the file system.
+        const QString tempPath = QDir::tempPath().isEmpty() ? QString("/tmp") : QDir::tempPath();
+        const QString path = tempPath + "/folvara" + QString::number(number);
         if (mkdir(QFile::encodeName(path).constData(), 0700) == 0 || errno != EEXIST) {
             qDebug().noquote() << "Create temporary directory" << path;
             return path;

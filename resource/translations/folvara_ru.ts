@@ -19,6 +19,14 @@
         <source>A new note cannot be added</source>
         <translation>Невозможно добавить заметку</translation>
     </message>
+    <message>
+        <source>The scratch directory
+%1
+could not be created.</source>
+        <translation>Временный каталог
+%1
+не удалось создать.</translation>
+    </message>
 </context>
 <context>
     <name>EditRecord</name>

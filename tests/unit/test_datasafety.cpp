@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -26,11 +27,13 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "addnewrecord.h"
 #include "appconfig.h"
 #include "editor.h"
 #include "editortestsupport.h"
 #include "editortextarea.h"
 #include "filehelpers.h"
+#include "infofieldenter.h"
 #include "knowtreefile.h"
 #include "knowtreemodel.h"
 #include "main.h"
@@ -565,6 +568,40 @@ TEST_F(ExtremeNoteTest, LongTitleDoesNotWidenTheWindow) {
     QApplication::processEvents();
     EXPECT_LE(window->width(), 800);
     EXPECT_LE(window->minimumSizeHint().width(), 800);
+}
+
+class ScratchTest : public FolvaraTest {};
+
+TEST_F(ScratchTest, ScratchDirectoryThatCannotBeMadeIsToldAtOnceAndTheNoteStays) {
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    // A file where the temporary directory should be: nothing can be made in it.
+    write_file(tempDir->path() + "/not-a-directory", "x");
+    qputenv("TMPDIR", (tempDir->path() + "/not-a-directory").toLocal8Bit());
+
+    AddNewRecord dialog;
+    ModalScript script;
+    script.then([](QWidget *w) {
+        w->findChild<InfoFieldEnter *>()->set_field("name", "kept");
+        QTextCursor(w->findChild<Editor *>()->get_textarea_document()).insertText("typed body");
+        click_dialog_button(w, QDialogButtonBox::Ok);
+    });
+    script.then(close_window);
+    script.then([](QWidget *w) {
+        // Still the dialog, with everything in it.
+        EXPECT_EQ(w->findChild<InfoFieldEnter *>()->get_field("name"), "kept");
+        EXPECT_TRUE(w->findChild<Editor *>()->get_textarea_document()->toPlainText().contains(
+            "typed body"));
+        click_dialog_button(w, QDialogButtonBox::Cancel);
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    qputenv("TMPDIR", savedTemp);
+
+    ASSERT_EQ(script.seen.size(), 3);
+    EXPECT_TRUE(script.seen[1].startsWith(
+        "A new note cannot be added: The scratch directory\n" + tempDir->path() +
+        "/not-a-directory/folvara"))
+        << qPrintable(script.seen[1]);
+    EXPECT_EQ(script.seen[2], "Enter a new note");
 }
 
 TEST(DeepTree, AHundredThousandLevelsLoadSaveAndGo) {
