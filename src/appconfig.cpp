@@ -63,10 +63,9 @@ bool AppConfig::sync() {
 void AppConfig::check_required_parameters() {
     // Read once at start, so that a key missing from a hand-edited file ends the program before
     // anything is typed, not at the first save.
-    static const char *const required[] = {"folvadir",      "trashdir",          "trashsize",
-                                           "trashmaxfilecount", "lastidnum",     "lastnotenum",
-                                           "lastprefixnum", "interfacelanguage",
-                                           "addnewrecord_expand_info"};
+    static const char *const required[] = {
+        "folvadir",    "trashdir",      "trashsize",         "trashmaxfilecount",       "lastidnum",
+        "lastnotenum", "lastprefixnum", "interfacelanguage", "addnewrecord_expand_info"};
     for (const char *name : required)
         get_parameter(name);
 }

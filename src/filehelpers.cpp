@@ -120,9 +120,8 @@ bool save_files_to_directory(QString dirName, QMap<QString, QByteArray> fileList
     for (auto it = fileList.cbegin(); it != fileList.cend(); ++it) {
         qDebug().noquote() << "save_files_to_directory() : Save file" << it.key();
         // A name from a clipboard or a file is used only as a name inside the directory.
-        if (!is_plain_name(it.key()) ||
-            save_file_safely(dirName + "/" + it.key(), it.value(), false) !=
-                SafeSaveResult::Saved) {
+        if (!is_plain_name(it.key()) || save_file_safely(dirName + "/" + it.key(), it.value(),
+                                                         false) != SafeSaveResult::Saved) {
             qDebug().noquote() << "save_files_to_directory() : Can not save file '" + it.key() +
                                       "' to directory '" + dirName + "'";
             return false;

@@ -68,7 +68,8 @@ std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory) 
     std::unique_ptr<TreeItem> root = TreeModel::create_root_item();
     KnowTreeReader reader;
     if (!reader.read(&file, root.get())) {
-        XmlTree::show_parse_error(fileName, reader.errorLine(), reader.errorColumn(), reader.errorString());
+        XmlTree::show_parse_error(fileName, reader.errorLine(), reader.errorColumn(),
+                                  reader.errorString());
         stop_without_base(fileName);
     }
 
@@ -77,8 +78,7 @@ std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory) 
     return model;
 }
 
-bool save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory,
-                        QString *reason) {
+bool save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory, QString *reason) {
     const QString fileName = knowtree_file_name(dataDirectory);
 
     if (save_file_safely(fileName, knowtree_to_xml(model), true, reason) != SafeSaveResult::Saved) {

@@ -250,10 +250,10 @@ bool MainWindow::may_quit() {
         saved = treeView->save_knowtree() && saved;
     save_geometry();
     if (!folvaraconfig.sync()) {
-        QMessageBox::critical(this, tr("Settings not saved"),
-                              tr("The settings could not be saved to the file\n%1")
-                                  .arg(QDir::toNativeSeparators(
-                                      globalParameters.getWorkDirectory() + "/conf.ini")));
+        QMessageBox::critical(
+            this, tr("Settings not saved"),
+            tr("The settings could not be saved to the file\n%1")
+                .arg(QDir::toNativeSeparators(globalParameters.getWorkDirectory() + "/conf.ini")));
         saved = false;
     }
     if (saved)

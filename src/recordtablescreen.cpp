@@ -417,10 +417,10 @@ bool RecordTableScreen::add_new(int mode, QString name, QString author, QString 
     const int selPos =
         table->insert_new_record(mode, pos, name, author, url, tags, text, imagesDirectory, files);
     if (selPos < 0) {
-        QMessageBox::critical(this, tr("Note not saved"),
-                              tr("The note \"%1\" could not be written into the directory\n%2")
-                                  .arg(name, QDir::toNativeSeparators(folvaraconfig.get_folvadir() +
-                                                                      "/base")));
+        QMessageBox::critical(
+            this, tr("Note not saved"),
+            tr("The note \"%1\" could not be written into the directory\n%2")
+                .arg(name, QDir::toNativeSeparators(folvaraconfig.get_folvadir() + "/base")));
         return false;
     }
 

@@ -108,9 +108,9 @@ bool copy_file_to_trash(const QString &fileName, QString *target) {
 
     // A hard link to a symbolic link would keep the link, not the text it led to; such a file
     // and a file on another file system are copied, and the copy is checked like any save.
-    const bool linked = !QFileInfo(fileName).isSymLink() &&
-                        ::link(QFile::encodeName(fileName).constData(),
-                               QFile::encodeName(trashPath).constData()) == 0;
+    const bool linked =
+        !QFileInfo(fileName).isSymLink() && ::link(QFile::encodeName(fileName).constData(),
+                                                   QFile::encodeName(trashPath).constData()) == 0;
     if (!linked) {
         QFile source(fileName);
         if (!source.open(QIODevice::ReadOnly) ||

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QDebug>
+#include <QDir>
 #include <QIcon>
 #include <QInputDialog>
 #include <QItemSelectionModel>
@@ -197,11 +197,11 @@ bool TreeScreen::save_knowtree() {
     const QString dataDirectory = folvaraconfig.get_folvadir();
     knowtreeUnsaved = !save_knowtree_file(*knowTreeModel, dataDirectory, &reason);
     if (knowtreeUnsaved)
-        QMessageBox::critical(this, tr("Base not saved"),
-                              tr("The base file could not be saved:\n%1\n\n%2\n\nThe tree stays "
-                                 "as shown; the next change or Quit tries again.")
-                                  .arg(QDir::toNativeSeparators(knowtree_file_name(dataDirectory)),
-                                       reason));
+        QMessageBox::critical(
+            this, tr("Base not saved"),
+            tr("The base file could not be saved:\n%1\n\n%2\n\nThe tree stays "
+               "as shown; the next change or Quit tries again.")
+                .arg(QDir::toNativeSeparators(knowtree_file_name(dataDirectory)), reason));
     return !knowtreeUnsaved;
 }
 

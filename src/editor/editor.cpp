@@ -53,9 +53,9 @@ constexpr qsizetype shownPlainLineLength = 1000;
 // open a nesting level or a new block are looked at; everything else counts as block text.
 QString html_layout_problem(const QString &html) {
     static const QStringList nestingTags{"table", "ul", "ol", "blockquote", "dl"};
-    static const QStringList blockTags{"p",  "br", "div", "li", "td", "th", "tr", "h1",
-                                       "h2", "h3", "h4",  "h5", "h6", "pre", "hr", "dt",
-                                       "dd", "table", "ul", "ol", "blockquote", "dl"};
+    static const QStringList blockTags{"p",  "br",    "div", "li", "td",         "th",  "tr", "h1",
+                                       "h2", "h3",    "h4",  "h5", "h6",         "pre", "hr", "dt",
+                                       "dd", "table", "ul",  "ol", "blockquote", "dl"};
     int depth = 0;
     qsizetype blockLength = 0;
     const qsizetype size = html.size();

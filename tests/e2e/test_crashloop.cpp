@@ -119,8 +119,8 @@ TEST_P(CrashLoopTest, KilledAtRandomMomentsTheBaseAndEveryNoteStayWhole) {
         killsWhileSaving += saving ? 1 : 0;
 
         const QStringList problems = damage(work);
-        ASSERT_TRUE(problems.isEmpty()) << "after kill " << kills << ": "
-                                        << qPrintable(problems.join("\n"));
+        ASSERT_TRUE(problems.isEmpty())
+            << "after kill " << kills << ": " << qPrintable(problems.join("\n"));
     }
 
     // The figures of the run, for the record.
@@ -140,7 +140,6 @@ TEST_P(CrashLoopTest, KilledAtRandomMomentsTheBaseAndEveryNoteStayWhole) {
     EXPECT_TRUE(damage(work).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, CrashLoopTest,
-                         ::testing::Values(20261221u, 1u, 4711u, 90210u));
+INSTANTIATE_TEST_SUITE_P(Seeds, CrashLoopTest, ::testing::Values(20261221u, 1u, 4711u, 90210u));
 
 } // namespace

@@ -14,9 +14,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -97,7 +97,8 @@ private:
 // Every entry of a directory with the hash of its content, to see that nothing changed.
 QMap<QString, QByteArray> snapshot(const QString &directory) {
     QMap<QString, QByteArray> result;
-    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    QDirIterator it(directory,
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString name = it.next();
@@ -231,7 +232,8 @@ TEST_F(FullDiskTest, SafeSaveOfEverySizeKeepsThePreviousFile) {
         SCOPED_TRACE(size);
         write_file(file, "previous");
         disk->fill();
-        EXPECT_EQ(save_file_safely(file, QByteArray(size, 'n'), false), SafeSaveResult::WriteFailed);
+        EXPECT_EQ(save_file_safely(file, QByteArray(size, 'n'), false),
+                  SafeSaveResult::WriteFailed);
         EXPECT_EQ(read_file(file), "previous");
         EXPECT_EQ(entries(disk->path()), (QStringList{"file.txt", "filler"}));
         disk->free_space();
@@ -303,7 +305,8 @@ TEST_F(ForeignPathTest, NothingOutsideTheNoteDirectoryIsReadWrittenOrDeleted) {
     write_file(dataDir() + "/base/0000000001/text.html", "<p>plain note</p>");
     write_file(dataDir() + "/base/0000000002/text.html", "<p>second</p>");
     const QMap<QString, QByteArray> before = snapshot(victim);
-    const QStringList beside = QDir(tempDir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList beside =
+        QDir(tempDir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     const QList<QPair<QString, QString>> hostile = {
         {"../../victim", "text.html"},
@@ -376,9 +379,8 @@ TEST_F(ForeignPathTest, PicturesAreReadOnlyFromTheNoteDirectory) {
         return image.isNull() ? QColor() : image.pixelColor(0, 0);
     };
     EXPECT_EQ(pixel("own.png"), QColor(Qt::green));
-    for (const QString &name :
-         {QString("../../../victim/image.png"), victim + "/image.png",
-          QUrl::fromLocalFile(victim).toString() + "/image.png"}) {
+    for (const QString &name : {QString("../../../victim/image.png"), victim + "/image.png",
+                                QUrl::fromLocalFile(victim).toString() + "/image.png"}) {
         SCOPED_TRACE(qPrintable(name));
         EXPECT_NE(pixel(name), QColor(Qt::red));
     }
@@ -394,9 +396,8 @@ TEST_F(ForeignPathTest, PicturesAreReadOnlyFromTheNoteDirectory) {
 TEST_F(ForeignPathTest, MissingTextOrDirectoryOpensReadOnlyAndCanBeDeleted) {
     write_file(dataDir() + "/base/0000000001/other.html", "<p>x</p>");
     write_file(dataDir() + "/base/0000000003/text.html", "<p>fine</p>");
-    open_with_records({{"0000000001", "text.html"},
-                       {"0000000002", "text.html"},
-                       {"0000000003", "text.html"}});
+    open_with_records(
+        {{"0000000001", "text.html"}, {"0000000002", "text.html"}, {"0000000003", "text.html"}});
 
     for (int row : {0, 1}) {
         SCOPED_TRACE(row);
@@ -455,8 +456,9 @@ TEST_F(DeleteOrderTest, KillBetweenTheStepsLeavesABaseWhoseNotesAllExist) {
     const QString shared = QString::fromLocal8Bit(qgetenv(variable));
     QString orphan;
     if (shared.isEmpty()) {
-        open_window({{"A", {NoteSpec{"one", "first", {}}, NoteSpec{"two", "second", {}},
-                            NoteSpec{"three", "third", {}}}}});
+        open_window({{"A",
+                      {NoteSpec{"one", "first", {}}, NoteSpec{"two", "second", {}},
+                       NoteSpec{"three", "third", {}}}}});
         show_branch(0);
         orphan = note_dir(0, 0);
         window.reset();
@@ -490,7 +492,8 @@ TEST_F(DeleteOrderTest, KillBetweenTheStepsLeavesABaseWhoseNotesAllExist) {
     std::unique_ptr<KnowTreeModel> model = load_knowtree_file(dataDir());
     const RecordTableData *table = model->root_item()->child(0)->recordtable_gettabledata();
     ASSERT_EQ(table->size(), 1);
-    EXPECT_TRUE(QFileInfo::exists(dataDir() + "/base/" + table->get_field("dir", 0) + "/text.html"));
+    EXPECT_TRUE(
+        QFileInfo::exists(dataDir() + "/base/" + table->get_field("dir", 0) + "/text.html"));
     EXPECT_TRUE(QFileInfo::exists(orphan + "/text.html"));
 }
 
@@ -500,8 +503,9 @@ TEST_F(DeleteOrderTest, TheInvisibleRootGivesNoTableToAddTo) {
     open_window({{"A", {NoteSpec{"one", "first", {}}}}});
     show_branch(0);
     // The tree's cursor leaves every branch, as when the last branch goes.
-    window->findChild<QTreeView *>("knowtree")->selectionModel()->setCurrentIndex(
-        QModelIndex(), QItemSelectionModel::Clear);
+    window->findChild<QTreeView *>("knowtree")
+        ->selectionModel()
+        ->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
     EXPECT_FALSE(model->has_tabledata());
     EXPECT_FALSE(action("Add note")->isEnabled());
     EXPECT_FALSE(action("&Paste note(s)")->isEnabled());
@@ -597,9 +601,8 @@ TEST_F(ScratchTest, ScratchDirectoryThatCannotBeMadeIsToldAtOnceAndTheNoteStays)
     qputenv("TMPDIR", savedTemp);
 
     ASSERT_EQ(script.seen.size(), 3);
-    EXPECT_TRUE(script.seen[1].startsWith(
-        "A new note cannot be added: The scratch directory\n" + tempDir->path() +
-        "/not-a-directory/folvara"))
+    EXPECT_TRUE(script.seen[1].startsWith("A new note cannot be added: The scratch directory\n" +
+                                          tempDir->path() + "/not-a-directory/folvara"))
         << qPrintable(script.seen[1]);
     EXPECT_EQ(script.seen[2], "Enter a new note");
 }

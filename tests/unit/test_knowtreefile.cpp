@@ -481,10 +481,11 @@ TEST_F(KnowTreeFileTest, UnreadableBaseFileIsShownAndEndsTheProgram) {
 
 TEST_F(KnowTreeFileTest, MalformedBaseFileIsShownAndEndsTheProgram) {
     write_file(baseFile(), "<?xml version=\"1.0\"?>\n<root>\n <content>\n </root>\n");
-    EXPECT_FATAL(load_knowtree_file(dataDir()),
-                 "\\[BOX\\] Error converting to DOM: Parse error in file .*/data/folvara\\.xml at line "
-                 "4, column 8:\n"
-                 "Opening and ending tag mismatch\\.");
+    EXPECT_FATAL(
+        load_knowtree_file(dataDir()),
+        "\\[BOX\\] Error converting to DOM: Parse error in file .*/data/folvara\\.xml at line "
+        "4, column 8:\n"
+        "Opening and ending tag mismatch\\.");
 }
 
 TEST_F(KnowTreeFileTest, BaseWithoutBranchesLoadsEmpty) {

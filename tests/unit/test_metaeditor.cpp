@@ -82,8 +82,7 @@ TEST_F(MetaEditorTest, LayoutPutsTitleAndAuthorAboveTheTextAndUrlAndTagsBelow) {
     EXPECT_EQ(rowOf(label("url")), 51);
     EXPECT_EQ(rowOf(label("label_tags")), 60);
     EXPECT_EQ(rowOf(label("tags")), 61);
-    for (const char *name :
-         {"name", "author", "label_url", "url", "label_tags", "tags", "notice"})
+    for (const char *name : {"name", "author", "label_url", "url", "label_tags", "tags", "notice"})
         EXPECT_FALSE(shown(name)) << name;
 }
 

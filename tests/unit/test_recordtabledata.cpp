@@ -167,7 +167,8 @@ TEST_F(RecordTableTest, TextThatCannotBeReadOrLiesOutsideTheNoteIsEmpty) {
         std::function<void(RecordTableData &)> spoil;
     };
     const Case cases[] = {
-        {"file removed", [this](RecordTableData &t) { QFile::remove(noteDir(t, 0) + "/text.html"); }},
+        {"file removed",
+         [this](RecordTableData &t) { QFile::remove(noteDir(t, 0) + "/text.html"); }},
         {"directory removed",
          [this](RecordTableData &t) { QDir(noteDir(t, 0)).removeRecursively(); }},
         {"a directory in the place of the file",
@@ -177,9 +178,8 @@ TEST_F(RecordTableTest, TextThatCannotBeReadOrLiesOutsideTheNoteIsEmpty) {
          }},
         {"dir with ..", [](RecordTableData &t) { t.set_field("dir", "..", 0); }},
         {"file with ../", [](RecordTableData &t) { t.set_field("file", "../../victim.html", 0); }},
-        {"absolute file", [this](RecordTableData &t) {
-             t.set_field("file", dataDir() + "/victim.html", 0);
-         }},
+        {"absolute file",
+         [this](RecordTableData &t) { t.set_field("file", dataDir() + "/victim.html", 0); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
