@@ -34,6 +34,7 @@ MainWindow::MainWindow()
     , findScreenDisp(nullptr)
     , statusBar(nullptr)
     , enableRealClose(false)
+    , trayMessageShown(false)
     , actionTrayRestore(nullptr)
     , actionTrayMaximize(nullptr)
     , actionTrayMinimize(nullptr)
@@ -43,6 +44,8 @@ MainWindow::MainWindow()
     , vSplitter(nullptr)
     , hSplitter(nullptr)
     , findSplitter(nullptr) {
+    setWindowTitle("Folvara");
+
     setup_ui();
     setup_signals();
     assembly();
@@ -192,6 +195,7 @@ void MainWindow::create_tray_icon() {
 
     trayIcon = new QSystemTrayIcon(this);
     trayIcon->setContextMenu(trayIconMenu);
+    trayIcon->setToolTip("Folvara");
 
     connect(trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::icon_activated);
 }
@@ -241,6 +245,25 @@ void MainWindow::closeEvent(QCloseEvent *event) {
     // The program keeps running in the tray.
     hide();
     event->ignore();
+
+    // Said once a session: a window that simply vanishes looks like a program that ended.
+    if (!trayMessageShown) {
+        trayMessageShown = true;
+        trayIcon->showMessage(
+            "Folvara",
+            tr("Folvara keeps running in the system tray. Click the tray icon to show the window; "
+               "to quit, choose Quit in the File menu or in the tray icon's menu."),
+            QSystemTrayIcon::Information, 8000);
+    }
+}
+
+void MainWindow::bring_to_front() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
 }
 
 bool MainWindow::may_quit() {
@@ -375,12 +398,7 @@ bool MainWindow::fileSaveAs() {
     return true;
 }
 
-// Printing, its preview and the PDF export come with the printing work.
-void MainWindow::filePrint() {}
-
-void MainWindow::filePrintPreview() {}
-
-void MainWindow::filePrintPdf() {}
+// The printing commands live in mainwindowprint.cpp.
 
 // The application settings dialog comes with the settings dialog work.
 void MainWindow::toolsPreferences() {}

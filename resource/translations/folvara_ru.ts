@@ -284,6 +284,10 @@ The text stays in the editor; the next save tries again.</source>
 <context>
     <name>MainWindow</name>
     <message>
+        <source>Folvara keeps running in the system tray. Click the tray icon to show the window; to quit, choose Quit in the File menu or in the tray icon&apos;s menu.</source>
+        <translation>Folvara продолжает работать в системном лотке. Щёлкните по значку в лотке, чтобы показать окно; чтобы выйти, выберите «Выход» в меню «Файл» или в меню значка.</translation>
+    </message>
+    <message>
         <source>&amp;File</source>
         <translation>&amp;Файл</translation>
     </message>
@@ -298,6 +302,18 @@ The text stays in the editor; the next save tries again.</source>
     <message>
         <source>&amp;Export PDF...</source>
         <translation>&amp;Экспорт в PDF...</translation>
+    </message>
+    <message>
+        <source>Print Document</source>
+        <translation>Печать документа</translation>
+    </message>
+    <message>
+        <source>Export PDF</source>
+        <translation>Экспорт в PDF</translation>
+    </message>
+    <message>
+        <source>The PDF file %1 could not be written.</source>
+        <translation>Не удалось записать файл PDF %1.</translation>
     </message>
     <message>
         <source>&amp;Quit</source>
@@ -367,6 +383,33 @@ The text stays in the editor; the next save tries again.</source>
     <message>
         <source>&lt;B&gt;Tags:&lt;/B&gt; </source>
         <translation>&lt;B&gt;Метки:&lt;/B&gt; </translation>
+    </message>
+</context>
+<context>
+    <name>PrintPreview</name>
+    <message>
+        <source>Folvara - Print Preview</source>
+        <translation>Folvara - Предварительный просмотр</translation>
+    </message>
+    <message>
+        <source>&amp;Print...</source>
+        <translation>&amp;Печать...</translation>
+    </message>
+    <message>
+        <source>Page Setup...</source>
+        <translation>Параметры страницы...</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Увеличить</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Уменьшить</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Закрыть</translation>
     </message>
 </context>
 <context>
@@ -647,6 +690,72 @@ The tree stays as shown; the next change or Quit tries again.</source>
 %2
 
 Дерево остаётся как показано; при следующем изменении или выходе будет новая попытка.</translation>
+    </message>
+    <message>
+        <source> items.
+Please select single item for enabling edit operation.</source>
+        <translation>.
+Для переименования выберите одну ветку.</translation>
+    </message>
+    <message>
+        <source> items.
+Please select single item for enabling paste operation.</source>
+        <translation>.
+Для вставки из буфера выберите одну ветку.</translation>
+    </message>
+    <message>
+        <source>Please select a single item for copy.</source>
+        <translation>Для копирования выберите одну ветку.</translation>
+    </message>
+    <message>
+        <source>Are you sure you wish to cut item &lt;b&gt;</source>
+        <translation>Вы действительно хотите вырезать ветку &lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/b&gt; and all sub items?</source>
+        <translation>&lt;/b&gt; со всеми подветками?</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Вырезать</translation>
+    </message>
+    <message>
+        <source>Delete item(s)</source>
+        <translation>Удаление веток</translation>
+    </message>
+    <message>
+        <source>Are you sure you wish to delete item(s) &lt;b&gt;</source>
+        <translation>Вы действительно хотите удалить ветки &lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>the note has no directory of its own</source>
+        <translation>у заметки нет собственного каталога</translation>
+    </message>
+    <message>
+        <source>the directory %1 is missing</source>
+        <translation>каталог %1 отсутствует</translation>
+    </message>
+    <message>
+        <source>the file %1 can not be read</source>
+        <translation>файл %1 не читается</translation>
+    </message>
+    <message>
+        <source>Cannot copy item</source>
+        <translation>Не удалось скопировать ветку</translation>
+    </message>
+    <message>
+        <source>The note &quot;%1&quot; of the item &quot;%2&quot; can not be read: %3.
+The item stays where it is and nothing was copied.</source>
+        <translation>Заметку «%1» из ветки «%2» не удалось прочитать: %3.
+Ветка осталась на месте, ничего не скопировано.</translation>
     </message>
 </context>
 <context>

@@ -186,6 +186,15 @@ private:
     // Only a left margin of 0 and left alignment.
     void reset_paragraphs(int from, int to);
 
+    // One step of a ruler drag: the paragraphs get the format, in the drag's one undo step.
+    void apply_indent_drag(const QTextBlockFormat &format);
+    // Inside tables: the character formats of the selected text only, cell by cell.
+    void reset_character_formats(const QTextCursor &selection);
+    void reset_character_formats(int start, int end);
+    bool selection_touches_table(const QTextCursor &selection) const;
+    // Shows the tools that change the text as usable or not.
+    void set_editing_tools_enabled(bool enabled);
+
     void format_to_list(QTextListFormat::Style setFormat);
     void align_text(Qt::AlignmentFlag mode);
     bool is_block_select();
@@ -217,6 +226,8 @@ private:
     int currentTextIndent;
     int currentLeftIndent;
     int currentRightIndent;
+    // Between the first step of a ruler drag and the mouse release.
+    bool flagIndentDragStarted;
 
     EditorFindDialog *findDialog;
 
