@@ -40,6 +40,7 @@
 #include "modalscript.h"
 #include "notestestsupport.h"
 #include "testsupport.h"
+#include "trashmonitoring.h"
 #include "treeitem.h"
 #include "treemodel.h"
 
@@ -572,6 +573,22 @@ TEST_F(ExtremeNoteTest, LongTitleDoesNotWidenTheWindow) {
     QApplication::processEvents();
     EXPECT_LE(window->width(), 800);
     EXPECT_LE(window->minimumSizeHint().width(), 800);
+}
+
+class TrashLinkTest : public FolvaraTest {};
+
+TEST_F(TrashLinkTest, TheTrashKeepsTheTextOfALinkNotTheLink) {
+    write_file(tempDir->path() + "/elsewhere.html", "<p>previous</p>");
+    const QString link = dataDir() + "/base/0000000001/text.html";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+    ASSERT_TRUE(QFile::link(tempDir->path() + "/elsewhere.html", link));
+
+    QString kept;
+    ASSERT_TRUE(copy_file_to_trash(link, &kept));
+    EXPECT_FALSE(QFileInfo(kept).isSymLink());
+    // Changing the linked file later does not change what the trash holds.
+    write_file(tempDir->path() + "/elsewhere.html", "<p>later</p>");
+    EXPECT_EQ(read_file(kept), "<p>previous</p>");
 }
 
 class ScratchTest : public FolvaraTest {};
