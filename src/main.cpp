@@ -53,6 +53,8 @@ int main(int argc, char **argv) {
     }
     instance.listen();
 
+    folvaraconfig.check_required_parameters();
+
     const QString langFileName = globalParameters.getWorkDirectory() +
                                  "/resource/translations/folvara_" +
                                  folvaraconfig.get_interfacelanguage() + ".qm";

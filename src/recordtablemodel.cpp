@@ -79,7 +79,7 @@ void RecordTableModel::update() {
     endResetModel();
 }
 
-void RecordTableModel::removeRowsByList(QVector<int> delIdx) {
+void RecordTableModel::removeRowsByList(QVector<int> delIdx, bool keepDirectories) {
     // From the bottom up, so that the rows still to go keep their numbers.
     std::sort(delIdx.begin(), delIdx.end(), std::greater<int>());
     delIdx.erase(std::unique(delIdx.begin(), delIdx.end()), delIdx.end());
@@ -88,7 +88,10 @@ void RecordTableModel::removeRowsByList(QVector<int> delIdx) {
         if (row < 0 || row >= table->size())
             continue;
         beginRemoveRows(QModelIndex(), row, row);
-        table->delete_record(row);
+        if (keepDirectories)
+            table->detach_record(row);
+        else
+            table->delete_record(row);
         endRemoveRows();
     }
 }
