@@ -36,8 +36,12 @@ ini_quote() { local s=${1//\\/\\\\}; printf '%s' "${s//\"/\\\"}"; }
 datadir=$(ini_quote "$target/data")
 trashdir=$(ini_quote "$target/trash")
 
-awk -v data="$datadir" -v trash="$trashdir" '
-  { gsub(/@FOLVADIR@/, data); gsub(/@TRASHDIR@/, trash); print }
+# Taken from the environment, not awk -v, which would read backslashes as escapes; "&" and "\"
+# are escaped because gsub gives them a meaning in the replacement.
+FOLVARA_DATA=$datadir FOLVARA_TRASH=$trashdir awk '
+  function literal(s) { gsub(/[\\&]/, "\\\\&", s); return s }
+  { gsub(/@FOLVADIR@/, literal(ENVIRON["FOLVARA_DATA"]))
+    gsub(/@TRASHDIR@/, literal(ENVIRON["FOLVARA_TRASH"])); print }
 ' "$starter/conf.ini" > "$target/conf.ini"
 cp "$starter/editorconf.ini" "$target/editorconf.ini"
 
