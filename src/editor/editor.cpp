@@ -33,6 +33,7 @@
 #include <limits>
 
 #include "editorconfig.h"
+#include "editorconfigdialog.h"
 #include "editorcontextmenu.h"
 #include "editorfinddialog.h"
 #include "editortextarea.h"
@@ -580,6 +581,7 @@ void Editor::save_textarea_full() {
     save_textarea();
     save_textarea_images(1);
     set_textarea_modified(false);
+    emit textarea_saved(workDirectory);
 }
 
 void Editor::set_textarea(QString text) {
@@ -590,7 +592,11 @@ void Editor::set_textarea(QString text) {
 }
 
 QString Editor::get_textarea() {
-    return html_for_storage(textArea->document()->toHtml());
+    return storage_html(textArea->document()->toHtml());
+}
+
+QString Editor::storage_html(const QString &exportedHtml) {
+    return html_for_storage(exportedHtml);
 }
 
 QTextDocument *Editor::get_textarea_document() {
@@ -1344,9 +1350,7 @@ void Editor::on_showformatting_clicked() {
 }
 
 void Editor::on_settings_clicked() {
-    // The editor settings dialog comes with the settings dialogs; until then the tool is there
-    // and does nothing.
-    qDebug() << "Editor settings dialog is not available";
+    EditorConfigDialog dialog(this);
 }
 
 // ----- tables ---------------------------------------------------------------------------------

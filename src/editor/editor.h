@@ -53,6 +53,8 @@ public:
     // Shows text that belongs to no file.
     void set_textarea(QString text);
     QString get_textarea();
+    // HTML exported by a text document, in the form a save writes it; usable from any thread.
+    static QString storage_html(const QString &exportedHtml);
     QTextDocument *get_textarea_document();
 
     void set_textarea_modified(bool modify);
@@ -63,6 +65,9 @@ public:
     void update_indentline_geometry();
 
 signals:
+    // The text and pictures of the note in that directory were saved.
+    void textarea_saved(QString workDirectory);
+
     void send_set_textindent_pos(int i);
     void send_set_leftindent_pos(int i);
     void send_set_rightindent_pos(int i);
