@@ -20,6 +20,7 @@
 
 #include "appconfig.h"
 #include "main.h"
+#include "resourcefiles.h"
 #include "trashmonitoring.h"
 
 QString create_temp_directory() {
@@ -198,7 +199,7 @@ QAction *create_action(QObject *parent, const QString &text, const QString &stat
     auto *action = new QAction(text, parent);
     action->setStatusTip(statusTip);
     if (!iconFile.isEmpty())
-        action->setIcon(QIcon(iconFile));
+        action->setIcon(load_icon(iconFile));
     return action;
 }
 

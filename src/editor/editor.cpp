@@ -41,6 +41,7 @@
 #include "filehelpers.h"
 #include "indentslider.h"
 #include "main.h"
+#include "resourcefiles.h"
 #include "trashmonitoring.h"
 
 namespace {
@@ -234,7 +235,7 @@ QToolButton *Editor::create_tool_button(const QString &name, const QString &stat
     // Only the icon shows: the status tip doubles as tooltip and as the name a screen reader says.
     button->setToolTip(statusTip);
     button->setAccessibleName(statusTip);
-    button->setIcon(QIcon(iconFile));
+    button->setIcon(load_icon(iconFile));
     return button;
 }
 
@@ -296,7 +297,7 @@ void Editor::setup_buttons() {
     // on its own: the font list model keeps texts only and refuses an entry offered with an icon
     // as a whole, so the icon is set apart and stays wherever the model can hold one.
     fontSelect->addItem(" ");
-    fontSelect->setItemIcon(fontSelect->count() - 1, QIcon("resource/pic/edit_font_many.svg"));
+    fontSelect->setItemIcon(fontSelect->count() - 1, load_icon("resource/pic/edit_font_many.svg"));
 
     fontSize = new QComboBox(this);
     fontSize->setObjectName("editor_tb_fontsize");
