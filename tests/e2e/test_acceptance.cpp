@@ -139,18 +139,20 @@ TEST_F(WritingDayTest, BranchesNotesAndFormattedTextAreThereAfterARestart) {
     ASSERT_TRUE(desktop->type("An important word here"));
     ASSERT_TRUE(desktop->keys(
         {"ctrl+Left", "ctrl+Left", "ctrl+Left", "Right", "ctrl+b", "ctrl+End", "Return"}));
-    {
-        QProcess clip;
-        clip.setProcessEnvironment(environment);
-        clip.start("xclip",
-                   {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", pictureFile});
-        ASSERT_TRUE(clip.waitForStarted(10000));
-        QThread::msleep(500);
-        ASSERT_TRUE(desktop->keys({"ctrl+v"}));
-        QThread::msleep(500);
-        clip.kill();
-        clip.waitForFinished(5000);
-    }
+    // The other program keeps the picture on the clipboard until the end of the flow.
+    QProcess clip;
+    clip.setProcessEnvironment(environment);
+    clip.start("xclip",
+               {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", pictureFile});
+    ASSERT_TRUE(clip.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] {
+        QProcess targets;
+        targets.setProcessEnvironment(environment);
+        targets.start("xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"});
+        return targets.waitForFinished(10000) &&
+               targets.readAllStandardOutput().contains("image/png");
+    }));
+    ASSERT_TRUE(desktop->keys({"ctrl+v"}));
     ASSERT_TRUE(desktop->keys({"Return"}));
     ASSERT_TRUE(desktop->type("first item"));
     ASSERT_TRUE(desktop->keys({"Return"}));
@@ -162,6 +164,8 @@ TEST_F(WritingDayTest, BranchesNotesAndFormattedTextAreThereAfterARestart) {
     EXPECT_FALSE(desktop->screenshot(window, "acceptance-written-note").isEmpty());
 
     quit(*run);
+    clip.kill();
+    clip.waitForFinished(5000);
 
     // On disk: the branches, the notes with their fields, the text with its formatting and the
     // picture as a file of the note.
