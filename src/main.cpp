@@ -70,6 +70,7 @@ int main(int argc, char **argv) {
 
         win.restore_findonbase_visible();
         win.restore_geometry();
+        win.restore_expanded_branches();
         win.restore_tree_position();
         win.restore_recordtable_position();
         qDebug() << "Restore session succesfull";

@@ -349,7 +349,7 @@ void RecordTableScreen::add_new_after_context() {
 void RecordTableScreen::add_new_record(int mode) {
     qDebug() << "In add_new_record()";
 
-    AddNewRecord addNewRecordWin;
+    AddNewRecord addNewRecordWin(window());
     if (addNewRecordWin.exec() != QDialog::Accepted)
         return;
 
@@ -398,7 +398,7 @@ void RecordTableScreen::edit_field_context() {
     const int pos = index.row();
 
     const RecordTableData *table = recordModel->get_tabledata();
-    EditRecord editRecordWin;
+    EditRecord editRecordWin(window());
     editRecordWin.set_field("name", table->get_field("name", pos));
     editRecordWin.set_field("author", table->get_field("author", pos));
     editRecordWin.set_field("url", table->get_field("url", pos));
@@ -433,8 +433,11 @@ void RecordTableScreen::delete_context() {
     QMessageBox messageBox(this);
     messageBox.setWindowTitle(tr("Delete"));
     messageBox.setText(tr("Are you sure to delete this record(s)?"));
-    messageBox.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    QPushButton *cancelButton = messageBox.addButton(tr("Cancel"), QMessageBox::RejectRole);
     QPushButton *deleteButton = messageBox.addButton(tr("Delete"), QMessageBox::AcceptRole);
+    // Enter alone never deletes.
+    messageBox.setDefaultButton(cancelButton);
+    messageBox.setEscapeButton(cancelButton);
 
     messageBox.exec();
     if (messageBox.clickedButton() == deleteButton)

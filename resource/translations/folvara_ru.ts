@@ -34,6 +34,22 @@
 <context>
     <name>Editor</name>
     <message>
+        <source>Font family</source>
+        <translation>Шрифт</translation>
+    </message>
+    <message>
+        <source>Font size</source>
+        <translation>Размер шрифта</translation>
+    </message>
+    <message>
+        <source>HTML code</source>
+        <translation>HTML-код</translation>
+    </message>
+    <message>
+        <source>HTML code of &quot;%1&quot;</source>
+        <translation>HTML-код заметки «%1»</translation>
+    </message>
+    <message>
         <source>Bold (Ctrl+B)</source>
         <translation>Полужирный (Ctrl+B)</translation>
     </message>
@@ -208,6 +224,10 @@
 <context>
     <name>EditorFindDialog</name>
     <message>
+        <source>Text to find</source>
+        <translation>Искомый текст</translation>
+    </message>
+    <message>
         <source>&amp;Case sensitive</source>
         <translation>&amp;Учитывать регистр</translation>
     </message>
@@ -230,6 +250,10 @@
 </context>
 <context>
     <name>InfoFieldEnter</name>
+    <message>
+        <source>Show or hide the author, URL and tags</source>
+        <translation>Показать или скрыть автора, URL и метки</translation>
+    </message>
     <message>
         <source>Title</source>
         <translation>Заголовок</translation>

@@ -1,5 +1,6 @@
 #include "editor.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -13,10 +14,12 @@
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -211,6 +214,9 @@ void Editor::setup_buttons() {
 
     fontSelect = new QFontComboBox(this);
     fontSelect->setObjectName("editor_tb_fontselect");
+    fontSelect->setStatusTip(tr("Font family"));
+    fontSelect->setToolTip(fontSelect->statusTip());
+    fontSelect->setAccessibleName(fontSelect->statusTip());
     // The blank entry at the end stands for a selection with several families. The text goes in
     // on its own: the font list model keeps texts only and refuses an entry offered with an icon
     // as a whole, so the icon is set apart and stays wherever the model can hold one.
@@ -219,6 +225,9 @@ void Editor::setup_buttons() {
 
     fontSize = new QComboBox(this);
     fontSize->setObjectName("editor_tb_fontsize");
+    fontSize->setStatusTip(tr("Font size"));
+    fontSize->setToolTip(fontSize->statusTip());
+    fontSize->setAccessibleName(fontSize->statusTip());
     for (int i = 5; i <= 100; i++)
         fontSize->addItem(QString::number(i), i);
     fontSize->setCurrentIndex(fontSize->findData(10));
@@ -313,12 +322,36 @@ void Editor::setup_signals() {
     connect(tableMergeCells, &QToolButton::clicked, this, &Editor::on_table_merge_cells_clicked);
     connect(tableSplitCell, &QToolButton::clicked, this, &Editor::on_table_split_cell_clicked);
 
-    connect(fontSelect, &QFontComboBox::currentFontChanged, this, &Editor::on_fontselect_changed);
+    // A family typed into the box is only a choice in progress: it reaches the text when it is
+    // confirmed (Enter or a pick from the list), never letter by letter, and Escape drops it.
+    fontSelect->setInsertPolicy(QComboBox::NoInsert);
+    connect(fontSelect, &QComboBox::activated, this, [this](int index) {
+        // Leaving the box with an unconfirmed name also "activates" it; that keeps the text as is.
+        if (fontSelect->lineEdit() != nullptr && !fontSelect->lineEdit()->hasFocus() &&
+            !fontSelect->view()->isVisible() && !fontSelect->hasFocus()) {
+            set_fontselect_on_display(current_font_family());
+            return;
+        }
+        on_fontselect_changed(QFont(fontSelect->itemText(index)));
+    });
+    auto *dropFamily = new QShortcut(QKeySequence(Qt::Key_Escape), fontSelect);
+    dropFamily->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(dropFamily, &QShortcut::activated, this, [this]() {
+        set_fontselect_on_display(current_font_family());
+        textArea->setFocus();
+    });
     connect(fontSize, &QComboBox::currentIndexChanged, this, &Editor::on_fontsize_changed);
 
     connect(textArea, &EditorTextArea::cursorPositionChanged, this,
             &Editor::on_cursor_position_changed);
     connect(textArea, &EditorTextArea::selectionChanged, this, &Editor::on_selection_changed);
+    // Undo, redo and another text change the format at the cursor without moving it.
+    connect(textArea->document(), &QTextDocument::contentsChanged, this, [this]() {
+        if (textArea->textCursor().hasSelection())
+            on_selection_changed();
+        else
+            update_tool_line_to_actual_format();
+    });
 
     connect(indentSlider, &IndentSlider::change_textindent_pos, this,
             &Editor::on_indentline_change_textindent_pos);
@@ -449,8 +482,11 @@ bool Editor::load_textarea() {
 
     // The file is UTF-8 whatever its head declares; broken bytes become replacement characters.
     textArea->setHtml(QString::fromUtf8(file.readAll()));
+    // A fresh cursor: the text area would keep the previous text's format for typing.
+    textArea->setTextCursor(QTextCursor(textArea->document()));
     normalize_legacy_bold();
     textArea->document()->setModified(false);
+    update_tool_line_to_actual_format();
 
     return true;
 }
@@ -589,8 +625,10 @@ void Editor::save_textarea_full() {
 
 void Editor::set_textarea(QString text) {
     textArea->setHtml(text);
+    textArea->setTextCursor(QTextCursor(textArea->document()));
     normalize_legacy_bold();
     textArea->document()->setMetaInformation(QTextDocument::DocumentUrl, "");
+    update_tool_line_to_actual_format();
 }
 
 QString Editor::get_textarea() {
@@ -1223,7 +1261,10 @@ void Editor::on_findtext_signal_detect(const QString &text, QTextDocument::FindF
 }
 
 void Editor::on_showhtml_clicked() {
-    info_window(textArea->toHtml());
+    // A note editor carries its note's title as its window title.
+    const QString title =
+        windowTitle().isEmpty() ? tr("HTML code") : tr("HTML code of \"%1\"").arg(windowTitle());
+    info_window(textArea->toHtml(), title, this);
 }
 
 void Editor::on_showformatting_clicked() {
