@@ -434,5 +434,5 @@ void MainWindow::on_click_helpAboutFolvara() {
 }
 
 void MainWindow::on_click_helpAboutQt() {
-    QMessageBox::aboutQt(this, "");
+    QMessageBox::aboutQt(this, tr("About Qt"));
 }

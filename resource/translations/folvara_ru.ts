@@ -23,6 +23,10 @@
 <context>
     <name>EditRecord</name>
     <message>
+        <source>Edit note properties</source>
+        <translation>Свойства заметки</translation>
+    </message>
+    <message>
         <source>The note&apos;s fields cannot be modified</source>
         <translation>Невозможно изменить свойства заметки</translation>
     </message>

@@ -22,6 +22,7 @@
 #include "addnewrecord.h"
 #include "dialogfitter.h"
 #include "editortestsupport.h"
+#include "editrecord.h"
 #include "indentslider.h"
 #include "infofieldenter.h"
 #include "main.h"
@@ -325,6 +326,13 @@ TEST_F(EditorTest, NewNoteTabGoesFromTheLastLineIntoTheText) {
     EXPECT_FALSE(fold->accessibleName().isEmpty());
     for (QLineEdit *line : fields->findChildren<QLineEdit *>())
         EXPECT_FALSE(line->accessibleName().isEmpty());
+}
+
+TEST_F(EditorTest, NoteDialogsCarryTheirOwnTitles) {
+    AddNewRecord add;
+    EditRecord edit;
+    EXPECT_EQ(add.windowTitle(), "Enter a new note");
+    EXPECT_EQ(edit.windowTitle(), "Edit note properties");
 }
 
 } // namespace
