@@ -12,6 +12,7 @@
 #include "appconfig.h"
 #include "filehelpers.h"
 #include "main.h"
+#include "recoverycopy.h"
 #include "trashmonitoring.h"
 #include "xmltextwriter.h"
 
@@ -272,6 +273,8 @@ void RecordTableData::delete_record(int i) {
         const QString noteDirectory = folvaraconfig.get_folvadir() + "/base/" + dir;
         qDebug().noquote() << "Remove dir" << noteDirectory;
         remove_directory_to_trash(noteDirectory);
+        // A copy of unsaved typing would otherwise bring the deleted note back at the next start.
+        RecoveryCopy::remove(RecoveryCopy::default_directory(), dir);
     } else {
         qDebug().noquote() << "Record" << i << "has no directory of its own (dir" << dir
                            << "), nothing removed from disk";

@@ -285,6 +285,29 @@ TEST_F(FirstUseWindowTest, AnEmptyListLeavesTheTreeCollapsed) {
         EXPECT_FALSE(treeView()->isExpanded(branchIndex(id))) << id;
 }
 
+TEST_F(FirstUseWindowTest, EnterInTheBranchDeleteQuestionCancels) {
+    open_window();
+    tree()->set_cursor_to_index(branchIndex("1821"));
+    QAction *remove = nullptr;
+    for (QAction *a : tree()->findChildren<QAction *>())
+        if (a->text() == "Delete item")
+            remove = a;
+    ASSERT_NE(remove, nullptr);
+
+    ModalScript script;
+    script.then([](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), "Cancel");
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    remove->trigger();
+
+    EXPECT_NE(model()->get_item_by_id("1821"), nullptr);
+    EXPECT_TRUE(QFile::exists(noteFile("0000001005")));
+}
+
 class DeleteQuestionTest : public NotesWindowTest {};
 
 TEST_F(DeleteQuestionTest, EnterInTheNoteDeleteQuestionCancels) {
