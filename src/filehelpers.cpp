@@ -15,6 +15,7 @@
 
 #include "appconfig.h"
 #include "main.h"
+#include "notetextcache.h"
 #include "trashmonitoring.h"
 
 QString create_temp_directory() {
@@ -125,6 +126,8 @@ SafeSaveResult save_file_safely(const QString &fileName, const QByteArray &conte
         return SafeSaveResult::TrashFailed;
     }
 
+    // Whatever happened, the search must read this file anew.
+    NoteTextCache::instance().forget(fileName);
     return file.commit() ? SafeSaveResult::Saved : SafeSaveResult::WriteFailed;
 }
 
