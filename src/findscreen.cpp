@@ -320,8 +320,10 @@ void FindScreen::find_start() {
     cancelFlag = 0;
     sinceEvents.invalidate();
 
+    NoteTextCache::instance().open_directory(baseDirectory);
     if (model != nullptr)
         find_recurse(model->root_item());
+    NoteTextCache::instance().close_directory();
 
     findTable->update_columns_width();
     progress->reset();
@@ -372,14 +374,14 @@ void FindScreen::find_recurse(TreeItem *item) {
                         result = find_in_text_process(
                             VisibleText::document_plain_text(table->get_text(i)));
                     } else {
-                        result = find_in_words(NoteTextCache::instance().words(
-                            baseDirectory + "/" + dir + "/" + file));
+                        result = find_in_words(
+                            NoteTextCache::instance().words(baseDirectory, dir + "/" + file));
                     }
                 } else if (documentRoute) {
                     result = find_in_text_process(table->get_field(field, i));
                 } else {
-                    result =
-                        find_in_words(VisibleText::words_of_plain_text(table->get_field(field, i)));
+                    VisibleText::words_of_plain_text(table->get_field(field, i), fieldWords);
+                    result = find_in_words(fieldWords);
                 }
                 found = found || result;
             }

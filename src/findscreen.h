@@ -106,6 +106,8 @@ private:
     bool documentRoute;
     int eventInterval;
     QElapsedTimer sinceEvents;
+    // Room for the search form of one field, kept from note to note.
+    QByteArray fieldWords;
 };
 
 #endif // FOLVARA_FINDSCREEN_H

@@ -31,13 +31,31 @@ NoteTextCache &NoteTextCache::instance() {
     return cache;
 }
 
-QByteArray NoteTextCache::words(const QString &fileName) {
-    const QByteArray localName = QFile::encodeName(fileName);
+void NoteTextCache::open_directory(const QString &directory) {
+    close_directory();
+    directoryHandle = ::open(QFile::encodeName(directory).constData(),
+                             O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (directoryHandle >= 0)
+        openDirectory = directory;
+}
+
+void NoteTextCache::close_directory() {
+    if (directoryHandle >= 0)
+        ::close(directoryHandle);
+    directoryHandle = -1;
+    openDirectory.clear();
+}
+
+QByteArray NoteTextCache::words(const QString &directory, const QString &relativeName) {
+    const QString fileName = directory + "/" + relativeName;
+    const bool relative = directoryHandle >= 0 && directory == openDirectory;
+    const QByteArray localName = QFile::encodeName(relative ? relativeName : fileName);
+    const int at = relative ? directoryHandle : AT_FDCWD;
 
     auto it = entries.find(fileName);
     if (it != entries.end()) {
         struct stat info;
-        if (::stat(localName.constData(), &info) == 0 &&
+        if (::fstatat(at, localName.constData(), &info, 0) == 0 &&
             same_file(info, it->device, it->inode, it->size, it->modified, it->changed)) {
             it->generation = generation;
             return it->words;
@@ -47,7 +65,7 @@ QByteArray NoteTextCache::words(const QString &fileName) {
 
     // The key is taken from the open file before it is read: a write that comes later moves
     // the change time, so it can only cause one more reading, never a stale entry.
-    const int fd = ::open(localName.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(at, localName.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         qDebug().noquote() << "Search cannot open note text" << fileName;
         return QByteArray();

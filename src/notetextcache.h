@@ -14,9 +14,13 @@ class NoteTextCache {
 public:
     static NoteTextCache &instance();
 
-    // The search form of the note text in that file (a clean absolute name); empty when it
-    // cannot be read.
-    QByteArray words(const QString &fileName);
+    // The search form of the note text in the file of that name (relative to a clean absolute
+    // directory); empty when it cannot be read. Between open_directory and close_directory
+    // files of that directory are reached through a handle of it, without walking its path
+    // again for every note.
+    QByteArray words(const QString &directory, const QString &relativeName);
+    void open_directory(const QString &directory);
+    void close_directory();
 
     void forget(const QString &fileName);
     void clear();
@@ -41,6 +45,8 @@ private:
 
     QHash<QString, Entry> entries;
     quint32 generation = 0;
+    QString openDirectory;
+    int directoryHandle = -1;
 };
 
 #endif // FOLVARA_NOTETEXTCACHE_H

@@ -115,11 +115,14 @@ bool name_equals(QStringView name, const char *known) {
 
 // The index of a known tag, or -1.
 int tag_index(QStringView name) {
+    if (name.isEmpty())
+        return -1;
+    const char first = char(lower_ascii(name[0].unicode()));
     for (size_t i = 0; i < knownTags.size(); ++i)
-        if (name_equals(name, knownTags[i].name))
+        if (knownTags[i].name[0] == first && name_equals(name, knownTags[i].name))
             return int(i);
     for (size_t i = 0; i < moreTags.size(); ++i)
-        if (name_equals(name, moreTags[i].name))
+        if (moreTags[i].name[0] == first && name_equals(name, moreTags[i].name))
             return int(knownTags.size() + i);
     return -1;
 }
@@ -144,6 +147,23 @@ bool starts_with_ci(QStringView text, qsizetype pos, const char *prefix) {
 inline bool is_plain_value_char(char16_t c) {
     return is_ascii_alnum(c) || c == '#' || c == '%' || c == '.' || c == '-' || c == '_' ||
            c == ':' || c == ',' || c == '+';
+}
+
+// Whether a style value names "display" in any case; a plain loop, as every paragraph of a
+// note carries a style.
+bool contains_display(QStringView value) {
+    static const char word[] = "display";
+    const qsizetype last = value.size() - 7;
+    for (qsizetype i = 0; i <= last; ++i) {
+        if ((value[i].unicode() | 0x20) != 'd')
+            continue;
+        qsizetype k = 1;
+        while (k < 7 && lower_ascii(value[i + k].unicode()) == char16_t(word[k]))
+            ++k;
+        if (k == 7)
+            return true;
+    }
+    return false;
 }
 
 // Decodes the entity whose '&' is at pos; on success pos is past its ';'.
@@ -238,36 +258,77 @@ QStringList VisibleText::text_decompose(const QString &text) {
 }
 
 QByteArray VisibleText::words_of_plain_text(QStringView text) {
-    QString folded;
-    folded.reserve(text.size());
+    QByteArray result;
+    words_of_plain_text(text, result);
+    // Kept for many notes: no spare room.
+    result.squeeze();
+    return result;
+}
+
+void VisibleText::words_of_plain_text(QStringView text, QByteArray &result) {
+    // Most characters of most notes are ASCII: their word class and folded form come from a
+    // small table, and the UTF-8 form is written directly, without an intermediate string.
+    static const std::array<signed char, 128> asciiFold = [] {
+        std::array<signed char, 128> table{};
+        for (char32_t c = 0; c < 128; ++c)
+            table[c] = is_word_char(c) ? static_cast<signed char>(QChar::toCaseFolded(c)) : -1;
+        return table;
+    }();
+
+    // A UTF-16 unit gives at most three bytes, a surrogate pair four.
+    result.resize(text.size() * 3 + 1);
+    char *const start = result.data();
+    char *out = start;
     bool inWord = false;
+    const char16_t *units = text.utf16();
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < size && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+        char32_t c = units[i];
+        if (c < 128) {
+            const signed char folded = asciiFold[c];
+            if (folded >= 0) {
+                *out++ = char(folded);
+                inWord = true;
+            } else if (inWord) {
+                *out++ = '\n';
+                inWord = false;
+            }
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            c = QChar::surrogateToUcs4(char16_t(c), units[i + 1]);
             ++i;
         } else if (QChar::isSurrogate(c)) {
-            c = 0xFFFD;
+            c = QChar::ReplacementCharacter;
         }
-
-        if (is_word_char(c)) {
-            const char32_t f = QChar::toCaseFolded(c);
-            if (QChar::requiresSurrogates(f)) {
-                folded.append(QChar(QChar::highSurrogate(f)));
-                folded.append(QChar(QChar::lowSurrogate(f)));
-            } else {
-                folded.append(QChar(char16_t(f)));
+        if (!is_word_char(c)) {
+            if (inWord) {
+                *out++ = '\n';
+                inWord = false;
             }
-            inWord = true;
-        } else if (inWord) {
-            folded.append(u'\n');
-            inWord = false;
+            continue;
         }
+        const char32_t f = QChar::toCaseFolded(c);
+        if (f < 0x80) {
+            *out++ = char(f);
+        } else if (f < 0x800) {
+            *out++ = char(0xC0 | (f >> 6));
+            *out++ = char(0x80 | (f & 0x3F));
+        } else if (f < 0x10000) {
+            *out++ = char(0xE0 | (f >> 12));
+            *out++ = char(0x80 | ((f >> 6) & 0x3F));
+            *out++ = char(0x80 | (f & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (f >> 18));
+            *out++ = char(0x80 | ((f >> 12) & 0x3F));
+            *out++ = char(0x80 | ((f >> 6) & 0x3F));
+            *out++ = char(0x80 | (f & 0x3F));
+        }
+        inWord = true;
     }
-    if (folded.endsWith(u'\n'))
-        folded.chop(1);
-    return folded.toUtf8();
+    if (out > start && out[-1] == '\n')
+        --out;
+    result.truncate(out - start);
 }
 
 QByteArray VisibleText::words_of_list(const QStringList &words) {
@@ -335,14 +396,24 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
         }
 
         if (c != '<') {
-            if (!QChar::isSpace(c)) {
+            // A run of text up to the next tag or entity, taken at once.
+            const qsizetype runStart = pos;
+            bool blank = true;
+            for (; pos < size; ++pos) {
+                const char16_t u = html[pos].unicode();
+                if (u == '<' || u == '&')
+                    break;
+                if (blank && !(u == ' ' || u == '\n' || u == '\t' || u == '\r' ||
+                               (u >= 128 && QChar::isSpace(u)) || (u < ' ' && QChar::isSpace(u))))
+                    blank = false;
+            }
+            if (!blank) {
                 if (textRefused())
                     return false;
                 textSeen = true;
             }
             if (!inHead)
-                plainText.append(QChar(c));
-            ++pos;
+                plainText.append(html.mid(runStart, pos - runStart));
             continue;
         }
 
@@ -432,7 +503,7 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
                 value = html.mid(valueStart, p - valueStart);
             }
             // A style could hide the element or change how it flows.
-            if (name_equals(attrName, "style") && value.contains(u"display", Qt::CaseInsensitive))
+            if (name_equals(attrName, "style") && contains_display(value))
                 return false;
         }
 

@@ -28,6 +28,8 @@ public:
 
     // The search form of a plain text.
     static QByteArray words_of_plain_text(QStringView text);
+    // The same into a buffer that keeps its room from one call to the next.
+    static void words_of_plain_text(QStringView text, QByteArray &into);
     // The search form of a word list, such as text_decompose gives.
     static QByteArray words_of_list(const QStringList &words);
 
