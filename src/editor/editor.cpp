@@ -150,6 +150,9 @@ QToolButton *Editor::create_tool_button(const QString &name, const QString &stat
     auto *button = new QToolButton(this);
     button->setObjectName("editor_tb_" + name);
     button->setStatusTip(statusTip);
+    // Only the icon shows: the status tip doubles as tooltip and as the name a screen reader says.
+    button->setToolTip(statusTip);
+    button->setAccessibleName(statusTip);
     button->setIcon(QIcon(iconFile));
     return button;
 }
