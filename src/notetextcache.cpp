@@ -76,7 +76,8 @@ QByteArray NoteTextCache::words(const QString &directory, const QString &relativ
         qDebug().noquote() << "Search cannot read note text" << fileName;
         return QByteArray();
     }
-    QByteArray content;
+    // The buffers keep their room from note to note.
+    QByteArray &content = readBuffer;
     content.resize(qsizetype(info.st_size) + 1);
     qsizetype filled = 0;
     bool failed = false;
@@ -105,7 +106,8 @@ QByteArray NoteTextCache::words(const QString &directory, const QString &relativ
     entry.size = qint64(info.st_size);
     entry.modified = nanoseconds(info.st_mtim);
     entry.changed = nanoseconds(info.st_ctim);
-    entry.words = VisibleText::words_of_html(VisibleText::decode_note_file(std::move(content)));
+    VisibleText::words_of_html(VisibleText::decode_note_file(content), plainBuffer, wordsBuffer);
+    entry.words = QByteArray(wordsBuffer.constData(), wordsBuffer.size());
     entry.generation = generation;
     return entries.insert(fileName, entry)->words;
 }

@@ -46,6 +46,9 @@ private:
     QHash<QString, Entry> entries;
     quint32 generation = 0;
     QString openDirectory;
+    QByteArray readBuffer;
+    QString plainBuffer;
+    QByteArray wordsBuffer;
     int directoryHandle = -1;
 };
 

@@ -337,9 +337,15 @@ QByteArray VisibleText::words_of_list(const QStringList &words) {
 
 QByteArray VisibleText::words_of_html(const QString &html) {
     QString plain;
-    if (!fast_plain_text(html, plain))
-        plain = document_plain_text(html);
-    return words_of_plain_text(plain);
+    QByteArray words;
+    words_of_html(html, plain, words);
+    return QByteArray(words.constData(), words.size());
+}
+
+void VisibleText::words_of_html(const QString &html, QString &plainBuffer, QByteArray &into) {
+    if (!fast_plain_text(html, plainBuffer))
+        plainBuffer = document_plain_text(html);
+    words_of_plain_text(plainBuffer, into);
 }
 
 QString VisibleText::document_plain_text(const QString &html) {
@@ -348,7 +354,7 @@ QString VisibleText::document_plain_text(const QString &html) {
     return document.toPlainText();
 }
 
-QString VisibleText::decode_note_file(QByteArray content) {
+QString VisibleText::decode_note_file(QByteArrayView content) {
     const qsizetype zero = content.indexOf('\0');
     if (zero >= 0)
         content.truncate(zero);
@@ -357,8 +363,10 @@ QString VisibleText::decode_note_file(QByteArray content) {
 }
 
 bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
-    plainText.clear();
-    plainText.reserve(html.size() / 2);
+    // Emptied without giving its room back: the caller may use one string for many notes.
+    plainText.resize(0);
+    if (plainText.capacity() < html.size() / 2)
+        plainText.reserve(html.size() / 2);
 
     // The open elements, innermost last; a closing tag must close the innermost one.
     std::vector<int> open;

@@ -2,6 +2,7 @@
 #define FOLVARA_VISIBLETEXT_H
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -35,6 +36,8 @@ public:
 
     // The search form of a note body.
     static QByteArray words_of_html(const QString &html);
+    // The same with buffers that keep their room from one note to the next.
+    static void words_of_html(const QString &html, QString &plainBuffer, QByteArray &into);
 
     // The visible text of the HTML as a rich-text document gives it.
     static QString document_plain_text(const QString &html);
@@ -45,7 +48,7 @@ public:
     static bool fast_plain_text(QStringView html, QString &plainText);
 
     // How a note file's bytes become its HTML, the same as when the note is opened.
-    static QString decode_note_file(QByteArray content);
+    static QString decode_note_file(QByteArrayView content);
 };
 
 #endif // FOLVARA_VISIBLETEXT_H
