@@ -35,12 +35,12 @@
 namespace {
 
 const QStringList vocabulary{
-    "garden",  "plan",     "notes",    "meeting",  "project", "reading", "travel",  "recipe",
-    "budget",  "letters",  "archive",  "ideas",    "summer",  "winter",  "weekly",  "report",
-    "draft",   "review",   "family",   "health",   "music",   "history", "language", "tomatoes",
-    "seeds",   "schedule", "invoice",  "Москва",   "заметки", "книги",   "встреча", "проект",
-    "сад",     "письма",   "Übersicht", "café",    "naïve",   "Zürich",  "the",     "and",
-    "of",      "with",     "for",      "is",       "был",     "это"};
+    "garden", "plan",     "notes",     "meeting", "project", "reading", "travel",   "recipe",
+    "budget", "letters",  "archive",   "ideas",   "summer",  "winter",  "weekly",   "report",
+    "draft",  "review",   "family",    "health",  "music",   "history", "language", "tomatoes",
+    "seeds",  "schedule", "invoice",   "Москва",  "заметки", "книги",   "встреча",  "проект",
+    "сад",    "письма",   "Übersicht", "café",    "naïve",   "Zürich",  "the",      "and",
+    "of",     "with",     "for",       "is",      "был",     "это"};
 
 // The query: one common word and one that about one note in thirty holds.
 const QString query = "garden zeppelin";
@@ -101,7 +101,8 @@ QString note_html(QRandomGenerator &random, int bytes, bool rare) {
 
 QMap<QString, QString> note_fields(QRandomGenerator &random, int number) {
     QMap<QString, QString> fields;
-    fields.insert("name", words(random, 3 + random.bounded(5)).remove(QRegularExpression("<[^>]*>")));
+    fields.insert("name",
+                  words(random, 3 + random.bounded(5)).remove(QRegularExpression("<[^>]*>")));
     fields.insert("author", vocabulary.at(random.bounded(vocabulary.size())));
     fields.insert("url", "https://example.org/" + vocabulary.at(random.bounded(12)));
     fields.insert("tags", vocabulary.at(random.bounded(vocabulary.size())) + ", " +
@@ -126,8 +127,8 @@ QString search_base(int fullCount, int count) {
     if (it != bases.end())
         return it->second;
 
-    const QString directory = bench_scratch_directory(
-        QString("search%1_%2").arg(fullCount).arg(count));
+    const QString directory =
+        bench_scratch_directory(QString("search%1_%2").arg(fullCount).arg(count));
     QDir().mkpath(directory + "/base");
     KnowTreeModel model;
     QList<TreeItem *> branches;
@@ -263,9 +264,8 @@ void search_sizes(benchmark::internal::Benchmark *b) {
     b->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(100000);
 }
 
-const bool ratiosRegistered =
-    (register_ratio("BM_SearchFirst", "BM_SearchDocumentRoute"),
-     register_ratio("BM_SearchRepeated", "BM_SearchDocumentRoute"), true);
+const bool ratiosRegistered = (register_ratio("BM_SearchFirst", "BM_SearchDocumentRoute"),
+                               register_ratio("BM_SearchRepeated", "BM_SearchDocumentRoute"), true);
 
 } // namespace
 

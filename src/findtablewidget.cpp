@@ -111,8 +111,8 @@ void FindTableWidget::select_cell(int row, int column) {
     // within its branch, or it, or its branch, may be gone. The note is looked up by its id,
     // and a result that no longer leads to its note opens nothing else.
     if (model == nullptr || path.size() < 2 || !model->isItemValid(path)) {
-        mainWindow->statusBar->showMessage(
-            tr("The branch of this search result no longer exists."), messageTimeout);
+        mainWindow->statusBar->showMessage(tr("The branch of this search result no longer exists."),
+                                           messageTimeout);
         return;
     }
     const RecordTableData *table = model->getItem(path)->recordtable_gettabledata();
@@ -128,8 +128,8 @@ void FindTableWidget::select_cell(int row, int column) {
                 now = i;
     }
     if (now < 0) {
-        mainWindow->statusBar->showMessage(
-            tr("The note of this search result no longer exists."), messageTimeout);
+        mainWindow->statusBar->showMessage(tr("The note of this search result no longer exists."),
+                                           messageTimeout);
         return;
     }
 

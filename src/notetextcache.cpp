@@ -17,8 +17,8 @@ qint64 nanoseconds(const struct timespec &time) {
     return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-bool same_file(const struct stat &info, quint64 device, quint64 inode, qint64 size,
-               qint64 modified, qint64 changed) {
+bool same_file(const struct stat &info, quint64 device, quint64 inode, qint64 size, qint64 modified,
+               qint64 changed) {
     return quint64(info.st_dev) == device && quint64(info.st_ino) == inode &&
            qint64(info.st_size) == size && nanoseconds(info.st_mtim) == modified &&
            nanoseconds(info.st_ctim) == changed;
@@ -33,8 +33,8 @@ NoteTextCache &NoteTextCache::instance() {
 
 void NoteTextCache::open_directory(const QString &directory) {
     close_directory();
-    directoryHandle = ::open(QFile::encodeName(directory).constData(),
-                             O_PATH | O_DIRECTORY | O_CLOEXEC);
+    directoryHandle =
+        ::open(QFile::encodeName(directory).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (directoryHandle >= 0)
         openDirectory = directory;
 }

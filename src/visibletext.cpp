@@ -42,16 +42,16 @@ const std::vector<bool> &word_char_table() {
 }
 
 enum class TagKind {
-    Inline,    // text runs on through it
-    Block,     // starts and ends a block
-    Cell,      // a block that stands directly in a table-like element: a cell, a list item
-    Table,     // a table or a list: holds only rows, cells or items
-    Row,       // a table-like element that stands directly in another one
-    Break,     // a line break
-    Rule,      // a horizontal rule, a block of its own
-    Picture,   // the object character
-    HeadOnly,  // meta and link: nothing to show
-    Hidden,    // title and style: their content is never shown
+    Inline,   // text runs on through it
+    Block,    // starts and ends a block
+    Cell,     // a block that stands directly in a table-like element: a cell, a list item
+    Table,    // a table or a list: holds only rows, cells or items
+    Row,      // a table-like element that stands directly in another one
+    Break,    // a line break
+    Rule,     // a horizontal rule, a block of its own
+    Picture,  // the object character
+    HeadOnly, // meta and link: nothing to show
+    Hidden,   // title and style: their content is never shown
     Html,
     Head,
     Body,
@@ -65,22 +65,22 @@ struct TagInfo {
 // The elements a rich-text document knows and that Qt itself writes, with how each one bears
 // on the visible text. Others are left to the document.
 constexpr std::array<TagInfo, 47> knownTags{{
-    {"a", TagKind::Inline},         {"b", TagKind::Inline},       {"big", TagKind::Inline},
-    {"blockquote", TagKind::Block}, {"body", TagKind::Body},      {"br", TagKind::Break},
-    {"center", TagKind::Block},     {"cite", TagKind::Inline},    {"code", TagKind::Inline},
-    {"dd", TagKind::Cell},         {"dfn", TagKind::Inline},     {"div", TagKind::Block},
-    {"dl", TagKind::Table},         {"dt", TagKind::Cell},       {"em", TagKind::Inline},
-    {"font", TagKind::Inline},      {"h1", TagKind::Block},       {"h2", TagKind::Block},
-    {"h3", TagKind::Block},         {"h4", TagKind::Block},       {"h5", TagKind::Block},
-    {"h6", TagKind::Block},         {"head", TagKind::Head},      {"hr", TagKind::Rule},
-    {"html", TagKind::Html},        {"i", TagKind::Inline},       {"img", TagKind::Picture},
-    {"kbd", TagKind::Inline},       {"li", TagKind::Cell},       {"meta", TagKind::HeadOnly},
-    {"nobr", TagKind::Inline},      {"ol", TagKind::Table},       {"p", TagKind::Block},
-    {"pre", TagKind::Block},        {"s", TagKind::Inline},       {"samp", TagKind::Inline},
-    {"small", TagKind::Inline},     {"span", TagKind::Inline},    {"strong", TagKind::Inline},
-    {"style", TagKind::Hidden},     {"sub", TagKind::Inline},     {"sup", TagKind::Inline},
+    {"a", TagKind::Inline},         {"b", TagKind::Inline},     {"big", TagKind::Inline},
+    {"blockquote", TagKind::Block}, {"body", TagKind::Body},    {"br", TagKind::Break},
+    {"center", TagKind::Block},     {"cite", TagKind::Inline},  {"code", TagKind::Inline},
+    {"dd", TagKind::Cell},          {"dfn", TagKind::Inline},   {"div", TagKind::Block},
+    {"dl", TagKind::Table},         {"dt", TagKind::Cell},      {"em", TagKind::Inline},
+    {"font", TagKind::Inline},      {"h1", TagKind::Block},     {"h2", TagKind::Block},
+    {"h3", TagKind::Block},         {"h4", TagKind::Block},     {"h5", TagKind::Block},
+    {"h6", TagKind::Block},         {"head", TagKind::Head},    {"hr", TagKind::Rule},
+    {"html", TagKind::Html},        {"i", TagKind::Inline},     {"img", TagKind::Picture},
+    {"kbd", TagKind::Inline},       {"li", TagKind::Cell},      {"meta", TagKind::HeadOnly},
+    {"nobr", TagKind::Inline},      {"ol", TagKind::Table},     {"p", TagKind::Block},
+    {"pre", TagKind::Block},        {"s", TagKind::Inline},     {"samp", TagKind::Inline},
+    {"small", TagKind::Inline},     {"span", TagKind::Inline},  {"strong", TagKind::Inline},
+    {"style", TagKind::Hidden},     {"sub", TagKind::Inline},   {"sup", TagKind::Inline},
     {"table", TagKind::Table},      {"tbody", TagKind::Row},    {"td", TagKind::Cell},
-    {"th", TagKind::Cell},         {"title", TagKind::Hidden},
+    {"th", TagKind::Cell},          {"title", TagKind::Hidden},
 }};
 // Kept apart from the list above only to keep its size readable.
 constexpr std::array<TagInfo, 7> moreTags{{
@@ -232,8 +232,8 @@ const QString &VisibleText::word_separator_pattern() {
 bool VisibleText::is_word_char(char32_t codePoint) {
     if (codePoint < tableLimit)
         return word_char_table()[codePoint];
-    return codePoint <= 0x10FFFF && (QChar::isLetterOrNumber(codePoint) ||
-                                     QChar::isMark(codePoint) || codePoint == '_');
+    return codePoint <= 0x10FFFF &&
+           (QChar::isLetterOrNumber(codePoint) || QChar::isMark(codePoint) || codePoint == '_');
 }
 
 QStringList VisibleText::text_decompose(const QString &text) {

@@ -317,15 +317,20 @@ TEST_F(FindScreenWalkTest, HitsComeInWalkOrderAndCancelKeepsTheHitsSoFar) {
     open_window();
     // A note in a branch that has children: its notes come before theirs.
     TreeItem *folvara = model()->get_item_by_id("1818");
-    folvara->recordtable_gettabledata()->append_record(
-        {{"name", "Parent note"}, {"author", ""}, {"url", ""}, {"tags", ""}, {"ctime", ""},
-         {"dir", "0000001001"}, {"file", "text.html"}, {"id", "2000"}});
+    folvara->recordtable_gettabledata()->append_record({{"name", "Parent note"},
+                                                        {"author", ""},
+                                                        {"url", ""},
+                                                        {"tags", ""},
+                                                        {"ctime", ""},
+                                                        {"dir", "0000001001"},
+                                                        {"file", "text.html"},
+                                                        {"id", "2000"}});
     FindPane pane(window.get());
     const SearchOptions everyTitle{"a", 0, 1, {"name"}};
-    const QStringList walkOrder{"Parent note",           "Welcome to Folvara",
-                                "Formatting in the editor", "A note with a picture",
-                                "Search, trash and safety", "Spring planting plan",
-                                "Books to read"};
+    const QStringList walkOrder{
+        "Parent note",           "Welcome to Folvara",       "Formatting in the editor",
+        "A note with a picture", "Search, trash and safety", "Spring planting plan",
+        "Books to read"};
     pane.search(everyTitle);
     EXPECT_EQ(pane.column(0), walkOrder);
     EXPECT_FALSE(pane.progress->isVisible());

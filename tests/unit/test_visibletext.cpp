@@ -27,7 +27,6 @@ QStringList fast_words(const QString &html) {
     return QString::fromUtf8(VisibleText::words_of_html(html)).split('\n', Qt::SkipEmptyParts);
 }
 
-
 // Notes as the editor writes them: a document built with the cursor, then its HTML.
 QString editor_html(const std::function<void(QTextCursor &)> &build) {
     QTextDocument document;
@@ -148,7 +147,8 @@ const QList<QString> &written_notes() {
         "&eacute;t&eacute; &copy;2024 &unknown; & alone &amp lost &#xZZ; &#128;euro &apos;a&apos;",
         // Markup and attribute values never shown.
         "<html><head><title>titleword</title><style>p { color: red } .hiddenstyle {}</style>"
-        "</head><body><p class=\"attrword\" title='attribute value'>shown<img src=\"file_name.png\" "
+        "</head><body><p class=\"attrword\" title='attribute value'>shown<img "
+        "src=\"file_name.png\" "
         "alt=\"altword\" />tail</p><p><a href=\"https://example.org/urlword\">anchor</a></p></body>"
         "</html>",
         "<p><!-- commentword --> visible <!-- second --></p>",
@@ -182,12 +182,13 @@ const QList<QString> &written_notes() {
 // crossed, unknown entities and loose text.
 QString random_html(QRandomGenerator &random, bool tidy) {
     static const QStringList words{"alpha", "Beta", "гамма", "δέλτα", "עולם", "e\u0301", "_x_",
-                                   "42",    "ﬁ",    "ǅ",     "ß",     "İ",    "𝐀b",   "x²"};
+                                   "42",    "ﬁ",    "ǅ",     "ß",     "İ",    "𝐀b",      "x²"};
     static const QStringList inlineTags{"b", "i", "u", "span", "a", "font", "sub", "sup", "s"};
     static const QStringList blockTags{"p", "div", "h3", "pre", "blockquote", "center"};
     static const QStringList separators{" ", "-", "'", "\"", ".", ",", "\n", "\t", "", ""};
-    static const QStringList entities{"&amp;", "&lt;", "&gt;",    "&quot;", "&nbsp;", "&#1071;",
-                                      "&#x5D0;", "&#x1F600;", "&eacute;", "&foo;", "&"};
+    static const QStringList entities{"&amp;",    "&lt;",    "&gt;",    "&quot;",
+                                      "&nbsp;",   "&#1071;", "&#x5D0;", "&#x1F600;",
+                                      "&eacute;", "&foo;",   "&"};
     const int entityCount = tidy ? 8 : int(entities.size());
     // In tidy HTML a block holds only inline content, and text follows a block only in a new
     // block.
@@ -224,8 +225,8 @@ QString random_html(QRandomGenerator &random, bool tidy) {
         } else if (pick < 82) {
             if (!open.isEmpty()) {
                 // Mostly the innermost, now and then another one.
-                const int at = !tidy && random.bounded(6) == 0 ? random.bounded(open.size())
-                                                               : open.size() - 1;
+                const int at =
+                    !tidy && random.bounded(6) == 0 ? random.bounded(open.size()) : open.size() - 1;
                 const QString tag = open.takeAt(at);
                 html += "</" + tag + ">";
                 if (inlineTags.contains(tag))
