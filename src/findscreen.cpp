@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "appconfig.h"
+#include "filehelpers.h"
 #include "findtablewidget.h"
 #include "knowtreemodel.h"
 #include "main.h"
@@ -35,13 +36,6 @@ namespace {
 const QStringList &search_fields() {
     static const QStringList fields{"author", "name", "tags", "text", "url"};
     return fields;
-}
-
-// A note's dir and file come from the base file and must name a directory inside base/ and a
-// file inside it: the search never reads anything else.
-bool is_plain_name(const QString &name) {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
-           !name.contains('\\') && !name.contains(QChar(0));
 }
 
 // By default the event loop runs this often during a search: often enough for the progress
@@ -366,6 +360,7 @@ void FindScreen::find_recurse(TreeItem *item) {
                 if (field == "text") {
                     const QString dir = table->get_field("dir", i);
                     const QString file = table->get_field("file", i);
+                    // Names from the base file: the search never reads outside base/<dir>.
                     if (!is_plain_name(dir) || !is_plain_name(file)) {
                         qDebug().noquote() << "Search skips the text of a note with the foreign "
                                               "path"

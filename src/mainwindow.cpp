@@ -4,21 +4,28 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRect>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 
 #include "appconfig.h"
+#include "appconfigdialog.h"
 #include "findscreen.h"
+#include "globalparameters.h"
 #include "knowtreemodel.h"
 #include "main.h"
 #include "metaeditor.h"
+#include "recordtabledata.h"
 #include "recordtablescreen.h"
+#include "recoverycopy.h"
+#include "recoverykeeper.h"
 #include "trashmonitoring.h"
 #include "treeitem.h"
 #include "treescreen.h"
@@ -40,7 +47,8 @@ MainWindow::MainWindow()
     , trayIconMenu(nullptr)
     , vSplitter(nullptr)
     , hSplitter(nullptr)
-    , findSplitter(nullptr) {
+    , findSplitter(nullptr)
+    , recoveryKeeper(nullptr) {
     setWindowTitle("Folvara");
 
     setup_ui();
@@ -97,7 +105,36 @@ void MainWindow::setup_ui() {
     setStatusBar(statusBar);
 }
 
-void MainWindow::setup_signals() {}
+void MainWindow::setup_signals() {
+    // What the editor types since the last save survives a crash in a recovery copy.
+    recoveryKeeper = new RecoveryKeeper(
+        editorView, RecoveryCopy::default_directory(),
+        [this](const QString &dir, RecoveryCopy &copy) { return describe_note(dir, copy); }, this);
+}
+
+bool MainWindow::describe_note(const QString &dir, RecoveryCopy &copy) const {
+    KnowTreeModel *model = treeView->knowTreeModel;
+    TreeItem *branch = model->getItem(treeView->get_current_item_index());
+    if (branch == nullptr || branch == model->root_item())
+        return false;
+    const RecordTableData *table = branch->recordtable_gettabledata();
+    for (int row = 0; row < table->size(); ++row) {
+        if (table->get_field("dir", row) != dir)
+            continue;
+        copy.id = table->get_field("id", row);
+        copy.name = table->get_field("name", row);
+        copy.author = table->get_field("author", row);
+        copy.url = table->get_field("url", row);
+        copy.tags = table->get_field("tags", row);
+        copy.branchPath = branch->get_path();
+        copy.branchNames.clear();
+        for (const TreeItem *item = branch; item != nullptr && item != model->root_item();
+             item = item->parent())
+            copy.branchNames.prepend(item->data("name").toString());
+        return true;
+    }
+    return false;
+}
 
 void MainWindow::assembly() {
     vSplitter = new QSplitter(Qt::Vertical);
@@ -227,8 +264,15 @@ void MainWindow::icon_activated(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
-    if (enableRealClose || !system_tray_available() || !trayIcon->isVisible()) {
+    if (enableRealClose) {
         event->accept();
+        return;
+    }
+    if (!system_tray_available() || !trayIcon->isVisible()) {
+        if (may_quit())
+            event->accept();
+        else
+            event->ignore();
         return;
     }
 
@@ -256,8 +300,36 @@ void MainWindow::bring_to_front() {
     activateWindow();
 }
 
+bool MainWindow::may_quit() {
+    // Everything is tried once more; what still cannot be written is the user's to give up.
+    bool saved = editorView->save_textarea_full();
+    if (treeView->knowtree_unsaved())
+        saved = treeView->save_knowtree() && saved;
+    save_geometry();
+    if (!folvaraconfig.sync()) {
+        QMessageBox::critical(
+            this, tr("Settings not saved"),
+            tr("The settings could not be saved to the file\n%1")
+                .arg(QDir::toNativeSeparators(globalParameters.getWorkDirectory() + "/conf.ini")));
+        saved = false;
+    }
+    if (saved)
+        return true;
+
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, tr("Quit"), tr("Some changes could not be saved. Quit without saving them?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return false;
+
+    // Given up: the end of the program does not try, and fail, once more.
+    editorView->set_textarea_modified(false);
+    return true;
+}
+
 void MainWindow::application_exit() {
-    editorView->save_textarea_full();
+    if (!may_quit())
+        return;
     enableRealClose = true;
 
     // Qt 6 reports the last window closed only for a window that was still shown; a window
@@ -268,7 +340,15 @@ void MainWindow::application_exit() {
 }
 
 void MainWindow::restore_geometry() {
-    const QRect rect = folvaraconfig.get_mainwingeometry();
+    // A stored geometry from a larger screen, or one that grew past this one, is brought back
+    // onto the screen.
+    QRect rect = folvaraconfig.get_mainwingeometry();
+    if (const QScreen *shown = screen()) {
+        const QRect available = shown->availableGeometry();
+        rect.setSize(rect.size().boundedTo(available.size()));
+        if (!available.intersects(rect))
+            rect.moveTopLeft(available.topLeft());
+    }
     resize(rect.width(), rect.height());
     move(rect.x(), rect.y());
 
@@ -352,15 +432,11 @@ bool MainWindow::fileSaveAs() {
     return true;
 }
 
-// Printing, its preview and the PDF export come with the printing work.
-void MainWindow::filePrint() {}
+// The printing commands live in mainwindowprint.cpp.
 
-void MainWindow::filePrintPreview() {}
-
-void MainWindow::filePrintPdf() {}
-
-// The application settings dialog comes with the settings dialog work.
-void MainWindow::toolsPreferences() {}
+void MainWindow::toolsPreferences() {
+    AppConfigDialog dialog;
+}
 
 void MainWindow::on_click_helpAboutFolvara() {
     const QString title = QString("Folvara v.%1.%2")

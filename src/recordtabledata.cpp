@@ -12,20 +12,9 @@
 #include "appconfig.h"
 #include "filehelpers.h"
 #include "main.h"
+#include "recoverycopy.h"
 #include "trashmonitoring.h"
 #include "xmltextwriter.h"
-
-namespace {
-
-// A note's directory name taken from the base file must name a directory inside base/ and
-// nothing else: an empty name or a path would make deleting the note empty base/ itself or
-// reach outside it.
-bool is_plain_directory_name(const QString &name) {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
-           !name.contains(QChar(0));
-}
-
-} // namespace
 
 RecordTableData::RecordTableData(QObject *pobj)
     : QObject(pobj) {}
@@ -57,12 +46,20 @@ void RecordTableData::setup_data_from_dom(QDomElement *domModel) {
             // By the name as written: local names alone could make two attributes one.
             fields.insert(attribute.nodeName(), attribute.value());
         }
-        table.append(fields);
+        table.append(CompactRecord(fields));
     }
 }
 
 void RecordTableData::append_record(const QMap<QString, QString> &fields) {
-    table.append(fields);
+    table.append(CompactRecord(fields));
+}
+
+void RecordTableData::append_record(CompactRecord record) {
+    table.append(std::move(record));
+}
+
+void RecordTableData::squeeze() {
+    table.squeeze();
 }
 
 QDomDocument RecordTableData::export_data_to_dom() const {
@@ -73,7 +70,7 @@ QDomDocument RecordTableData::export_data_to_dom() const {
     QDomElement recordTable = doc.createElement("recordtable");
     doc.appendChild(recordTable);
 
-    for (const QMap<QString, QString> &fields : table) {
+    for (const CompactRecord &fields : table) {
         QDomElement record = doc.createElement("record");
         for (const QString &name : stored_field_names())
             record.setAttribute(name, fields.value(name));
@@ -89,13 +86,12 @@ void RecordTableData::export_data_to_xml(XmlTextWriter &writer) const {
 
     static const QByteArray attributeNames[] = {"name",  "author", "url",  "tags",
                                                 "ctime", "dir",    "file", "id"};
-    const QStringList &names = stored_field_names();
 
     writer.start_element("recordtable");
-    for (const QMap<QString, QString> &fields : table) {
+    for (const CompactRecord &fields : table) {
         writer.start_element("record");
-        for (int i = 0; i < names.size(); ++i)
-            writer.write_attribute(attributeNames[i], fields.value(names.at(i)));
+        for (int i = 0; i < CompactRecord::storedCount; ++i)
+            writer.write_attribute_utf8(attributeNames[i], fields.stored_utf8(i));
         writer.end_element();
     }
     writer.end_element();
@@ -109,11 +105,10 @@ QString RecordTableData::get_field(QString name, int pos) const {
     if (pos < 0 || pos >= table.size())
         critical_error("In recordtabledata unavailable record index " + QString::number(pos));
 
-    const QMap<QString, QString> &fields = table.at(pos);
-    const auto it = fields.constFind(name);
-    if (it == fields.cend())
+    QString value;
+    if (!table.at(pos).find(name, &value))
         critical_error("In recordtabledata item not have field " + name);
-    return it.value();
+    return value;
 }
 
 void RecordTableData::set_field(QString name, QString value, int pos) {
@@ -128,12 +123,12 @@ QMap<QString, QString> RecordTableData::get_fields(int pos) const {
     if (pos < 0 || pos >= table.size())
         return result;
 
-    const QMap<QString, QString> &fields = table.at(pos);
+    const CompactRecord &fields = table.at(pos);
     for (const QString &name : stored_field_names()) {
-        const auto it = fields.constFind(name);
-        if (it == fields.cend())
+        QString value;
+        if (!fields.find(name, &value))
             critical_error("In recordtabledata get_record() not found field " + name);
-        result.insert(name, it.value());
+        result.insert(name, value);
     }
     return result;
 }
@@ -141,21 +136,26 @@ QMap<QString, QString> RecordTableData::get_fields(int pos) const {
 QMap<QString, QString> RecordTableData::get_all_fields(int pos) const {
     if (pos < 0 || pos >= table.size())
         return QMap<QString, QString>();
-    return table.at(pos);
+    return table.at(pos).to_map();
 }
 
 QString RecordTableData::get_text(int pos) const {
     if (pos < 0 || pos >= table.size())
         return QString();
 
-    const QString fileName = folvaraconfig.get_folvadir() + "/base/" + get_field("dir", pos) + "/" +
-                             get_field("file", pos);
+    // Names that are not plain would read a file outside the note's directory; a note whose
+    // text is gone has none. Neither ends the program.
+    const QString dir = get_field("dir", pos);
+    const QString name = get_field("file", pos);
+    if (!is_plain_name(dir) || !is_plain_name(name))
+        return QString();
+    const QString fileName = folvaraconfig.get_folvadir() + "/base/" + dir + "/" + name;
 
     QFile file(fileName);
-    if (!file.exists())
-        critical_error("File " + fileName + " not found");
-    if (!file.open(QIODevice::ReadOnly))
-        critical_error("File " + fileName + " not readable. Check permission.");
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "File" << fileName << "can not be read";
+        return QString();
+    }
 
     QByteArray content = file.readAll();
     const qsizetype zero = content.indexOf('\0');
@@ -198,20 +198,24 @@ int RecordTableData::insert_new_record(int mode, int pos, QString name, QString 
     const QString noteDirectory = baseDirectory + "/" + dir;
     const QString textFileName = noteDirectory + "/text.html";
 
-    // A directory that cannot be made shows up as the text that cannot be written.
+    // A directory that cannot be made shows up as the text that cannot be written. Nothing of a
+    // note that could not be written whole is kept: the caller still has its text and tells the
+    // user.
     QDir(baseDirectory).mkdir(dir);
 
-    if (save_file_safely(textFileName, text.toUtf8(), false) != SafeSaveResult::Saved)
-        critical_error("Cant open file " + textFileName + " for write.");
-
-    if (!imagesDirectory.isEmpty()) {
-        copy_directory(imagesDirectory, noteDirectory);
-        remove_directory(imagesDirectory);
+    // Pictures first, the text last: the text names them. Pictures of the same name from the
+    // set win over those of the scratch directory.
+    const bool written =
+        (files.isEmpty() || save_files_to_directory(noteDirectory, files)) &&
+        (imagesDirectory.isEmpty() || copy_directory(imagesDirectory, noteDirectory)) &&
+        save_file_safely(textFileName, text.toUtf8(), false) == SafeSaveResult::Saved;
+    if (!written) {
+        qWarning().noquote() << "Cant write the new note into" << noteDirectory;
+        remove_directory(noteDirectory);
+        return -1;
     }
-
-    // Written last: pictures of the same name from the set win.
-    if (!files.isEmpty())
-        save_files_to_directory(noteDirectory, files);
+    if (!imagesDirectory.isEmpty())
+        remove_directory(imagesDirectory);
 
     const QString id = QString::number(folvaraconfig.get_lastidnum());
     folvaraconfig.inc_lastidnum();
@@ -235,7 +239,7 @@ int RecordTableData::insert_new_record(int mode, int pos, QString name, QString 
         row = pos + 1;
     row = std::clamp(row, 0, static_cast<int>(table.size()));
 
-    table.insert(row, fields);
+    table.insert(row, CompactRecord(fields));
     return row;
 }
 
@@ -246,7 +250,7 @@ void RecordTableData::edit_record(int pos, QString name, QString author, QString
     if (pos < 0 || pos >= table.size())
         critical_error("In recordtabledata unavailable record index " + QString::number(pos));
 
-    const QMap<QString, QString> &old = table.at(pos);
+    const CompactRecord &old = table.at(pos);
 
     QMap<QString, QString> fields;
     fields.insert("name", name);
@@ -258,7 +262,7 @@ void RecordTableData::edit_record(int pos, QString name, QString author, QString
     fields.insert("file", old.value("file"));
     fields.insert("id", old.value("id"));
 
-    table[pos] = fields;
+    table[pos] = CompactRecord(fields);
 }
 
 void RecordTableData::delete_record(int i) {
@@ -268,17 +272,24 @@ void RecordTableData::delete_record(int i) {
         return;
 
     const QString dir = get_field("dir", i);
-    if (is_plain_directory_name(dir)) {
+    if (is_plain_name(dir)) {
         const QString noteDirectory = folvaraconfig.get_folvadir() + "/base/" + dir;
         qDebug().noquote() << "Remove dir" << noteDirectory;
         remove_directory_to_trash(noteDirectory);
+        // A copy of unsaved typing would otherwise bring the deleted note back at the next start.
+        RecoveryCopy::remove(RecoveryCopy::default_directory(), dir);
     } else {
         qDebug().noquote() << "Record" << i << "has no directory of its own (dir" << dir
                            << "), nothing removed from disk";
     }
 
-    table.removeAt(i);
+    detach_record(i);
     qDebug() << "Delete record succesfull";
+}
+
+void RecordTableData::detach_record(int i) {
+    if (i >= 0 && i < table.size())
+        table.removeAt(i);
 }
 
 void RecordTableData::clear() {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "compactrecord.h"
+
 class XmlTextWriter;
 
 // The ordered notes of one branch: their fields in memory, their directories on disk.
@@ -28,6 +30,9 @@ public:
 
     // Appends one note as read from the base file, with every attribute it had there.
     void append_record(const QMap<QString, QString> &fields);
+    void append_record(CompactRecord record);
+    // Gives back the room a table keeps for growing, once it is read.
+    void squeeze();
 
     QDomDocument export_data_to_dom() const;
 
@@ -45,11 +50,15 @@ public:
     QString get_text(int pos) const;
     QMap<QString, QString> get_record_exemplar(int pos) const;
 
+    // The row of the new note, or -1 when its files could not be written (nothing is kept).
     int insert_new_record(int mode, int pos, QString name, QString author, QString url,
                           QString tags, QString text, QString imagesDirectory,
                           QMap<QString, QByteArray> files);
     void edit_record(int pos, QString name, QString author, QString url, QString tags);
+    // Removes the note and moves its directory to the trash.
     void delete_record(int i);
+    // Removes the note from the table only; its directory stays where it is.
+    void detach_record(int i);
     void clear();
 
     void moveup(int pos);
@@ -58,7 +67,7 @@ public:
 private:
     void setup_data_from_dom(QDomElement *domModel);
 
-    QList<QMap<QString, QString>> table;
+    QList<CompactRecord> table;
 };
 
 #endif // FOLVARA_RECORDTABLEDATA_H

@@ -42,10 +42,31 @@ quint64 entry_size(const QString &fileName) {
     return size;
 }
 
+// A file that someone already took out of the trash by hand is as good as deleted; ending
+// the program for it would lose the note being edited.
+void delete_from_trash(const QString &fullName) {
+    const QFileInfo info(fullName);
+    bool removed = true;
+    if (info.isDir() && !info.isSymLink())
+        removed = remove_directory(fullName);
+    else if (info.exists() || info.isSymLink())
+        removed = QFile::remove(fullName);
+    if (!removed)
+        critical_error("In trash monitoring can not delete file " + fullName);
+}
+
 } // namespace
 
 void remove_directory_to_trash(QString nameDirFrom) {
     const QString trashDirectory = folvaraconfig.get_trashdir();
+
+    // A link standing where a note directory should be is removed as a link: the files it
+    // points to belong to someone else.
+    if (QFileInfo(nameDirFrom).isSymLink()) {
+        qDebug().noquote() << "Remove link" << nameDirFrom;
+        QFile::remove(nameDirFrom);
+        return;
+    }
 
     const QDir dirFrom(nameDirFrom);
     const QStringList entries =
@@ -98,11 +119,16 @@ bool copy_file_to_trash(const QString &fileName, QString *target) {
 
     qDebug().noquote() << "Copy file from" << fileName << "to" << trashPath;
 
-    const bool linked = ::link(QFile::encodeName(fileName).constData(),
-                               QFile::encodeName(trashPath).constData()) == 0;
-    if (!linked && !QFile::copy(fileName, trashPath)) {
-        QFile::remove(trashPath);
-        return false;
+    // A hard link to a symbolic link would keep the link, not the text it led to; such a file
+    // and a file on another file system are copied, and the copy is checked like any save.
+    const bool linked =
+        !QFileInfo(fileName).isSymLink() && ::link(QFile::encodeName(fileName).constData(),
+                                                   QFile::encodeName(trashPath).constData()) == 0;
+    if (!linked) {
+        QFile source(fileName);
+        if (!source.open(QIODevice::ReadOnly) ||
+            save_file_safely(trashPath, source.readAll(), false) != SafeSaveResult::Saved)
+            return false;
     }
 
     trashmonitoring.add_file(trashName);
@@ -150,6 +176,18 @@ void TrashMonitoring::add_file(QString filename) {
     data.fileTime = QDateTime::currentSecsSinceEpoch();
     data.fileSize = entry_size(path + "/" + filename);
 
+    // A single file larger than the whole limit could never be kept, and keeping it for a
+    // moment would evict everything older: at a large base every save of the base file would
+    // empty the trash, deleted notes included. Such a file alone is let go.
+    const quint64 maxSize = static_cast<quint64>(folvaraconfig.get_trashsize()) * 1000000ULL;
+    if (data.fileSize > maxSize) {
+        qDebug().noquote() << "File" << filename << "of" << data.fileSize
+                           << "bytes is larger than the whole trash, not kept";
+        delete_from_trash(path + "/" + filename);
+        update();
+        return;
+    }
+
     dirSize += data.fileSize;
     filesTable.prepend(data);
 
@@ -173,17 +211,7 @@ void TrashMonitoring::remove_oldes_file() {
     const QString fullName = path + "/" + oldest.fileName;
 
     qDebug().noquote() << "Remove file" << fullName << "from trash";
-
-    // A file that someone already took out of the trash by hand is as good as deleted; ending
-    // the program for it would lose the note being edited.
-    const QFileInfo info(fullName);
-    bool removed = true;
-    if (info.isDir() && !info.isSymLink())
-        removed = remove_directory(fullName);
-    else if (info.exists() || info.isSymLink())
-        removed = QFile::remove(fullName);
-    if (!removed)
-        critical_error("In trash monitoring can not delete file " + fullName);
+    delete_from_trash(fullName);
 
     dirSize -= oldest.fileSize;
     filesTable.removeLast();

@@ -43,16 +43,22 @@ public:
     void set_file_name(QString fileName);
     QString get_file_name();
 
+    // False when the text could not be shown as formatted text: it is shown as plain text, the
+    // editor is bound to no file, and take_load_problem() says why.
     bool load_textarea();
+    QString take_load_problem();
     bool save_textarea();
     // Mode 0 writes the pictures only; mode 1 also deletes the PNG files the text no longer uses.
     bool save_textarea_images(int mode);
     // Saves text and pictures when a note is bound and the text was changed.
-    void save_textarea_full();
+    // False when the text or a picture could not be written; the user has been told.
+    bool save_textarea_full();
 
     // Shows text that belongs to no file.
     void set_textarea(QString text);
     QString get_textarea();
+    // HTML exported by a text document, in the form a save writes it; usable from any thread.
+    static QString storage_html(const QString &exportedHtml);
     QTextDocument *get_textarea_document();
 
     void set_textarea_modified(bool modify);
@@ -63,6 +69,9 @@ public:
     void update_indentline_geometry();
 
 signals:
+    // The text and pictures of the note in that directory were saved.
+    void textarea_saved(QString workDirectory);
+
     void send_set_textindent_pos(int i);
     void send_set_leftindent_pos(int i);
     void send_set_rightindent_pos(int i);
@@ -167,6 +176,7 @@ private:
     void assembly_buttons();
     void assembly();
     void seed_random_generator();
+    void show_save_error(const QString &fileName, const QString &reason);
 
     QToolButton *create_tool_button(const QString &name, const QString &statusTip,
                                     const QString &iconFile);
@@ -180,6 +190,15 @@ private:
     void replace_paragraph_format(int from, int to, const QTextBlockFormat &format);
     // Only a left margin of 0 and left alignment.
     void reset_paragraphs(int from, int to);
+
+    // One step of a ruler drag: the paragraphs get the format, in the drag's one undo step.
+    void apply_indent_drag(const QTextBlockFormat &format);
+    // Inside tables: the character formats of the selected text only, cell by cell.
+    void reset_character_formats(const QTextCursor &selection);
+    void reset_character_formats(int start, int end);
+    bool selection_touches_table(const QTextCursor &selection) const;
+    // Shows the tools that change the text as usable or not.
+    void set_editing_tools_enabled(bool enabled);
 
     void format_to_list(QTextListFormat::Style setFormat);
     void align_text(Qt::AlignmentFlag mode);
@@ -203,6 +222,7 @@ private:
 
     QString workDirectory;
     QString workFileName;
+    QString loadProblem;
 
     QString currentFontFamily;
     int currentFontSize;
@@ -211,6 +231,8 @@ private:
     int currentTextIndent;
     int currentLeftIndent;
     int currentRightIndent;
+    // Between the first step of a ruler drag and the mouse release.
+    bool flagIndentDragStarted;
 
     EditorFindDialog *findDialog;
 

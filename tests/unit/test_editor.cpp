@@ -23,6 +23,7 @@
 #include "editortestsupport.h"
 #include "editortextarea.h"
 #include "main.h"
+#include "modalscript.h"
 #include "testsupport.h"
 
 namespace {
@@ -197,7 +198,7 @@ TEST_F(EditorCoreTest, PicturesAreWrittenOnceAndNeverOverwritten) {
     EXPECT_EQ(messages.count("Save image data to file"), 1);
 }
 
-TEST_F(EditorCoreTest, FullSaveDeletesUnusedPngFilesOnly) {
+TEST_F(EditorCoreTest, FullSaveTrashesUnusedPngFilesOnly) {
     write_file(noteDir + "/used.png", png_bytes(Qt::blue));
     write_file(noteDir + "/old.png", png_bytes(Qt::blue));
     write_file(noteDir + "/OLD.PNG", png_bytes(Qt::blue));
@@ -214,8 +215,9 @@ TEST_F(EditorCoreTest, FullSaveDeletesUnusedPngFilesOnly) {
 
     EXPECT_EQ(note_files(noteDir), (QStringList{".hidden.png", "OLD.PNG", "notes.txt", "sub.png",
                                                 "text.html", "used.png"}));
-    // Unused pictures are deleted, not kept: only the previous text is in the trash.
-    EXPECT_EQ(trashFiles().size(), 1);
+    // The unused picture went to the trash beside the previous text.
+    EXPECT_EQ(trashFiles().size(), 2);
+    EXPECT_EQ(QDir(trashDir()).entryList({"*_old.png"}, QDir::Files).size(), 1);
 }
 
 TEST_F(EditorCoreTest, PicturesInTablesAreSavedToo) {
@@ -276,7 +278,7 @@ TEST_F(EditorCoreTest, ReadOnlyTextLooksGreyedAndTakesNoTyping) {
               app.color(QPalette::Active, QPalette::Base));
 }
 
-TEST_F(EditorCoreTest, FailuresEndTheProgram) {
+TEST_F(EditorCoreTest, MisuseEndsTheProgram) {
     make_editor();
     EXPECT_FATAL(editor->set_work_directory(noteDir + "/missing"),
                  "Skrivo: Can not set work directory to .*/missing\\. Directory not exists\\.");
@@ -297,7 +299,32 @@ TEST_F(EditorCoreTest, FailuresEndTheProgram) {
     ASSERT_TRUE(QDir().mkpath(noteDir + "/text.html"));
     EXPECT_FATAL(editor->load_textarea(),
                  "Skrivo: File .*/text.html not readable\\. Check permission\\.");
-    EXPECT_FATAL(editor->save_textarea(), "Skrivo: Cant open file .*/text.html for write\\.");
+}
+
+TEST_F(EditorCoreTest, TextThatCannotBeWrittenStaysModifiedAndIsTold) {
+    const QByteArray original = "<p>kept</p>";
+    open_note(original);
+    QTest::keyClicks(text_area(), "x");
+    // A directory in the place of the text file cannot be replaced by a file.
+    ASSERT_TRUE(QFile::remove(noteDir + "/text.html"));
+    ASSERT_TRUE(QDir().mkpath(noteDir + "/text.html"));
+    {
+        ModalScript script;
+        script.then(close_window);
+        EXPECT_FALSE(editor->save_textarea_full());
+        ASSERT_EQ(script.seen.size(), 1);
+        EXPECT_TRUE(script.seen[0].startsWith("Note not saved: The note could not be saved to "
+                                              "the file\n" +
+                                              noteDir + "/text.html\n"))
+            << qPrintable(script.seen[0]);
+    }
+    EXPECT_TRUE(editor->get_textarea_modified());
+    EXPECT_TRUE(document()->toPlainText().contains("x"));
+
+    ASSERT_TRUE(QDir(noteDir + "/text.html").removeRecursively());
+    EXPECT_TRUE(editor->save_textarea_full());
+    EXPECT_FALSE(editor->get_textarea_modified());
+    EXPECT_TRUE(read_file(noteDir + "/text.html").contains("x"));
 }
 
 TEST_F(EditorCoreTest, TextThatCannotKeepItsPreviousVersionIsNotReplaced) {
@@ -306,9 +333,16 @@ TEST_F(EditorCoreTest, TextThatCannotKeepItsPreviousVersionIsNotReplaced) {
     QTest::keyClicks(text_area(), "x");
     ASSERT_TRUE(QDir(trashDir()).removeRecursively());
 
-    EXPECT_FATAL(editor->save_textarea_full(),
-                 "Skrivo: Can not keep the previous text of .*/text.html in the trash");
+    {
+        ModalScript script;
+        script.then(close_window);
+        EXPECT_FALSE(editor->save_textarea_full());
+        ASSERT_EQ(script.seen.size(), 1);
+        EXPECT_TRUE(script.seen[0].contains("could not be kept in the trash"))
+            << qPrintable(script.seen[0]);
+    }
     EXPECT_EQ(read_file(noteDir + "/text.html"), original);
+    EXPECT_TRUE(editor->get_textarea_modified());
 }
 
 } // namespace
