@@ -27,6 +27,7 @@
 #include "metaeditor.h"
 #include "notetextcache.h"
 #include "recordtabledata.h"
+#include "resourcefiles.h"
 #include "treeitem.h"
 #include "visibletext.h"
 
@@ -91,14 +92,14 @@ void FindScreen::setup_toolsline() {
 
     wordRegard = new QComboBox(this);
     wordRegard->setObjectName("wordregard");
-    wordRegard->addItem(QIcon("resource/pic/find_in_base_any.svg"), tr("Any word"));
-    wordRegard->addItem(QIcon("resource/pic/find_in_base_all.svg"), tr("All words"));
+    wordRegard->addItem(load_icon("resource/pic/find_in_base_any.svg"), tr("Any word"));
+    wordRegard->addItem(load_icon("resource/pic/find_in_base_all.svg"), tr("All words"));
     wordRegard->setCurrentIndex(folvaraconfig.get_findscreen_wordregard());
 
     howExtract = new QComboBox(this);
     howExtract->setObjectName("howextract");
-    howExtract->addItem(QIcon("resource/pic/find_in_base_separate.svg"), tr("Whole words"));
-    howExtract->addItem(QIcon("resource/pic/find_in_base_substring.svg"), tr("Substring"));
+    howExtract->addItem(load_icon("resource/pic/find_in_base_separate.svg"), tr("Whole words"));
+    howExtract->addItem(load_icon("resource/pic/find_in_base_substring.svg"), tr("Substring"));
     howExtract->setCurrentIndex(folvaraconfig.get_findscreen_howextract());
 
     closeButton = new QToolButton(this);
