@@ -440,6 +440,92 @@ The text stays in the editor; the next save tries again.</source>
     </message>
 </context>
 <context>
+    <name>FindScreen</name>
+    <message>
+        <source>Find</source>
+        <translation>Найти</translation>
+    </message>
+    <message>
+        <source>Any word</source>
+        <translation>Любое слово</translation>
+    </message>
+    <message>
+        <source>All words</source>
+        <translation>Все слова</translation>
+    </message>
+    <message>
+        <source>Whole words</source>
+        <translation>Слова целиком</translation>
+    </message>
+    <message>
+        <source>Substring</source>
+        <translation>Подстрока</translation>
+    </message>
+    <message>
+        <source>Find in: </source>
+        <translation>Искать в: </translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Заголовок</translation>
+    </message>
+    <message>
+        <source>Author(s)</source>
+        <translation>Автор(ы)</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Tags</source>
+        <translation>Метки</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Текст</translation>
+    </message>
+    <message>
+        <source>Cannot start find process</source>
+        <translation>Невозможно начать поиск</translation>
+    </message>
+    <message>
+        <source>Verify that you selected fields for search for starting find process.</source>
+        <translation>Отметьте поля, в которых нужно искать, чтобы начать поиск.</translation>
+    </message>
+    <message>
+        <source>Can not start find process</source>
+        <translation>Не удаётся начать поиск</translation>
+    </message>
+    <message>
+        <source>The search request is too short. Enter at least one word.</source>
+        <translation>Поисковый запрос слишком короткий. Введите хотя бы одно слово.</translation>
+    </message>
+    <message>
+        <source>Search...</source>
+        <translation>Поиск...</translation>
+    </message>
+</context>
+<context>
+    <name>FindTableWidget</name>
+    <message>
+        <source>Title</source>
+        <translation>Заголовок</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Подробности</translation>
+    </message>
+    <message>
+        <source>The branch of this search result no longer exists.</source>
+        <translation>Ветки этого результата поиска больше нет.</translation>
+    </message>
+    <message>
+        <source>The note of this search result no longer exists.</source>
+        <translation>Заметки этого результата поиска больше нет.</translation>
+    </message>
+</context>
+<context>
     <name>InfoFieldEnter</name>
     <message>
         <source>Show or hide the author, URL and tags</source>
