@@ -15,6 +15,8 @@ class QFontComboBox;
 class QKeyEvent;
 class QTextBlockFormat;
 class QTextCharFormat;
+class QTextTable;
+class QTextTableCell;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
@@ -180,6 +182,9 @@ private:
     void replace_paragraph_format(int from, int to, const QTextBlockFormat &format);
     // Only a left margin of 0 and left alignment.
     void reset_paragraphs(int from, int to);
+
+    // The table at the cursor when the text may be edited, and optionally the cell there.
+    QTextTable *table_for_command(QTextTableCell *cell = nullptr);
 
     void format_to_list(QTextListFormat::Style setFormat);
     void align_text(Qt::AlignmentFlag mode);
