@@ -8,7 +8,7 @@ run_packages=(
   qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
 )
-test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool xauth)
+test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool xauth dbus-daemon at-spi2-core python3-pyatspi)
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = "test" ]; then

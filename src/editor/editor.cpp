@@ -155,6 +155,8 @@ QToolButton *Editor::create_tool_button(const QString &name, const QString &stat
     auto *button = new QToolButton(this);
     button->setObjectName("editor_tb_" + name);
     button->setStatusTip(statusTip);
+    // An icon-only button has no text for assistive technology to name it by.
+    button->setAccessibleName(statusTip);
     button->setIcon(QIcon(iconFile));
     return button;
 }
@@ -1276,7 +1278,10 @@ void Editor::on_createtable_clicked() {
     format.setPadding(0);
     format.setCellPadding(0);
     format.setCellSpacing(-1);
-    textArea->textCursor().insertTable(form.get_rows(), form.get_columns(), format);
+    // The user goes on typing in the first cell.
+    QTextCursor cursor = textArea->textCursor();
+    cursor.insertTable(form.get_rows(), form.get_columns(), format);
+    textArea->setTextCursor(cursor);
 }
 
 void Editor::on_table_remove_row_clicked() {

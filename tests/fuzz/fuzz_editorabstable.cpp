@@ -19,8 +19,12 @@ namespace {
 
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
+// With an external document type, as the rich-text document writes it, the reader leaves entity
+// references it does not know to that type instead of failing; the re-read must do the same.
 QString wrapped(const QString &table) {
-    return "<html><body>" + table + "</body></html>";
+    return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" "
+           "\"http://www.w3.org/TR/REC-html40/strict.dtd\">\n<html><body>" +
+           table + "</body></html>";
 }
 
 // The cells of two grids agree in type, reference, span attributes and content.

@@ -121,6 +121,7 @@ TEST_F(EditorTables, CreateOffersDefaultsAndGivesTheNewTableFormat) {
     EXPECT_EQ(format.padding(), 0);
     EXPECT_EQ(format.cellPadding(), 0);
     EXPECT_EQ(format.cellSpacing(), -1);
+    EXPECT_EQ(text_area()->textCursor().currentTable(), table);
 
     // The format survives the note's file.
     ASSERT_TRUE(editor->save_textarea());
