@@ -296,3 +296,26 @@ TEST_F(EditorTables, SplitRefusesSeveralCellsAndUnreadableTables) {
 }
 
 } // namespace
+
+namespace {
+
+// Split by 1 x 1 still rewrites the table from the grid: the document comes out as it was, with
+// no paragraph gained or lost around the table, wherever it stands.
+TEST_F(EditorTables, SplitByOneRewritesTheTableUnchanged) {
+    for (const char *html :
+         {"<html><body><table border=\"1\" cellspacing=\"-1\" width=\"50%\"><tr><td>a</td>"
+          "<td rowspan=\"2\"><b>b</b></td></tr><tr><td>c</td></tr></table></body></html>",
+          "<html><body><p>x</p><table border=\"1\"><tr><td colspan=\"2\">a</td></tr><tr>"
+          "<td>c</td><td>d</td></tr></table><p>y</p></body></html>"}) {
+        SCOPED_TRACE(html);
+        text_area()->setHtml(html);
+        const QString before = document()->toHtml();
+        ModalScript script;
+        script.then(split_answer(1, 1));
+        cursor_in_cell(1, 0);
+        tool("table_split_cell")->click();
+        EXPECT_EQ(document()->toHtml(), before);
+    }
+}
+
+} // namespace
