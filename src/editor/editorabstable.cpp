@@ -250,9 +250,8 @@ bool EditorAbsTable::grid_is_consistent() {
                 const int sx = cell.get_ref_super_cell_x();
                 const int sy = cell.get_ref_super_cell_y();
                 if (!inside(sx, sy) ||
-                    cells[sx][sy].get_cell_type() != EditorAbsTableCell::IS_SUPER_CELL ||
-                    x < sx || y < sy ||
-                    x - sx >= span_size(span_value(cells[sx][sy], "colspan")) ||
+                    cells[sx][sy].get_cell_type() != EditorAbsTableCell::IS_SUPER_CELL || x < sx ||
+                    y < sy || x - sx >= span_size(span_value(cells[sx][sy], "colspan")) ||
                     y - sy >= span_size(span_value(cells[sx][sy], "rowspan")) ||
                     !cell.get_html_property_map().isEmpty() || !cell.get_value().isEmpty())
                     return fail(tr("Detect bad table structure"));
@@ -344,7 +343,8 @@ bool EditorAbsTable::split_single_cell_by_horisontal(int x, int y, int div) {
             EditorAbsTableCell &added = cells[x + 1][i];
             const int cellType = cell.get_cell_type();
             if (cellType == EditorAbsTableCell::IS_NULL_CELL)
-                return fail(tr("Detect null cell while split by horisontal cell %1 %2").arg(x).arg(i));
+                return fail(
+                    tr("Detect null cell while split by horisontal cell %1 %2").arg(x).arg(i));
 
             if (i == y) {
                 if (cellType != EditorAbsTableCell::IS_NORMAL_CELL &&
@@ -450,8 +450,8 @@ bool EditorAbsTable::split_merged_cell_by_horisontal(int x, int y) {
 bool EditorAbsTable::split_single_cell_by_vertical(int x1, int x2, int y, int div) {
     if (!is_valid() || !inside(x1, y) || !inside(x2, y) || x1 > x2 || div < 1)
         return fail(tr("Detect bad table structure"));
-    qDebug() << "Internal table before split cells (" << x1 << "," << y << ")-(" << x2 << ","
-             << y << ") to" << div << "by vertical";
+    qDebug() << "Internal table before split cells (" << x1 << "," << y << ")-(" << x2 << "," << y
+             << ") to" << div << "by vertical";
     print_internal_table();
     for (int x = x1; x <= x2; ++x) {
         const int rowspan = get_cell_rowspan(x, y);
@@ -475,7 +475,8 @@ bool EditorAbsTable::split_single_cell_by_vertical(int x1, int x2, int y, int di
             EditorAbsTableCell &added = cells[i][y + 1];
             const int cellType = cell.get_cell_type();
             if (cellType == EditorAbsTableCell::IS_NULL_CELL)
-                return fail(tr("Detect null cell while split by vertical cell %1 %2").arg(i).arg(y));
+                return fail(
+                    tr("Detect null cell while split by vertical cell %1 %2").arg(i).arg(y));
 
             if (i >= x1 && i <= x2) {
                 if (cellType != EditorAbsTableCell::IS_NORMAL_CELL &&

@@ -80,8 +80,8 @@ void EditorSplitCellForm::setup_signals() {
 }
 
 void EditorSplitCellForm::place_direction(QGridLayout *grid, int row, QLabel *pictogram,
-                                          QLabel *label, int fix, QSpinBox *spin,
-                                          QLabel *fixLabel, QCheckBox *check) {
+                                          QLabel *label, int fix, QSpinBox *spin, QLabel *fixLabel,
+                                          QCheckBox *check) {
     grid->addWidget(pictogram, row, 0);
     grid->addWidget(label, row, 1);
     if (fix == 0) {
@@ -97,10 +97,10 @@ void EditorSplitCellForm::place_direction(QGridLayout *grid, int row, QLabel *pi
 
 void EditorSplitCellForm::assembly() {
     auto *grid = new QGridLayout();
-    place_direction(grid, 0, labelPictogramH, labelH, fixHSplit, numSplitH,
-                    checkboxLabelFixHSplit, checkboxFixHSplit);
-    place_direction(grid, 1, labelPictogramV, labelV, fixVSplit, numSplitV,
-                    checkboxLabelFixVSplit, checkboxFixVSplit);
+    place_direction(grid, 0, labelPictogramH, labelH, fixHSplit, numSplitH, checkboxLabelFixHSplit,
+                    checkboxFixHSplit);
+    place_direction(grid, 1, labelPictogramV, labelV, fixVSplit, numSplitV, checkboxLabelFixVSplit,
+                    checkboxFixVSplit);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -182,8 +182,8 @@ TEST_F(TablesTest, CreateMergeSplitAndSwitchNotesKeepsTheSpans) {
 
     // A 3 x 3 table; the cursor stands in its first cell.
     ASSERT_TRUE(clickButton("Create a new table"));
-    ASSERT_TRUE(answerDialog("Create a new table",
-                             {"ctrl+a", "3", "Tab", "ctrl+a", "3", "Return"}, window));
+    ASSERT_TRUE(answerDialog("Create a new table", {"ctrl+a", "3", "Tab", "ctrl+a", "3", "Return"},
+                             window));
     // The first two cells of the first row merged.
     ASSERT_TRUE(xdotool({"type", "A"}));
     ASSERT_TRUE(xdotool({"key", "shift+Right"}));

@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     const int columns = 1 + data[0] % 8;
     const int rows = 1 + data[1] % 8;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + header),
-                                           qsizetype(size - header));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char *>(data + header), qsizetype(size - header));
     // A document type may declare entities or attribute defaults that a re-read without it
     // would not know.
     const bool canReread = !text.contains("<!ENTITY") && !text.contains("<!ATTLIST");

@@ -32,15 +32,15 @@ int span_size(const EditorAbsTableCell &cell, const char *name) {
             const int type = cell.get_cell_type();
             if (type == EditorAbsTableCell::IS_NORMAL_CELL) {
                 if (span_size(cell, "colspan") != 1 || span_size(cell, "rowspan") != 1)
-                    return ::testing::AssertionFailure() << "normal cell with a span at " << x
-                                                         << "," << y;
+                    return ::testing::AssertionFailure()
+                           << "normal cell with a span at " << x << "," << y;
                 ++owners[x][y];
             } else if (type == EditorAbsTableCell::IS_SUPER_CELL) {
                 const int w = span_size(cell, "colspan");
                 const int h = span_size(cell, "rowspan");
                 if (x + w > columns || y + h > rows)
-                    return ::testing::AssertionFailure() << "span beyond the grid at " << x << ","
-                                                         << y;
+                    return ::testing::AssertionFailure()
+                           << "span beyond the grid at " << x << "," << y;
                 for (int i = x; i < x + w; ++i)
                     for (int j = y; j < y + h; ++j) {
                         ++owners[i][j];
@@ -50,13 +50,13 @@ int span_size(const EditorAbsTableCell &cell, const char *name) {
                         if (sub.get_cell_type() != EditorAbsTableCell::IS_SUB_CELL ||
                             sub.get_ref_super_cell_x() != x || sub.get_ref_super_cell_y() != y)
                             return ::testing::AssertionFailure()
-                                   << "position " << i << "," << j << " is not a sub cell of "
-                                   << x << "," << y;
+                                   << "position " << i << "," << j << " is not a sub cell of " << x
+                                   << "," << y;
                     }
             } else if (type == EditorAbsTableCell::IS_SUB_CELL) {
                 if (!cell.get_html_property_map().isEmpty() || !cell.get_value().isEmpty())
-                    return ::testing::AssertionFailure() << "sub cell with content at " << x
-                                                         << "," << y;
+                    return ::testing::AssertionFailure()
+                           << "sub cell with content at " << x << "," << y;
             } else {
                 return ::testing::AssertionFailure() << "null cell at " << x << "," << y;
             }
@@ -64,9 +64,8 @@ int span_size(const EditorAbsTableCell &cell, const char *name) {
     for (int x = 0; x < columns; ++x)
         for (int y = 0; y < rows; ++y)
             if (owners[x][y] != 1)
-                return ::testing::AssertionFailure()
-                       << "position " << x << "," << y << " belongs to " << owners[x][y]
-                       << " cells";
+                return ::testing::AssertionFailure() << "position " << x << "," << y
+                                                     << " belongs to " << owners[x][y] << " cells";
     return ::testing::AssertionSuccess();
 }
 
@@ -114,18 +113,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "<table><tr><td rowspan=\"2\">a</td><td>b</td></tr><tr><td>c</td></tr></table>",
                  true, "SN/UN"},
         ReadCase{"NonNumericSpanIsOne", 2, 1,
-                 "<table><tr><td colspan=\"x\">a</td><td rowspan=\"-4\">b</td></tr></table>",
-                 true, "NN"},
+                 "<table><tr><td colspan=\"x\">a</td><td rowspan=\"-4\">b</td></tr></table>", true,
+                 "NN"},
         ReadCase{"NestedTableCountsOnce", 2, 1,
                  "<table><tr><td><table><tr><td>1</td><td>2</td><td>3</td></tr></table></td>"
                  "<td>b</td></tr></table>",
                  true, "NN"},
-        ReadCase{"TooManyCellsInRow", 2, 1, "<table><tr><td>a</td><td>b</td><td>c</td></tr></table>",
-                 false, ""},
+        ReadCase{"TooManyCellsInRow", 2, 1,
+                 "<table><tr><td>a</td><td>b</td><td>c</td></tr></table>", false, ""},
         ReadCase{"TooManyRows", 1, 1, "<table><tr><td>a</td></tr><tr><td>b</td></tr></table>",
                  false, ""},
-        ReadCase{"ColspanBeyondGrid", 2, 1, "<table><tr><td>a</td><td colspan=\"2\">b</td></tr></table>",
-                 false, ""},
+        ReadCase{"ColspanBeyondGrid", 2, 1,
+                 "<table><tr><td>a</td><td colspan=\"2\">b</td></tr></table>", false, ""},
         ReadCase{"RowspanBeyondGrid", 1, 2,
                  "<table><tr><td rowspan=\"3\">a</td></tr><tr></tr></table>", false, ""},
         ReadCase{"HugeSpan", 1, 1, "<table><tr><td colspan=\"2147483647\">a</td></tr></table>",
@@ -182,11 +181,13 @@ TEST(GridWriting, AttributesInNameOrderAndRoundTrip) {
 
 TEST(GridWriting, AttributeValuesCannotBreakTheMarkup) {
     EditorAbsTable grid(
-        1, 1, exported("<table><tr><td style=\"font-family:&quot;A&amp;B&quot;\">x</td></tr></table>"));
+        1, 1,
+        exported("<table><tr><td style=\"font-family:&quot;A&amp;B&quot;\">x</td></tr></table>"));
     ASSERT_TRUE(grid.is_valid());
     EXPECT_EQ(grid.get_cell(0, 0).get_html_property("style"), "font-family:\"A&B\"");
     const QString written = grid.get_table();
-    EXPECT_TRUE(written.contains("style=\"font-family:&quot;A&amp;B&quot;\"")) << qPrintable(written);
+    EXPECT_TRUE(written.contains("style=\"font-family:&quot;A&amp;B&quot;\""))
+        << qPrintable(written);
     EditorAbsTable again(1, 1, exported(written));
     ASSERT_TRUE(again.is_valid());
     EXPECT_EQ(again.get_cell(0, 0).get_html_property("style"), "font-family:\"A&B\"");
@@ -265,8 +266,7 @@ TEST(GridSplit, RefusedSplitsReportTheirReason) {
                                 "with colspan>2");
     EXPECT_FALSE(grid.is_valid());
 
-    EditorAbsTable wide(
-        2, 1, exported("<table><tr><td colspan=\"2\">a</td></tr></table>"));
+    EditorAbsTable wide(2, 1, exported("<table><tr><td colspan=\"2\">a</td></tr></table>"));
     EXPECT_FALSE(wide.split_single_cell_by_horisontal(0, 0, 2));
     EXPECT_EQ(wide.get_error(), "Cell (0,0) can not split by horisontal to 2 parts. Method "
                                 "split_single_cell_by_horisontal().");

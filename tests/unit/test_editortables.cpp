@@ -155,9 +155,8 @@ TEST_F(EditorTables, CancelledOrReadOnlyCommandsChangeNothing) {
     editor->set_textarea_editable(false);
     cursor_in_cell(0, 0);
     ModalScript none;
-    for (const char *name : {"createtable", "table_remove_row", "table_remove_col",
-                             "table_add_row", "table_add_col", "table_merge_cells",
-                             "table_split_cell"})
+    for (const char *name : {"createtable", "table_remove_row", "table_remove_col", "table_add_row",
+                             "table_add_col", "table_merge_cells", "table_split_cell"})
         tool(name)->click();
     EXPECT_EQ(document()->toHtml(), before);
 }
@@ -277,8 +276,9 @@ TEST_F(EditorTables, SplitRefusesSeveralCellsAndUnreadableTables) {
     QTextTable *table = insert_table(2, 2);
     const QString before = document()->toHtml();
     ModalScript script;
-    script.then([](QWidget *window) { click_box_button(window, "OK"); })
-        .then([](QWidget *window) { click_box_button(window, "OK"); });
+    script.then([](QWidget *window) { click_box_button(window, "OK"); }).then([](QWidget *window) {
+        click_box_button(window, "OK");
+    });
     select(table->cellAt(0, 0).firstCursorPosition().position(),
            table->cellAt(1, 0).firstCursorPosition().position());
     tool("table_split_cell")->click();
@@ -291,8 +291,8 @@ TEST_F(EditorTables, SplitRefusesSeveralCellsAndUnreadableTables) {
     cursor_in_cell(0, 0);
     tool("table_split_cell")->click();
     EXPECT_EQ(document()->toHtml(), unreadable);
-    EXPECT_EQ(script.seen,
-              QStringList({"Split cell: Select a single cell.", "Split cell: Detect bad table structure"}));
+    EXPECT_EQ(script.seen, QStringList({"Split cell: Select a single cell.",
+                                        "Split cell: Detect bad table structure"}));
 }
 
 } // namespace
