@@ -143,8 +143,14 @@ QAction *create_action(QObject *parent, const QString &text, const QString &stat
 
 void insert_action_as_button(QToolBar *tools_line, QAction *action) {
     tools_line->addAction(action);
-    if (auto *button = qobject_cast<QToolButton *>(tools_line->widgetForAction(action)))
+    if (auto *button = qobject_cast<QToolButton *>(tools_line->widgetForAction(action))) {
         button->setAutoRaise(false);
+        // The button shows only its icon: the longer status tip tells what it does, also to a
+        // screen reader.
+        const QString tip = action->statusTip().isEmpty() ? action->toolTip() : action->statusTip();
+        button->setToolTip(tip);
+        button->setAccessibleName(tip);
+    }
 }
 
 int imin(int x1, int x2) {

@@ -11,6 +11,10 @@
 #include "singleinstance.h"
 #include "trashmonitoring.h"
 
+// The message handler comes first, so that the lines of the work-directory search wait for
+// printdebugmessages instead of going to standard error unasked.
+static const bool messageHandlerInstalled = (install_message_handler(), true);
+
 // Constructed before main in this order: the work directory first, then conf.ini inside it,
 // then the trash keeper that takes its limits from conf.ini.
 GlobalParameters globalParameters;
@@ -24,16 +28,28 @@ int main(int argc, char **argv) {
 
     Q_INIT_RESOURCE(folvara);
 
-    install_message_handler();
+    Q_UNUSED(messageHandlerInstalled);
+    flush_early_messages();
+
+    const QString noDisplay = display_unavailable_reason();
+    if (!noDisplay.isEmpty()) {
+        fprintf(stderr, "%s\n", noDisplay.toLocal8Bit().constData());
+        fflush(stderr);
+        return 1;
+    }
 
     QApplication app(argc, argv);
 
     SingleInstance instance(QCoreApplication::applicationFilePath());
     if (instance.isRunning()) {
+        // A window hidden in the tray is easy to lose: the running program is asked to show it.
+        if (!instance.ask_running_instance_to_show())
+            qDebug() << "The running exemplar did not answer";
         printf("Another Folvara exemplar is running.\n");
         fflush(stdout);
         return 0;
     }
+    instance.listen();
 
     const QString langFileName = globalParameters.getWorkDirectory() +
                                  "/resource/translations/folvara_" +
@@ -63,6 +79,8 @@ int main(int argc, char **argv) {
         win.show();
 
         QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
+        QObject::connect(&instance, &SingleInstance::show_requested, &win,
+                         &MainWindow::bring_to_front);
 
         exitCode = app.exec();
     }

@@ -25,8 +25,16 @@ extern QObject *pMainWindow;
 // Prints a message when printdebugmessages is on; the setting is read for every message.
 void myMessageOutput(QtMsgType type, const char *msg);
 
-// Routes all Qt messages through myMessageOutput.
+// Routes all Qt messages through myMessageOutput. Messages from before the settings are read are
+// kept until then and printed only if printdebugmessages asks for them; critical and fatal
+// messages are always printed.
 void install_message_handler();
+
+// Prints or drops the messages kept back from before the settings were read.
+void flush_early_messages();
+
+// The reason why no window can be shown on this desktop, or empty when one can.
+QString display_unavailable_reason();
 
 // Reports an unrecoverable error and ends the process with exit status 1.
 [[noreturn]] void critical_error(const QString &message);

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QList>
 #include <QMessageBox>
+#include <QPair>
 #include <QPushButton>
 #include <QRecursiveMutex>
 #include <QTextEdit>
@@ -14,39 +16,84 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "appconfig.h"
 
+#include <xcb/xcb.h>
+
 QObject *pMainWindow = nullptr;
 
-void myMessageOutput(QtMsgType type, const char *msg) {
-    // Qt may report from its own threads; the settings object is not meant for concurrent use.
+namespace {
+
+const char *message_prefix(QtMsgType type) {
+    switch (type) {
+    case QtWarningMsg:
+        return "[WRN] ";
+    case QtCriticalMsg:
+        return "[CRERR] ";
+    case QtFatalMsg:
+        return "[FTERR] ";
+    default:
+        return "[DBG] ";
+    }
+}
+
+// Lines from before conf.ini is read (the work-directory search) wait here until the setting
+// that decides about them is known.
+QList<QPair<QtMsgType, QByteArray>> &early_messages() {
+    static QList<QPair<QtMsgType, QByteArray>> messages;
+    return messages;
+}
+
+void print_message(QtMsgType type, const char *msg) {
+    fprintf(stderr, "%s%s\n", message_prefix(type), msg);
+    fflush(stderr);
+}
+
+// Qt may report from its own threads; the settings object is not meant for concurrent use.
+QRecursiveMutex &message_mutex() {
     static QRecursiveMutex mutex;
-    QMutexLocker locker(&mutex);
+    return mutex;
+}
 
-    const bool printing =
-        AppConfig::global_instance_alive() && folvaraconfig.get_printdebugmessages();
+// Once the settings are known, the lines kept back are printed or dropped by them.
+void release_early_messages() {
+    const auto waiting = std::exchange(early_messages(), {});
+    if (!folvaraconfig.get_printdebugmessages())
+        return;
+    for (const auto &[type, text] : waiting)
+        print_message(type, text.constData());
+}
 
-    if (printing) {
-        switch (type) {
-        case QtWarningMsg:
-            fprintf(stderr, "[WRN] %s\n", msg);
-            break;
-        case QtCriticalMsg:
-            fprintf(stderr, "[CRERR] %s\n", msg);
-            break;
-        case QtFatalMsg:
-            fprintf(stderr, "[FTERR] %s\n", msg);
-            break;
-        default:
-            fprintf(stderr, "[DBG] %s\n", msg);
-            break;
-        }
-        fflush(stderr);
+} // namespace
+
+void myMessageOutput(QtMsgType type, const char *msg) {
+    QMutexLocker locker(&message_mutex());
+
+    // A critical or fatal message explains why the program cannot go on (no display, a broken
+    // platform plugin); keeping it back would leave the user with a bare abort.
+    const bool mustPrint = type == QtCriticalMsg || type == QtFatalMsg;
+    const bool settingsKnown = AppConfig::global_instance_alive();
+
+    if (!settingsKnown && !mustPrint) {
+        early_messages().append({type, QByteArray(msg)});
+    } else {
+        if (settingsKnown)
+            release_early_messages();
+        const bool printing = settingsKnown && folvaraconfig.get_printdebugmessages();
+        if (printing || mustPrint)
+            print_message(type, msg);
     }
 
     if (type == QtFatalMsg)
         abort();
+}
+
+void flush_early_messages() {
+    QMutexLocker locker(&message_mutex());
+    if (AppConfig::global_instance_alive())
+        release_early_messages();
 }
 
 static void qtMessageAdapter(QtMsgType type, const QMessageLogContext &, const QString &msg) {
@@ -55,6 +102,32 @@ static void qtMessageAdapter(QtMsgType type, const QMessageLogContext &, const Q
 
 void install_message_handler() {
     qInstallMessageHandler(qtMessageAdapter);
+}
+
+QString display_unavailable_reason() {
+    // Only the X11 platform is checked here; another platform chosen by the user reports for
+    // itself.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return QString();
+    if (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return QString();
+
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return QStringLiteral("cannot connect to the display: DISPLAY is not set. Start Folvara "
+                              "in a desktop session, or set DISPLAY to a running X server.");
+
+    // Qt would end the program with an abort when the X server refuses the connection.
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error == 0)
+        return QString();
+    return QStringLiteral("cannot connect to the display \"%1\": the X server does not answer or "
+                          "refuses the connection. Start Folvara in a desktop session, or set "
+                          "DISPLAY to a running X server.")
+        .arg(QString::fromLocal8Bit(display));
 }
 
 void critical_error(const QString &message) {

@@ -31,6 +31,7 @@ MainWindow::MainWindow()
     , findScreenDisp(nullptr)
     , statusBar(nullptr)
     , enableRealClose(false)
+    , trayMessageShown(false)
     , actionTrayRestore(nullptr)
     , actionTrayMaximize(nullptr)
     , actionTrayMinimize(nullptr)
@@ -40,6 +41,8 @@ MainWindow::MainWindow()
     , vSplitter(nullptr)
     , hSplitter(nullptr)
     , findSplitter(nullptr) {
+    setWindowTitle("Folvara");
+
     setup_ui();
     setup_signals();
     assembly();
@@ -189,6 +192,7 @@ void MainWindow::create_tray_icon() {
 
     trayIcon = new QSystemTrayIcon(this);
     trayIcon->setContextMenu(trayIconMenu);
+    trayIcon->setToolTip("Folvara");
 
     connect(trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::icon_activated);
 }
@@ -231,6 +235,25 @@ void MainWindow::closeEvent(QCloseEvent *event) {
     // The program keeps running in the tray.
     hide();
     event->ignore();
+
+    // Said once a session: a window that simply vanishes looks like a program that ended.
+    if (!trayMessageShown) {
+        trayMessageShown = true;
+        trayIcon->showMessage(
+            "Folvara",
+            tr("Folvara keeps running in the system tray. Click the tray icon to show the window; "
+               "to quit, choose Quit in the File menu or in the tray icon's menu."),
+            QSystemTrayIcon::Information, 8000);
+    }
+}
+
+void MainWindow::bring_to_front() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::application_exit() {

@@ -41,6 +41,10 @@ public:
     // Selects that row in the note list.
     void set_recordtable_position(int pos);
 
+    // Shows, raises and activates the window, also from the tray or a minimised state; a later
+    // start of the program asks for this.
+    void bring_to_front();
+
     TreeScreen *treeView;
     RecordTableScreen *recordTableView;
     MetaEditor *editorView;
@@ -56,6 +60,8 @@ protected:
 
     // True once the user chose to quit: the next close really closes.
     bool enableRealClose;
+    // The tray message about the program still running is given once a session.
+    bool trayMessageShown;
 
 private slots:
     void fileNew();

@@ -90,6 +90,7 @@ int main(int argc, char **argv) {
 
     Q_INIT_RESOURCE(folvara);
     install_message_handler();
+    flush_early_messages();
 
     QApplication app(argc, argv);
     trashmonitoring.init(folvaraconfig.get_trashdir());

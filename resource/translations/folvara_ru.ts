@@ -355,6 +355,10 @@
 <context>
     <name>MainWindow</name>
     <message>
+        <source>Folvara keeps running in the system tray. Click the tray icon to show the window; to quit, choose Quit in the File menu or in the tray icon&apos;s menu.</source>
+        <translation>Folvara продолжает работать в системном лотке. Щёлкните по значку в лотке, чтобы показать окно; чтобы выйти, выберите «Выход» в меню «Файл» или в меню значка.</translation>
+    </message>
+    <message>
         <source>&amp;File</source>
         <translation>&amp;Файл</translation>
     </message>

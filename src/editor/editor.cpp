@@ -155,7 +155,8 @@ QToolButton *Editor::create_tool_button(const QString &name, const QString &stat
     auto *button = new QToolButton(this);
     button->setObjectName("editor_tb_" + name);
     button->setStatusTip(statusTip);
-    // An icon-only button has no text for assistive technology to name it by.
+    // Only the icon shows: the status tip doubles as tooltip and as the name a screen reader says.
+    button->setToolTip(statusTip);
     button->setAccessibleName(statusTip);
     button->setIcon(QIcon(iconFile));
     return button;

@@ -155,15 +155,6 @@ protected:
 TEST_F(TablesTest, CreateMergeSplitAndSwitchNotesKeepsTheSpans) {
     const QString work = prepareWorkDirectory();
     setConfValue(work, "printdebugmessages", "true");
-    {
-        // The table tools on the second tool line.
-        const QString conf = work + "/editorconf.ini";
-        QString text = QString::fromUtf8(read_whole_file(conf));
-        text.replace(QRegularExpression("^tools_line_2=.*$", QRegularExpression::MultilineOption),
-                     "tools_line_2=\"createtable,table_remove_row,table_remove_col,"
-                     "table_add_row,table_add_col,table_merge_cells,table_split_cell\"");
-        write_whole_file(conf, text.toUtf8());
-    }
     const QString note = work + "/data/base/0000001002/text.html";
 
     auto run = start(work);

@@ -176,9 +176,15 @@ TEST_F(EditorConfigTest, StarterFileIsWhatAFirstVersionFileBecomes) {
     const QSettings starter(QString(FOLVARA_SOURCE_DIR) + "/resource/starter/editorconf.ini",
                             QSettings::IniFormat);
     ASSERT_EQ(migrated.allKeys(), starter.allKeys());
-    for (const QString &key : starter.allKeys())
+    // Only the second tool line differs: the starter fills it, so that a new user sees the
+    // lists, find, the HTML view and the table tools the starter notes speak of.
+    for (const QString &key : starter.allKeys()) {
+        if (key == "tools_line_2")
+            continue;
         EXPECT_EQ(settings_value_text(migrated, key), settings_value_text(starter, key))
             << qPrintable(key);
+    }
+    EXPECT_EQ(settings_value_text(migrated, "tools_line_2"), " ");
 }
 
 TEST_F(EditorConfigTest, CurrentAndUnversionedFilesAreLeftAsTheyAre) {

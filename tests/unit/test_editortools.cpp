@@ -85,7 +85,9 @@ TEST_F(EditorToolsTest, EveryToolExistsHiddenUntilPlaced) {
         QToolButton *button = tool(c.name);
         ASSERT_NE(button, nullptr) << c.name;
         EXPECT_EQ(button->statusTip(), c.statusTip) << c.name;
-        EXPECT_TRUE(button->toolTip().isEmpty()) << c.name;
+        // Icon-only: the status tip is also the tooltip and the name a screen reader says.
+        EXPECT_EQ(button->toolTip(), c.statusTip) << c.name;
+        EXPECT_EQ(button->accessibleName(), c.statusTip) << c.name;
         EXPECT_EQ(button->shortcut(), c.shortcut) << c.name;
         EXPECT_EQ(button->isVisible(), QString(c.name) == "bold") << c.name;
     }
@@ -124,7 +126,13 @@ TEST_F(EditorToolsTest, DefaultLinesFromTheStarterSettings) {
               (QStringList{"clear", "separator", "bold", "italic", "underline", "separator",
                            "monospace", "code", "alignleft", "aligncenter", "alignright",
                            "alignwidth", "fontselect", "fontsize"}));
-    EXPECT_TRUE(line_contents(1).isEmpty());
+    // The second line carries what the starter notes describe, Ctrl+F's find tool among it.
+    EXPECT_EQ(
+        line_contents(1),
+        (QStringList{"numericlist", "dotlist", "separator", "indentminus", "indentplus",
+                     "separator", "findtext", "showhtml", "showformatting", "settings", "separator",
+                     "createtable", "table_remove_row", "table_remove_col", "table_add_row",
+                     "table_add_col", "table_merge_cells", "table_split_cell"}));
 
     auto *layout = editor->findChild<QVBoxLayout *>("buttons_and_edit_layout");
     ASSERT_NE(layout, nullptr);
@@ -133,7 +141,10 @@ TEST_F(EditorToolsTest, DefaultLinesFromTheStarterSettings) {
 }
 
 TEST_F(EditorToolsTest, LineWithoutToolsTakesNoRoom) {
-    make_editor();
+    make_editor_with_lines(
+        "\"clear,separator,bold,italic,underline,separator,monospace,code,alignleft,aligncenter,"
+        "alignright,alignwidth,fontselect,fontsize\"",
+        "\" \"");
     editor->show();
     const QList<QToolBar *> lines = editor->findChildren<QToolBar *>();
     ASSERT_EQ(lines.size(), 2);

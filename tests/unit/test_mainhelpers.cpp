@@ -39,7 +39,6 @@ TEST_F(MessageHandlerTest, SettingIsReadForEveryMessage) {
     folvaraconfig.set_printdebugmessages(false);
     EXPECT_EQ(printed(QtDebugMsg, "a"), "");
     EXPECT_EQ(printed(QtWarningMsg, "b"), "");
-    EXPECT_EQ(printed(QtCriticalMsg, "c"), "");
 
     folvaraconfig.set_printdebugmessages(true);
     EXPECT_EQ(printed(QtDebugMsg, "now"), "[DBG] now\n");
@@ -52,15 +51,22 @@ TEST_F(MessageHandlerTest, QtMessagesGoThroughTheHandler) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[WRN] from qt\n");
 }
 
-TEST_F(MessageHandlerTest, FatalMessageAborts) {
+TEST_F(MessageHandlerTest, FatalMessageAbortsAndIsAlwaysPrinted) {
     EXPECT_EXIT(myMessageOutput(QtFatalMsg, "boom"), ::testing::KilledBySignal(SIGABRT),
                 "\\[FTERR\\] boom");
+    // Why the program could not go on is never kept from the user.
     EXPECT_EXIT(
         {
             folvaraconfig.set_printdebugmessages(false);
             myMessageOutput(QtFatalMsg, "quiet");
         },
-        ::testing::KilledBySignal(SIGABRT), "^$");
+        ::testing::KilledBySignal(SIGABRT), "\\[FTERR\\] quiet");
+}
+
+TEST_F(MessageHandlerTest, CriticalMessagesArePrintedWhateverTheSetting) {
+    folvaraconfig.set_printdebugmessages(false);
+    EXPECT_EQ(printed(QtCriticalMsg, "no display"), "[CRERR] no display\n");
+    EXPECT_EQ(printed(QtWarningMsg, "careful"), "");
 }
 
 TEST(CriticalError, ShowsItsBoxAndEndsWithStatusOne) {

@@ -53,7 +53,7 @@ TEST_F(MainWindowTest, PanesSplittersMenusAndTray) {
     EXPECT_EQ(window->findScreenDisp, find_object<FindScreen>("findscreendisp"));
     EXPECT_EQ(window->statusBar, window->QMainWindow::statusBar());
     EXPECT_EQ(window->statusBar->objectName(), "statbar");
-    EXPECT_TRUE(window->windowTitle().isEmpty());
+    EXPECT_EQ(window->windowTitle(), "Folvara");
 
     EXPECT_EQ(window->centralWidget(), findSplitter());
     EXPECT_EQ(findSplitter()->orientation(), Qt::Vertical);
