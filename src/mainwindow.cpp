@@ -352,12 +352,7 @@ bool MainWindow::fileSaveAs() {
     return true;
 }
 
-// Printing, its preview and the PDF export come with the printing work.
-void MainWindow::filePrint() {}
-
-void MainWindow::filePrintPreview() {}
-
-void MainWindow::filePrintPdf() {}
+// The printing commands live in mainwindowprint.cpp.
 
 // The application settings dialog comes with the settings dialog work.
 void MainWindow::toolsPreferences() {}

@@ -24,15 +24,23 @@ protected:
         return ok;
     }
 
-    // The id of the process's mapped main window; --sync waits until there is one.
+    // The id of the process's mapped main window, "" when it has none; with wait, until it has.
+    // xdotool matches names without regard to case, and the program's other windows are called
+    // "folvara", so the exact title is checked here.
     QByteArray visibleWindows(const ProgramRun &run, bool wait) {
-        QByteArray ids;
-        QStringList arguments{"search", "--onlyvisible", "--pid", QString::number(run.pid()),
-                              "--name", "^Folvara$"};
-        if (wait)
-            arguments.insert(1, "--sync");
-        xdotool(arguments, &ids);
-        return ids.trimmed();
+        for (int attempt = 0; attempt < (wait ? 200 : 1); ++attempt) {
+            QByteArray ids;
+            xdotool({"search", "--onlyvisible", "--pid", QString::number(run.pid())}, &ids);
+            for (const QByteArray &id : ids.trimmed().split('\n')) {
+                QByteArray name;
+                if (!id.isEmpty() && xdotool({"getwindowname", QString::fromLatin1(id)}, &name) &&
+                    name.trimmed() == "Folvara")
+                    return id;
+            }
+            if (wait)
+                QThread::msleep(50);
+        }
+        return QByteArray();
     }
 };
 

@@ -1,0 +1,117 @@
+// The File menu's printing commands of the main window, and the PDF export they share.
+
+#include "mainwindowprint.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryFile>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "mainwindow.h"
+#include "metaeditor.h"
+#include "printpreview.h"
+
+namespace {
+
+// The PDF writer reports no write errors of its own; a file that was cut short (a full disk)
+// lacks the end-of-file marker that the writer puts last.
+bool pdf_file_complete(const QString &fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (::fsync(file.handle()) != 0)
+        return false;
+    const qint64 size = file.size();
+    const qint64 tail = 32;
+    if (size < tail || !file.seek(size - tail))
+        return false;
+    return file.read(tail).contains("%%EOF");
+}
+
+// The new file gets the rights a plainly created file would get, or those of the file it
+// replaces, not the private rights of the temporary file.
+void give_permissions(QFile &file, const QString &replaced) {
+    if (QFileInfo::exists(replaced)) {
+        file.setPermissions(QFileInfo(replaced).permissions());
+        return;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(file.handle(), 0666 & ~mask);
+}
+
+} // namespace
+
+QString pdf_export_file_name(const QString &chosenName) {
+    if (QFileInfo(chosenName).suffix().isEmpty())
+        return chosenName + ".pdf";
+    return chosenName;
+}
+
+bool export_document_pdf(const QTextDocument *document, const QString &fileName, QWidget *parent) {
+    const QFileInfo target(fileName);
+    // A short name of its own: a long chosen name must not make the temporary name too long.
+    QTemporaryFile temporary(target.absolutePath() + "/.folvara-pdf-XXXXXX");
+
+    bool written = temporary.open();
+    if (written) {
+        give_permissions(temporary, target.absoluteFilePath());
+        temporary.close();
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(temporary.fileName());
+        document->print(&printer);
+
+        written = printer.printerState() != QPrinter::Error &&
+                  pdf_file_complete(temporary.fileName()) &&
+                  std::rename(QFile::encodeName(temporary.fileName()).constData(),
+                              QFile::encodeName(target.absoluteFilePath()).constData()) == 0;
+        if (written)
+            temporary.setAutoRemove(false);
+    }
+
+    if (!written)
+        QMessageBox::warning(
+            parent, QCoreApplication::translate("MainWindow", "Export PDF"),
+            QCoreApplication::translate("MainWindow", "The PDF file %1 could not be written.")
+                .arg(QDir::toNativeSeparators(target.absoluteFilePath())));
+    return written;
+}
+
+void MainWindow::filePrint() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+
+    QPrintDialog dlg(&printer, this);
+    dlg.setWindowTitle(tr("Print Document"));
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+
+    editorView->get_textarea_document()->print(&printer);
+}
+
+void MainWindow::filePrintPreview() {
+    auto *preview = new PrintPreview(editorView->get_textarea_document(), this);
+    preview->setModal(true);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+}
+
+void MainWindow::filePrintPdf() {
+    const QString chosen = QFileDialog::getSaveFileName(this, "Export PDF", QString(), "*.pdf");
+    if (chosen.isEmpty())
+        return;
+
+    export_document_pdf(editorView->get_textarea_document(), pdf_export_file_name(chosen), this);
+}

@@ -1,0 +1,115 @@
+#include "printpreview.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextFrameFormat>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "previewview.h"
+
+namespace {
+
+const qreal pageMarginMm = 20;
+
+QToolButton *make_button(QWidget *parent, const QString &text) {
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    return button;
+}
+
+} // namespace
+
+PrintPreview::PrintPreview(const QTextDocument *document, QWidget *parent)
+    : QDialog(parent)
+    , doc(nullptr)
+    , view(nullptr)
+    , printer(QPrinter::HighResolution)
+    , centralLayout(nullptr) {
+    setWindowTitle(tr("Folvara - Print Preview"));
+
+    printer.setFullPage(true);
+
+    // Owned by the dialog, and with it the pictures the copy has taken over.
+    doc = document->clone(this);
+
+    view = new PreviewView(doc, this);
+    doc->setUseDesignMetrics(true);
+    doc->documentLayout()->setPaintDevice(view->viewport());
+
+    QTextFrameFormat fmt = doc->rootFrame()->frameFormat();
+    fmt.setMargin(inchesToPixels(mmToInches(pageMarginMm), this));
+    doc->rootFrame()->setFrameFormat(fmt);
+
+    setup();
+
+    QFont font(doc->defaultFont());
+    font.setPointSize(10);
+    doc->setDefaultFont(font);
+
+    auto *buttons = new QHBoxLayout;
+
+    QToolButton *printButton = make_button(this, tr("&Print..."));
+    printButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(printButton, &QToolButton::clicked, this, &PrintPreview::print);
+    buttons->addWidget(printButton);
+
+    QToolButton *setupButton = make_button(this, tr("Page Setup..."));
+    connect(setupButton, &QToolButton::clicked, this, &PrintPreview::pageSetup);
+    buttons->addWidget(setupButton);
+
+    QToolButton *zoomInButton = make_button(this, tr("Zoom In"));
+    connect(zoomInButton, &QToolButton::clicked, view, &PreviewView::zoomIn);
+    buttons->addWidget(zoomInButton);
+
+    QToolButton *zoomOutButton = make_button(this, tr("Zoom Out"));
+    connect(zoomOutButton, &QToolButton::clicked, view, &PreviewView::zoomOut);
+    buttons->addWidget(zoomOutButton);
+
+    QToolButton *closeButton = make_button(this, tr("&Close"));
+    connect(closeButton, &QToolButton::clicked, this, &PrintPreview::close);
+    buttons->addWidget(closeButton);
+
+    buttons->addStretch();
+
+    centralLayout = new QVBoxLayout(this);
+    centralLayout->addLayout(buttons);
+    centralLayout->addWidget(view);
+    centralLayout->setSpacing(1);
+    centralLayout->setContentsMargins(1, 1, 1, 1);
+
+    resize(800, 600);
+}
+
+void PrintPreview::setup() {
+    QSizeF page = printer.pageRect(QPrinter::DevicePixel).size();
+    page.setWidth(page.width() * view->logicalDpiX() / printer.logicalDpiX());
+    page.setHeight(page.height() * view->logicalDpiY() / printer.logicalDpiY());
+
+    QTextFrameFormat fmt = doc->rootFrame()->frameFormat();
+    fmt.setMargin(inchesToPixels(mmToInches(pageMarginMm), this));
+    doc->rootFrame()->setFrameFormat(fmt);
+
+    doc->setPageSize(page);
+}
+
+void PrintPreview::print() {
+    QPrintDialog dlg(&printer, this);
+    if (dlg.exec() == QDialog::Accepted)
+        doc->print(&printer);
+}
+
+void PrintPreview::pageSetup() {
+    QPageSetupDialog dlg(&printer, this);
+    if (dlg.exec() == QDialog::Accepted) {
+        setup();
+        view->updateLayout();
+    }
+}
