@@ -9,9 +9,12 @@
 #include <QTextStream>
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 #include "benchsupport.h"
 #include "filehelpers.h"
@@ -194,6 +197,52 @@ void BM_KnowTreeSave(benchmark::State &state) {
     set_file_counters(state, base);
 }
 
+void BM_PugixmlParse(benchmark::State &state) {
+    const GeneratedBase &base = generated_base(static_cast<int>(state.range(0)));
+    const QByteArray fileName = QFile::encodeName(knowtree_file_name(base.directory));
+    for (auto _ : state) {
+        auto doc = std::make_unique<pugi::xml_document>();
+        if (!doc->load_file(fileName.constData()))
+            std::abort();
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    set_file_counters(state, base);
+}
+
+void BM_PugixmlSave(benchmark::State &state) {
+    const GeneratedBase &base = generated_base(static_cast<int>(state.range(0)));
+    pugi::xml_document doc;
+    if (!doc.load_file(QFile::encodeName(knowtree_file_name(base.directory)).constData()))
+        std::abort();
+    const QByteArray target = QFile::encodeName(
+        bench_scratch_directory("pugi" + QString::number(state.range(0))) + "/folvara.xml");
+    for (auto _ : state) {
+        // The same care as the base file's save: the text reaches the disk before it counts.
+        std::FILE *file = std::fopen(target.constData(), "wb");
+        if (file == nullptr)
+            std::abort();
+        pugi::xml_writer_file writer(file);
+        doc.save(writer, " ");
+        if (std::fflush(file) != 0 || ::fsync(fileno(file)) != 0 || std::fclose(file) != 0)
+            std::abort();
+    }
+    set_file_counters(state, base);
+}
+
+// Freeing a loaded base, the larger part of quitting once everything is saved.
+void BM_KnowTreeFree(benchmark::State &state) {
+    const GeneratedBase &base = generated_base(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<KnowTreeModel> model = load_knowtree_file(base.directory);
+        state.ResumeTiming();
+        model.reset();
+    }
+    set_file_counters(state, base);
+}
+
 template <class Load>
 void measure_memory(benchmark::State &state, Load load) {
     const GeneratedBase &base = generated_base(static_cast<int>(state.range(0)));
@@ -205,6 +254,8 @@ void measure_memory(benchmark::State &state, Load load) {
         benchmark::DoNotOptimize(loaded.get());
         state.counters["peak_MB"] = static_cast<double>(after.peak - before.resident) / 1e6;
         state.counters["held_MB"] = static_cast<double>(after.resident - before.resident) / 1e6;
+        state.counters["held_B_per_note"] = static_cast<double>(after.resident - before.resident) /
+                                            static_cast<double>(state.range(0));
     }
     set_file_counters(state, base);
 }
@@ -235,6 +286,9 @@ void base_sizes_once(benchmark::internal::Benchmark *b) {
 const bool ratiosRegistered =
     (register_ratio("BM_KnowTreeLoad", "BM_BareDomParse"),
      register_ratio("BM_KnowTreeSave", "BM_BareDomSerialise"),
+     register_ratio("BM_KnowTreeLoad", "BM_PugixmlParse"),
+     register_ratio("BM_KnowTreeSave", "BM_PugixmlSave"),
+     register_ratio("BM_KnowTreeFree", "BM_KnowTreeLoad"),
      register_counter_ratio("BM_KnowTreeLoadMemory", "BM_BareDomParseMemory", "peak_MB"), true);
 
 } // namespace
@@ -243,5 +297,8 @@ BENCHMARK(BM_BareDomParse)->Apply(base_sizes);
 BENCHMARK(BM_KnowTreeLoad)->Apply(base_sizes);
 BENCHMARK(BM_BareDomSerialise)->Apply(base_sizes);
 BENCHMARK(BM_KnowTreeSave)->Apply(base_sizes);
+BENCHMARK(BM_PugixmlParse)->Apply(base_sizes);
+BENCHMARK(BM_PugixmlSave)->Apply(base_sizes);
+BENCHMARK(BM_KnowTreeFree)->Apply(base_sizes);
 BENCHMARK(BM_BareDomParseMemory)->Apply(base_sizes_once);
 BENCHMARK(BM_KnowTreeLoadMemory)->Apply(base_sizes_once);

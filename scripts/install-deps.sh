@@ -8,8 +8,8 @@ run_packages=(
   qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-qpa-plugins libqt6svg6 libxcb1-dev fonts-dejavu-core
 )
-test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool xauth python3-xlib poppler-utils dbus-daemon
-  at-spi2-core python3-pyatspi)
+test_packages=(libgtest-dev libbenchmark-dev libpugixml-dev xvfb xdotool xauth python3-xlib
+  poppler-utils dbus-daemon at-spi2-core python3-pyatspi)
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = "test" ]; then

@@ -4,6 +4,9 @@
 
 #include <utility>
 
+#include "appconfig.h"
+#include "clipboardbranch.h"
+#include "main.h"
 #include "treeitem.h"
 
 namespace {
@@ -155,6 +158,71 @@ void KnowTreeModel::add_new_branch(TreeItem *parent, QString id, QString name) {
     TreeItem *current = parent->child(parent->childCount() - 1);
     current->setData("id", id);
     current->setData("name", name);
+}
+
+QString KnowTreeModel::paste_new_child_branch(const QModelIndex &index,
+                                              const ClipboardBranch *subbranch) {
+    TreeItem *parent = getItem(index);
+    beginInsertRows(index, parent->childCount(), parent->childCount());
+    const QString pastedId = paste_subbranch(parent, subbranch);
+    endInsertRows();
+    return pastedId;
+}
+
+QString KnowTreeModel::paste_new_sibling_branch(const QModelIndex &index,
+                                                const ClipboardBranch *subbranch) {
+    const QModelIndex parentIndex = index.parent();
+    TreeItem *parent = getItem(parentIndex);
+    beginInsertRows(parentIndex, parent->childCount(), parent->childCount());
+    const QString pastedId = paste_subbranch(parent, subbranch);
+    endInsertRows();
+    return pastedId;
+}
+
+QString KnowTreeModel::paste_subbranch(TreeItem *item, const ClipboardBranch *subbranch) {
+    qDebug() << "In paste_subbranch()";
+
+    // Built once: the tree grows with the square of the number of branches.
+    const QList<CLIPB_TREE_ONE_LINE> idTree = subbranch->get_id_tree();
+    if (idTree.isEmpty())
+        critical_error("In paste_subbranch() the clipboard holds no branch");
+    return paste_subbranch_recurse(item, idTree.first().branch_id, subbranch, idTree);
+}
+
+QString KnowTreeModel::paste_subbranch_recurse(TreeItem *item, const QString &startBranchId,
+                                               const ClipboardBranch *subbranch,
+                                               const QList<CLIPB_TREE_ONE_LINE> &idTree) {
+    qDebug() << "In paste_subbranch_recurse()";
+
+    const QString name = subbranch->get_branch_fields_by_id(startBranchId).value("name");
+
+    const QString id = QString::number(folvaraconfig.get_lastidnum());
+    folvaraconfig.inc_lastidnum();
+
+    add_new_branch(item, id, name);
+    // The new branch is the last child; a search of the whole tree by id would cost a walk
+    // over every branch for each pasted one.
+    TreeItem *newItem = item->child(item->childCount() - 1);
+    RecordTableData *table = newItem->recordtable_gettabledata();
+
+    const QList<CLIPB_ONE_RECORD_STRUCT> records = subbranch->get_branch_records(startBranchId);
+    for (const CLIPB_ONE_RECORD_STRUCT &record : records) {
+        const QMap<QString, QString> &fields = record.fields;
+        qDebug() << "Add table record " + fields.value("name");
+        table->insert_new_record(0, 0, fields.value("name"), fields.value("author"),
+                                 fields.value("url"), fields.value("tags"), fields.value("text"),
+                                 QString(), record.files);
+    }
+
+    for (const CLIPB_TREE_ONE_LINE &line : idTree) {
+        if (line.branch_id != startBranchId)
+            continue;
+        for (const QString &subId : line.subbranches_id)
+            paste_subbranch_recurse(newItem, subId, subbranch, idTree);
+        break;
+    }
+
+    return id;
 }
 
 QModelIndex KnowTreeModel::move_up_branch(const QModelIndex &index) {

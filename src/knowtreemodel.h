@@ -11,6 +11,8 @@
 
 #include "treemodel.h"
 
+class ClipboardBranch;
+struct CLIPB_TREE_ONE_LINE;
 class TreeItem;
 
 // The knowledge tree: built from the base file's document, turned back into its elements.
@@ -45,6 +47,12 @@ public:
     // The unannounced core of both: appends the branch as the last child of parent.
     void add_new_branch(TreeItem *parent, QString id, QString name);
 
+    // The clipboard's subtree as the last child of the index's item (the root for an invalid
+    // index), with new ids and new note directories. The id of the pasted top branch.
+    QString paste_new_child_branch(const QModelIndex &index, const ClipboardBranch *subbranch);
+    // The same as the last child of the parent of the index's item.
+    QString paste_new_sibling_branch(const QModelIndex &index, const ClipboardBranch *subbranch);
+
     // Swaps the branch with the sibling above or below; the persistent indexes follow their
     // branches. The moved branch's new index, or an invalid index when nothing moved.
     QModelIndex move_up_branch(const QModelIndex &index);
@@ -53,6 +61,11 @@ public:
 private:
     // Direction 1 is up, -1 is down.
     QModelIndex move_updn_branch(const QModelIndex &index, int direction);
+
+    QString paste_subbranch(TreeItem *item, const ClipboardBranch *subbranch);
+    QString paste_subbranch_recurse(TreeItem *item, const QString &startBranchId,
+                                    const ClipboardBranch *subbranch,
+                                    const QList<CLIPB_TREE_ONE_LINE> &idTree);
 
     void setupModelData(const QDomDocument &dommodel, TreeItem *parent);
     void parse_node_element(QDomElement domElement, TreeItem *parent);

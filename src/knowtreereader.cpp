@@ -1,9 +1,21 @@
 #include "knowtreereader.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QMap>
 #include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <iterator>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "recordtabledata.h"
 #include "treeitem.h"
@@ -20,9 +32,475 @@ QString shared_field_name(QStringView name) {
 
 } // namespace
 
+namespace {
+
+// A fast pass for the documents this program writes and for anything as plain: elements with
+// attributes and white space between them, at most the usual declaration and a document type
+// without an internal subset, ASCII names without prefixes, values in valid UTF-8 with the
+// predefined and numeric references only. Anything else (text, comments, entities, other
+// encodings, errors of any kind) is declined, and the complete reader goes over the text from
+// the start, so that every message and position stays its own.
+class PlainXmlPass {
+public:
+    PlainXmlPass(const QByteArray &text, TreeItem *root)
+        : p(text.constData())
+        , end(text.constData() + text.size())
+        , root(root) {}
+
+    // False when the text is not plain in that sense; root then holds a part of the tree.
+    bool run();
+    bool node_found() const { return nodeFound; }
+
+private:
+    enum class Role { DocumentElement, Content, Node, RecordTable, Ignored };
+
+    struct Frame {
+        Role role;
+        TreeItem *item;
+        QByteArrayView name;
+        bool firstChild;
+    };
+
+    template <qsizetype N>
+    static bool named(QByteArrayView name, const char (&literal)[N]) {
+        return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+    }
+
+    struct Attribute {
+        QByteArrayView name;
+        QByteArrayView value; // with the references replaced
+        int stored;           // the index of a note's stored field of that name, or -1
+    };
+
+    static bool is_name_start(char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    }
+    static bool is_name_char(char c) {
+        return charClass()[static_cast<unsigned char>(c)] & NameChar;
+    }
+
+    enum : quint8 { NameChar = 1, ValueStop = 2 };
+    // Per byte: whether it may stand in a name, and whether a value's plain run stops at it.
+    static const quint8 *charClass() {
+        static const auto table = [] {
+            std::array<quint8, 256> t{};
+            for (int c = 0; c < 256; ++c) {
+                if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+                    (c >= '0' && c <= '9') || c == '-' || c == '.')
+                    t[c] |= NameChar;
+                if (c < 0x20 || c >= 0x80 || c == '<' || c == '&' || c == '"' || c == '\'')
+                    t[c] |= ValueStop;
+            }
+            return t;
+        }();
+        return table.data();
+    }
+
+    bool at(const char *literal) const {
+        const qsizetype n = qsizetype(std::strlen(literal));
+        return end - p >= n && std::memcmp(p, literal, size_t(n)) == 0;
+    }
+    bool skip_space() {
+        const char *start = p;
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\t'))
+            ++p;
+        return p != start;
+    }
+    bool read_name(QByteArrayView *name);
+    bool read_value(char quote, int slot, QByteArrayView *value);
+    bool read_start_tag(bool *empty);
+    void start_element();
+    void add_record(RecordTableData *table);
+
+    const char *p;
+    const char *end;
+    TreeItem *root;
+    std::vector<Frame> open;
+    std::vector<Attribute> attributes;
+    QByteArray unescaped[16];
+    bool contentSeen = false;
+    bool nodeFound = false;
+};
+
+bool PlainXmlPass::read_name(QByteArrayView *name) {
+    const char *start = p;
+    if (p >= end || !is_name_start(*p))
+        return false;
+    while (p < end && is_name_char(*p))
+        ++p;
+    *name = QByteArrayView(start, p - start);
+    // Names of the xml family carry namespaces and other meanings.
+    return !(name->size() >= 3 && (start[0] | 0x20) == 'x' && (start[1] | 0x20) == 'm' &&
+             (start[2] | 0x20) == 'l');
+}
+
+bool PlainXmlPass::read_value(char quote, int slot, QByteArrayView *value) {
+    const char *start = p;
+    QByteArray *out = nullptr;
+    const char *copied = start;
+    const quint8 *classes = charClass();
+    while (p < end && *p != quote) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (!(classes[c] & ValueStop)) {
+            ++p;
+#ifdef __SSE2__
+            // Plain runs sixteen bytes at a time: a signed compare below the space catches the
+            // control characters and every byte of a multi-byte character at once.
+            const __m128i space = _mm_set1_epi8(0x20);
+            const __m128i lt = _mm_set1_epi8('<');
+            const __m128i amp = _mm_set1_epi8('&');
+            const __m128i dq = _mm_set1_epi8('"');
+            const __m128i sq = _mm_set1_epi8('\'');
+            while (end - p >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                const __m128i stop = _mm_or_si128(
+                    _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, lt)),
+                    _mm_or_si128(_mm_cmpeq_epi8(v, amp),
+                                 _mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq))));
+                const int mask = _mm_movemask_epi8(stop);
+                if (mask != 0) {
+                    p += __builtin_ctz(static_cast<unsigned>(mask));
+                    break;
+                }
+                p += 16;
+            }
+#endif
+            continue;
+        }
+        if (c < 0x80) {
+            // Line breaks and tabs would be normalised; a raw '<' is an error.
+            if (c < 0x20 || c == '<')
+                return false;
+            if (c != '&') {
+                ++p;
+                continue;
+            }
+            if (out == nullptr) {
+                out = &unescaped[slot];
+                out->resize(0);
+            }
+            out->append(copied, p - copied);
+            const char *semicolon = static_cast<const char *>(
+                std::memchr(p, ';', size_t(std::min<qsizetype>(end - p, 12))));
+            if (semicolon == nullptr)
+                return false;
+            const QByteArrayView entity(p + 1, semicolon - p - 1);
+            if (entity == "lt")
+                out->append('<');
+            else if (entity == "gt")
+                out->append('>');
+            else if (entity == "amp")
+                out->append('&');
+            else if (entity == "quot")
+                out->append('"');
+            else if (entity == "apos")
+                out->append('\'');
+            else if (entity.size() >= 2 && entity.at(0) == '#') {
+                bool ok = false;
+                const uint code =
+                    entity.at(1) == 'x'
+                        ? QByteArrayView(entity.data() + 2, entity.size() - 2).toUInt(&ok, 16)
+                        : QByteArrayView(entity.data() + 1, entity.size() - 1).toUInt(&ok, 10);
+                const bool character =
+                    ok && (code == 0x9 || code == 0xa || code == 0xd ||
+                           (code >= 0x20 && code <= 0xd7ff) || (code >= 0xe000 && code <= 0xfffd) ||
+                           (code >= 0x10000 && code <= 0x10ffff));
+                // Digits only: the number parser would also take signs and spaces.
+                for (char d : entity.sliced(entity.at(1) == 'x' ? 2 : 1))
+                    if (!std::isxdigit(static_cast<unsigned char>(d)))
+                        return false;
+                if (!character)
+                    return false;
+                const char32_t u = code;
+                out->append(QString::fromUcs4(&u, 1).toUtf8());
+            } else {
+                return false;
+            }
+            p = semicolon + 1;
+            copied = p;
+            continue;
+        }
+
+        // Strict UTF-8 of XML characters only.
+        int length;
+        char32_t u;
+        if (c >= 0xc2 && c <= 0xdf) {
+            length = 2;
+            u = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            length = 3;
+            u = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            length = 4;
+            u = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p < length)
+            return false;
+        for (int i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(p[i]);
+            if ((next & 0xc0) != 0x80)
+                return false;
+            u = (u << 6) | (next & 0x3f);
+        }
+        const bool shortest = (length == 2) || (length == 3 && u >= 0x800) ||
+                              (length == 4 && u >= 0x10000 && u <= 0x10ffff);
+        if (!shortest || (u >= 0xd800 && u <= 0xdfff) || u == 0xfffe || u == 0xffff)
+            return false;
+        p += length;
+    }
+    if (p >= end)
+        return false;
+
+    if (out == nullptr) {
+        *value = QByteArrayView(start, p - start);
+    } else {
+        out->append(copied, p - copied);
+        *value = QByteArrayView(out->constData(), out->size());
+    }
+    ++p; // the closing quote
+    return true;
+}
+
+// After the '<' of a start tag: the name and the attributes up to '>' or "/>".
+bool PlainXmlPass::read_start_tag(bool *empty) {
+    QByteArrayView name;
+    if (!read_name(&name))
+        return false;
+    attributes.clear();
+    unsigned storedSeen = 0;
+    for (;;) {
+        const bool spaced = skip_space();
+        if (p >= end)
+            return false;
+        if (*p == '>') {
+            ++p;
+            *empty = false;
+            break;
+        }
+        if (*p == '/') {
+            if (end - p < 2 || p[1] != '>')
+                return false;
+            p += 2;
+            *empty = true;
+            break;
+        }
+        if (!spaced || attributes.size() >= std::size(unescaped))
+            return false;
+        Attribute attribute;
+        if (!read_name(&attribute.name))
+            return false;
+        skip_space();
+        if (p >= end || *p != '=')
+            return false;
+        ++p;
+        skip_space();
+        if (p >= end || (*p != '"' && *p != '\''))
+            return false;
+        const char quote = *p++;
+        if (!read_value(quote, int(attributes.size()), &attribute.value))
+            return false;
+        // A name given twice is an error; the usual names are told apart by a bit each.
+        attribute.stored = CompactRecord::stored_index(attribute.name);
+        if (attribute.stored >= 0) {
+            if (storedSeen & (1u << attribute.stored))
+                return false;
+            storedSeen |= 1u << attribute.stored;
+        } else {
+            for (const Attribute &other : attributes)
+                if (other.name == attribute.name)
+                    return false;
+        }
+        attributes.push_back(attribute);
+    }
+    open.push_back({Role::Ignored, nullptr, name, true});
+    return true;
+}
+
+// Gives the element just opened its role, as the complete reader does.
+void PlainXmlPass::start_element() {
+    Frame &frame = open.back();
+    if (open.size() == 1) {
+        frame.role = Role::DocumentElement;
+        return;
+    }
+    Frame &parent = open[open.size() - 2];
+    const bool firstChild = parent.firstChild;
+    parent.firstChild = false;
+
+    switch (parent.role) {
+    case Role::DocumentElement:
+        if (!contentSeen && named(frame.name, "content")) {
+            contentSeen = true;
+            frame.role = Role::Content;
+        }
+        break;
+    case Role::Content:
+    case Role::Node:
+        if (named(frame.name, "node")) {
+            nodeFound = nodeFound || parent.role == Role::Content;
+            TreeItem *owner = parent.role == Role::Content ? root : parent.item;
+            owner->addChildren();
+            TreeItem *item = owner->child(owner->childCount() - 1);
+            QString id;
+            QString name;
+            for (const Attribute &attribute : attributes) {
+                if (named(attribute.name, "id"))
+                    id = QString::fromUtf8(attribute.value);
+                else if (named(attribute.name, "name"))
+                    name = QString::fromUtf8(attribute.value);
+            }
+            item->setData("id", id);
+            item->setData("name", name);
+            frame.role = Role::Node;
+            frame.item = item;
+        } else if (parent.role == Role::Node && firstChild && named(frame.name, "recordtable")) {
+            frame.role = Role::RecordTable;
+            frame.item = parent.item;
+        }
+        break;
+    case Role::RecordTable:
+        if (named(frame.name, "record"))
+            add_record(parent.item->recordtable_gettabledata());
+        break;
+    case Role::Ignored:
+        break;
+    }
+}
+
+void PlainXmlPass::add_record(RecordTableData *table) {
+    CompactRecord record;
+    QByteArrayView stored[CompactRecord::storedCount];
+    for (const Attribute &attribute : attributes) {
+        const int index = attribute.stored;
+        if (index >= 0)
+            stored[index] = attribute.value.isNull() ? QByteArrayView("", 0) : attribute.value;
+        else
+            record.set_extra(QString::fromLatin1(attribute.name),
+                             QString::fromUtf8(attribute.value));
+    }
+    record.assign_utf8(stored);
+    table->append_record(std::move(record));
+}
+
+bool PlainXmlPass::run() {
+    if (at("<?xml")) {
+        if (at("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"))
+            p += 38;
+        else if (at("<?xml version=\"1.0\"?>"))
+            p += 21;
+        else
+            return false;
+    }
+    skip_space();
+    if (at("<!DOCTYPE")) {
+        p += 9;
+        QByteArrayView name;
+        if (!skip_space() || !read_name(&name))
+            return false;
+        skip_space();
+        if (p >= end || *p != '>')
+            return false;
+        ++p;
+        skip_space();
+    }
+
+    if (p >= end || *p != '<')
+        return false;
+    ++p;
+    bool empty = false;
+    if (!read_start_tag(&empty))
+        return false;
+    start_element();
+    if (empty)
+        open.pop_back();
+
+    while (!open.empty()) {
+        skip_space();
+        if (p >= end || *p != '<')
+            return false;
+        ++p;
+        if (p < end && *p == '/') {
+            ++p;
+            QByteArrayView name;
+            if (!read_name(&name) || name != open.back().name)
+                return false;
+            skip_space();
+            if (p >= end || *p != '>')
+                return false;
+            ++p;
+            // A table is complete: the room kept for its growth goes.
+            if (open.back().role == Role::RecordTable)
+                open.back().item->recordtable_gettabledata()->squeeze();
+            open.pop_back();
+            continue;
+        }
+        if (!read_start_tag(&empty))
+            return false;
+        start_element();
+        if (empty)
+            open.pop_back();
+    }
+
+    skip_space();
+    return p == end;
+}
+
+} // namespace
+
 KnowTreeReader::KnowTreeReader() = default;
 
 bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
+    const auto plain_pass = [this, root](const QByteArray &text) {
+        PlainXmlPass plain(text, root);
+        plainPass = plain.run();
+        if (plainPass && !plain.node_found())
+            qDebug() << "Unable load xml tree, first content node not found.";
+        return plainPass;
+    };
+
+    // A base file is read where it lies, without a copy. A text without carriage returns reads
+    // the same with or without the text mode.
+    bool plainTried = false;
+    auto *file = qobject_cast<QFile *>(device);
+    if (file != nullptr && file->pos() == 0 && file->size() > 0) {
+        if (uchar *mapped = file->map(0, file->size())) {
+            const QByteArray text =
+                QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file->size());
+            plainTried = !text.contains('\r');
+            const bool read = plainTried && plain_pass(text);
+            file->unmap(mapped);
+            if (read)
+                return true;
+            root->removeChildren(0, root->childCount());
+        }
+    }
+
+    QByteArray text;
+    if (device->isTextModeEnabled() && !device->isSequential()) {
+        const qint64 start = device->pos();
+        device->setTextModeEnabled(false);
+        text = device->readAll();
+        device->setTextModeEnabled(true);
+        if (text.contains('\r') && device->seek(start))
+            text = device->readAll();
+    } else {
+        text = device->readAll();
+    }
+    if (!plainTried && plain_pass(text))
+        return true;
+
+    // What the plain pass built so far goes; the complete reader starts from the beginning.
+    root->removeChildren(0, root->childCount());
+
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    return read_completely(&buffer, root);
+}
+
+bool KnowTreeReader::read_completely(QIODevice *device, TreeItem *root) {
     xml.setDevice(device);
     xml.setNamespaceProcessing(true);
     open.clear();
@@ -58,6 +536,8 @@ bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
             start_element(root);
             break;
         case QXmlStreamReader::EndElement:
+            if (open.back().role == Role::RecordTable)
+                open.back().item->recordtable_gettabledata()->squeeze();
             open.pop_back();
             break;
         default:

@@ -23,6 +23,10 @@ public:
     // read before the error and is to be thrown away.
     bool read(QIODevice *device, TreeItem *root);
 
+    // Whether the last text was plain enough for the fast pass (the complete reader was not
+    // needed).
+    bool read_by_plain_pass() const { return plainPass; }
+
     QString errorString() const;
     int errorLine() const;
     int errorColumn() const;
@@ -36,6 +40,7 @@ private:
         bool firstChild = true;
     };
 
+    bool read_completely(QIODevice *device, TreeItem *root);
     void start_element(TreeItem *root);
     void add_node(TreeItem *parent);
     void add_record(RecordTableData *table);
@@ -44,6 +49,7 @@ private:
     std::vector<Frame> open;
     bool contentSeen = false;
     bool nodeFound = false;
+    bool plainPass = false;
 };
 
 #endif // FOLVARA_KNOWTREEREADER_H

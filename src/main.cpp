@@ -8,6 +8,8 @@
 #include "globalparameters.h"
 #include "main.h"
 #include "mainwindow.h"
+#include "recoverycopy.h"
+#include "recoverydialog.h"
 #include "singleinstance.h"
 #include "trashmonitoring.h"
 
@@ -70,6 +72,8 @@ int main(int argc, char **argv) {
 
         win.restore_findonbase_visible();
         win.restore_geometry();
+        // Before any note is shown, so that a restored text is what the editor then loads.
+        RecoveryDialog::offer(RecoveryCopy::default_directory(), &win);
         win.restore_tree_position();
         win.restore_recordtable_position();
         qDebug() << "Restore session succesfull";

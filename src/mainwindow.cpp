@@ -14,11 +14,15 @@
 #include <QStatusBar>
 
 #include "appconfig.h"
+#include "appconfigdialog.h"
 #include "findscreen.h"
 #include "knowtreemodel.h"
 #include "main.h"
 #include "metaeditor.h"
+#include "recordtabledata.h"
 #include "recordtablescreen.h"
+#include "recoverycopy.h"
+#include "recoverykeeper.h"
 #include "trashmonitoring.h"
 #include "treeitem.h"
 #include "treescreen.h"
@@ -40,7 +44,8 @@ MainWindow::MainWindow()
     , trayIconMenu(nullptr)
     , vSplitter(nullptr)
     , hSplitter(nullptr)
-    , findSplitter(nullptr) {
+    , findSplitter(nullptr)
+    , recoveryKeeper(nullptr) {
     setWindowTitle("Folvara");
 
     setup_ui();
@@ -97,7 +102,36 @@ void MainWindow::setup_ui() {
     setStatusBar(statusBar);
 }
 
-void MainWindow::setup_signals() {}
+void MainWindow::setup_signals() {
+    // What the editor types since the last save survives a crash in a recovery copy.
+    recoveryKeeper = new RecoveryKeeper(
+        editorView, RecoveryCopy::default_directory(),
+        [this](const QString &dir, RecoveryCopy &copy) { return describe_note(dir, copy); }, this);
+}
+
+bool MainWindow::describe_note(const QString &dir, RecoveryCopy &copy) const {
+    KnowTreeModel *model = treeView->knowTreeModel;
+    TreeItem *branch = model->getItem(treeView->get_current_item_index());
+    if (branch == nullptr || branch == model->root_item())
+        return false;
+    const RecordTableData *table = branch->recordtable_gettabledata();
+    for (int row = 0; row < table->size(); ++row) {
+        if (table->get_field("dir", row) != dir)
+            continue;
+        copy.id = table->get_field("id", row);
+        copy.name = table->get_field("name", row);
+        copy.author = table->get_field("author", row);
+        copy.url = table->get_field("url", row);
+        copy.tags = table->get_field("tags", row);
+        copy.branchPath = branch->get_path();
+        copy.branchNames.clear();
+        for (const TreeItem *item = branch; item != nullptr && item != model->root_item();
+             item = item->parent())
+            copy.branchNames.prepend(item->data("name").toString());
+        return true;
+    }
+    return false;
+}
 
 void MainWindow::assembly() {
     vSplitter = new QSplitter(Qt::Vertical);
@@ -354,8 +388,9 @@ bool MainWindow::fileSaveAs() {
 
 // The printing commands live in mainwindowprint.cpp.
 
-// The application settings dialog comes with the settings dialog work.
-void MainWindow::toolsPreferences() {}
+void MainWindow::toolsPreferences() {
+    AppConfigDialog dialog;
+}
 
 void MainWindow::on_click_helpAboutFolvara() {
     const QString title = QString("Folvara v.%1.%2")

@@ -13,6 +13,8 @@ class QSplitter;
 class QStatusBar;
 class FindScreen;
 class MetaEditor;
+class RecoveryCopy;
+class RecoveryKeeper;
 class RecordTableScreen;
 class TreeScreen;
 
@@ -52,6 +54,11 @@ public:
     // Hides QMainWindow::statusBar(); it is the window's installed status bar.
     QStatusBar *statusBar;
 
+public slots:
+    // Quit: saves the note being edited and closes for real; the window state is stored as the
+    // window goes. A settings change that needs a restart ends the program this way too.
+    void application_exit();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -76,7 +83,6 @@ private slots:
     void on_click_helpAboutFolvara();
     void on_click_helpAboutQt();
     void icon_activated(QSystemTrayIcon::ActivationReason reason);
-    void application_exit();
 
 private:
     void setup_ui();
@@ -103,6 +109,10 @@ private:
     QSplitter *vSplitter;
     QSplitter *hSplitter;
     QSplitter *findSplitter;
+
+    // Which note of the base a recovery copy of the editor's text belongs to.
+    bool describe_note(const QString &dir, RecoveryCopy &copy) const;
+    RecoveryKeeper *recoveryKeeper;
 };
 
 #endif // FOLVARA_MAINWINDOW_H

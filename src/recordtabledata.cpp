@@ -12,6 +12,7 @@
 #include "appconfig.h"
 #include "filehelpers.h"
 #include "main.h"
+#include "recoverycopy.h"
 #include "trashmonitoring.h"
 #include "xmltextwriter.h"
 
@@ -57,12 +58,20 @@ void RecordTableData::setup_data_from_dom(QDomElement *domModel) {
             // By the name as written: local names alone could make two attributes one.
             fields.insert(attribute.nodeName(), attribute.value());
         }
-        table.append(fields);
+        table.append(CompactRecord(fields));
     }
 }
 
 void RecordTableData::append_record(const QMap<QString, QString> &fields) {
-    table.append(fields);
+    table.append(CompactRecord(fields));
+}
+
+void RecordTableData::append_record(CompactRecord record) {
+    table.append(std::move(record));
+}
+
+void RecordTableData::squeeze() {
+    table.squeeze();
 }
 
 QDomDocument RecordTableData::export_data_to_dom() const {
@@ -73,7 +82,7 @@ QDomDocument RecordTableData::export_data_to_dom() const {
     QDomElement recordTable = doc.createElement("recordtable");
     doc.appendChild(recordTable);
 
-    for (const QMap<QString, QString> &fields : table) {
+    for (const CompactRecord &fields : table) {
         QDomElement record = doc.createElement("record");
         for (const QString &name : stored_field_names())
             record.setAttribute(name, fields.value(name));
@@ -89,13 +98,12 @@ void RecordTableData::export_data_to_xml(XmlTextWriter &writer) const {
 
     static const QByteArray attributeNames[] = {"name",  "author", "url",  "tags",
                                                 "ctime", "dir",    "file", "id"};
-    const QStringList &names = stored_field_names();
 
     writer.start_element("recordtable");
-    for (const QMap<QString, QString> &fields : table) {
+    for (const CompactRecord &fields : table) {
         writer.start_element("record");
-        for (int i = 0; i < names.size(); ++i)
-            writer.write_attribute(attributeNames[i], fields.value(names.at(i)));
+        for (int i = 0; i < CompactRecord::storedCount; ++i)
+            writer.write_attribute_utf8(attributeNames[i], fields.stored_utf8(i));
         writer.end_element();
     }
     writer.end_element();
@@ -109,11 +117,10 @@ QString RecordTableData::get_field(QString name, int pos) const {
     if (pos < 0 || pos >= table.size())
         critical_error("In recordtabledata unavailable record index " + QString::number(pos));
 
-    const QMap<QString, QString> &fields = table.at(pos);
-    const auto it = fields.constFind(name);
-    if (it == fields.cend())
+    QString value;
+    if (!table.at(pos).find(name, &value))
         critical_error("In recordtabledata item not have field " + name);
-    return it.value();
+    return value;
 }
 
 void RecordTableData::set_field(QString name, QString value, int pos) {
@@ -128,12 +135,12 @@ QMap<QString, QString> RecordTableData::get_fields(int pos) const {
     if (pos < 0 || pos >= table.size())
         return result;
 
-    const QMap<QString, QString> &fields = table.at(pos);
+    const CompactRecord &fields = table.at(pos);
     for (const QString &name : stored_field_names()) {
-        const auto it = fields.constFind(name);
-        if (it == fields.cend())
+        QString value;
+        if (!fields.find(name, &value))
             critical_error("In recordtabledata get_record() not found field " + name);
-        result.insert(name, it.value());
+        result.insert(name, value);
     }
     return result;
 }
@@ -141,7 +148,7 @@ QMap<QString, QString> RecordTableData::get_fields(int pos) const {
 QMap<QString, QString> RecordTableData::get_all_fields(int pos) const {
     if (pos < 0 || pos >= table.size())
         return QMap<QString, QString>();
-    return table.at(pos);
+    return table.at(pos).to_map();
 }
 
 QString RecordTableData::get_text(int pos) const {
@@ -235,7 +242,7 @@ int RecordTableData::insert_new_record(int mode, int pos, QString name, QString 
         row = pos + 1;
     row = std::clamp(row, 0, static_cast<int>(table.size()));
 
-    table.insert(row, fields);
+    table.insert(row, CompactRecord(fields));
     return row;
 }
 
@@ -246,7 +253,7 @@ void RecordTableData::edit_record(int pos, QString name, QString author, QString
     if (pos < 0 || pos >= table.size())
         critical_error("In recordtabledata unavailable record index " + QString::number(pos));
 
-    const QMap<QString, QString> &old = table.at(pos);
+    const CompactRecord &old = table.at(pos);
 
     QMap<QString, QString> fields;
     fields.insert("name", name);
@@ -258,7 +265,7 @@ void RecordTableData::edit_record(int pos, QString name, QString author, QString
     fields.insert("file", old.value("file"));
     fields.insert("id", old.value("id"));
 
-    table[pos] = fields;
+    table[pos] = CompactRecord(fields);
 }
 
 void RecordTableData::delete_record(int i) {
@@ -272,6 +279,8 @@ void RecordTableData::delete_record(int i) {
         const QString noteDirectory = folvaraconfig.get_folvadir() + "/base/" + dir;
         qDebug().noquote() << "Remove dir" << noteDirectory;
         remove_directory_to_trash(noteDirectory);
+        // A copy of unsaved typing would otherwise bring the deleted note back at the next start.
+        RecoveryCopy::remove(RecoveryCopy::default_directory(), dir);
     } else {
         qDebug().noquote() << "Record" << i << "has no directory of its own (dir" << dir
                            << "), nothing removed from disk";

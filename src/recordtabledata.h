@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "compactrecord.h"
+
 class XmlTextWriter;
 
 // The ordered notes of one branch: their fields in memory, their directories on disk.
@@ -28,6 +30,9 @@ public:
 
     // Appends one note as read from the base file, with every attribute it had there.
     void append_record(const QMap<QString, QString> &fields);
+    void append_record(CompactRecord record);
+    // Gives back the room a table keeps for growing, once it is read.
+    void squeeze();
 
     QDomDocument export_data_to_dom() const;
 
@@ -58,7 +63,7 @@ public:
 private:
     void setup_data_from_dom(QDomElement *domModel);
 
-    QList<QMap<QString, QString>> table;
+    QList<CompactRecord> table;
 };
 
 #endif // FOLVARA_RECORDTABLEDATA_H

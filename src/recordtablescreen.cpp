@@ -141,6 +141,9 @@ void RecordTableScreen::setup_ui() {
     recordView = new RecordListScreen(this);
     recordView->setObjectName("recordview");
     recordView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Every row is one line of a title: with rows of one size the list lays out a branch of
+    // tens of thousands of notes without shaping each title.
+    recordView->setUniformItemSizes(true);
 }
 
 void RecordTableScreen::setup_signals() {

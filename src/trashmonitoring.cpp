@@ -42,6 +42,19 @@ quint64 entry_size(const QString &fileName) {
     return size;
 }
 
+// A file that someone already took out of the trash by hand is as good as deleted; ending
+// the program for it would lose the note being edited.
+void delete_from_trash(const QString &fullName) {
+    const QFileInfo info(fullName);
+    bool removed = true;
+    if (info.isDir() && !info.isSymLink())
+        removed = remove_directory(fullName);
+    else if (info.exists() || info.isSymLink())
+        removed = QFile::remove(fullName);
+    if (!removed)
+        critical_error("In trash monitoring can not delete file " + fullName);
+}
+
 } // namespace
 
 void remove_directory_to_trash(QString nameDirFrom) {
@@ -150,6 +163,18 @@ void TrashMonitoring::add_file(QString filename) {
     data.fileTime = QDateTime::currentSecsSinceEpoch();
     data.fileSize = entry_size(path + "/" + filename);
 
+    // A single file larger than the whole limit could never be kept, and keeping it for a
+    // moment would evict everything older: at a large base every save of the base file would
+    // empty the trash, deleted notes included. Such a file alone is let go.
+    const quint64 maxSize = static_cast<quint64>(folvaraconfig.get_trashsize()) * 1000000ULL;
+    if (data.fileSize > maxSize) {
+        qDebug().noquote() << "File" << filename << "of" << data.fileSize
+                           << "bytes is larger than the whole trash, not kept";
+        delete_from_trash(path + "/" + filename);
+        update();
+        return;
+    }
+
     dirSize += data.fileSize;
     filesTable.prepend(data);
 
@@ -173,17 +198,7 @@ void TrashMonitoring::remove_oldes_file() {
     const QString fullName = path + "/" + oldest.fileName;
 
     qDebug().noquote() << "Remove file" << fullName << "from trash";
-
-    // A file that someone already took out of the trash by hand is as good as deleted; ending
-    // the program for it would lose the note being edited.
-    const QFileInfo info(fullName);
-    bool removed = true;
-    if (info.isDir() && !info.isSymLink())
-        removed = remove_directory(fullName);
-    else if (info.exists() || info.isSymLink())
-        removed = QFile::remove(fullName);
-    if (!removed)
-        critical_error("In trash monitoring can not delete file " + fullName);
+    delete_from_trash(fullName);
 
     dirSize -= oldest.fileSize;
     filesTable.removeLast();

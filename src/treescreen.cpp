@@ -4,13 +4,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -21,29 +27,50 @@
 #include "knowtreefile.h"
 #include "knowtreemodel.h"
 #include "main.h"
+#include "mainwindow.h"
 #include "metaeditor.h"
 #include "recordtablescreen.h"
+#include "trashmonitoring.h"
 #include "treeitem.h"
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
 const char branchClipboardFormat[] = "folvara/branch";
 
-// While a command changes the tree no other command may start.
+// While a command changes the tree no other command may start. Disabling the window takes the
+// keyboard focus away; it goes back where it was, so the user can go on with the keys.
 class MainWindowDisabled {
 public:
     MainWindowDisabled()
-        : window(find_object<QWidget>("mainwindow")) {
+        : window(find_object<QWidget>("mainwindow"))
+        , focus(window->focusWidget()) {
         window->setDisabled(true);
     }
-    ~MainWindowDisabled() { window->setEnabled(true); }
+    ~MainWindowDisabled() {
+        window->setEnabled(true);
+        // Also while a dialog just closed and the window is not active yet: the window then
+        // gives it the focus once it is.
+        if (focus != nullptr && focus->isVisible() && focus->isEnabled())
+            focus->setFocus(Qt::OtherFocusReason);
+    }
 
     MainWindowDisabled(const MainWindowDisabled &) = delete;
     MainWindowDisabled &operator=(const MainWindowDisabled &) = delete;
 
 private:
     QWidget *window;
+    QPointer<QWidget> focus;
 };
+
+// A note's directory or file name from the base file names an entry of its own directory and
+// nothing else.
+bool is_plain_name(const QString &name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
+           !name.contains(QChar(0));
+}
 
 QString take_new_id() {
     const QString id = QString::number(folvaraconfig.get_lastidnum());
@@ -52,6 +79,8 @@ QString take_new_id() {
 }
 
 } // namespace
+
+void (*TreeScreen::deleteBetweenStepsHook)() = nullptr;
 
 TreeScreen::TreeScreen(QWidget *parent)
     : QWidget(parent)
@@ -180,6 +209,25 @@ void TreeScreen::setup_signals() {
     connect(knowTree->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TreeScreen::on_knowtree_clicked);
     connect(knowTree, &QAbstractItemView::doubleClicked, this, &TreeScreen::edit_branch);
+
+    connect(knowTree, &QTreeView::expanded, this, &TreeScreen::mark_column_width_stale);
+    connect(knowTree, &QTreeView::collapsed, this, &TreeScreen::mark_column_width_stale);
+    connect(knowTreeModel, &QAbstractItemModel::rowsInserted, this,
+            &TreeScreen::mark_column_width_stale);
+    connect(knowTreeModel, &QAbstractItemModel::rowsRemoved, this,
+            &TreeScreen::mark_column_width_stale);
+    connect(knowTreeModel, &QAbstractItemModel::rowsMoved, this,
+            &TreeScreen::mark_column_width_stale);
+    connect(knowTreeModel, &QAbstractItemModel::dataChanged, this,
+            &TreeScreen::mark_column_width_stale);
+    connect(knowTreeModel, &QAbstractItemModel::layoutChanged, this,
+            &TreeScreen::mark_column_width_stale);
+    connect(knowTreeModel, &QAbstractItemModel::modelReset, this,
+            &TreeScreen::mark_column_width_stale);
+}
+
+void TreeScreen::mark_column_width_stale() {
+    columnWidthStale = true;
 }
 
 void TreeScreen::assembly() {
@@ -199,6 +247,8 @@ void TreeScreen::update_selected_branch() {
     const QModelIndexList selected = knowTree->selectionModel()->selectedIndexes();
     for (const QModelIndex &index : selected)
         knowTree->update(index);
+    // The labels carry the note count.
+    mark_column_width_stale();
 }
 
 QModelIndex TreeScreen::get_current_item_index() {
@@ -220,7 +270,10 @@ void TreeScreen::on_knowtree_clicked(const QModelIndex &index) {
     find_object<RecordTableScreen>("recordtableview")
         ->set_tabledata(item->recordtable_gettabledata());
 
-    knowTree->resizeColumnToContents(0);
+    if (columnWidthStale) {
+        knowTree->resizeColumnToContents(0);
+        columnWidthStale = false;
+    }
 }
 
 void TreeScreen::on_customContextMenuRequested(const QPoint &pos) {
@@ -376,33 +429,304 @@ void TreeScreen::ins_branch_process(QModelIndex index, QString name, bool is_bra
     save_knowtree();
 }
 
-// The commands below come with the branch editing work; their actions are already in place.
+void TreeScreen::edit_branch() {
+    qDebug() << "In edit_branch()";
 
-void TreeScreen::edit_branch() {}
+    if (!single_selection_or_tell(
+            tr(" items.\nPlease select single item for enabling edit operation.")))
+        return;
+
+    // The invisible root has no name to give.
+    const QModelIndex index = get_current_item_index();
+    if (!index.isValid())
+        return;
+    TreeItem *item = knowTreeModel->getItem(index);
+
+    bool ok = false;
+    const QString name =
+        QInputDialog::getText(this, tr("Edit item name"), tr("Item name:"), QLineEdit::Normal,
+                              item->data("name").toString(), &ok);
+    if (!ok || name.isEmpty())
+        return;
+
+    const MainWindowDisabled disabled;
+    item->setData("name", name);
+    knowTree->update(index);
+    save_knowtree();
+}
 
 void TreeScreen::del_branch(QString mode) {
-    Q_UNUSED(mode)
+    qDebug() << "In del_branch()";
+
+    {
+        const MainWindowDisabled disabled;
+        const QSignalBlocker blocker(find_object<QWidget>("mainwindow"));
+
+        const QModelIndexList selected = knowTree->selectionModel()->selectedIndexes();
+        QStringList names;
+        for (const QModelIndex &index : selected)
+            names << knowTreeModel->getItem(index)->data("name").toString();
+
+        bool goOn = true;
+        if (mode != "cut" || folvaraconfig.get_cutbranchconfirm()) {
+            QMessageBox box(this);
+            QString acceptText;
+            if (mode == "cut") {
+                box.setWindowTitle(tr("Cut item"));
+                box.setText(tr("Are you sure you wish to cut item <b>") + names.join(", ") +
+                            tr("</b> and all sub items?"));
+                acceptText = tr("Cut");
+            } else {
+                box.setWindowTitle(tr("Delete item(s)"));
+                box.setText(tr("Are you sure you wish to delete item(s) <b>") + names.join(", ") +
+                            tr("</b> and all sub items?"));
+                acceptText = tr("Delete");
+            }
+            box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+            const QAbstractButton *accept = box.addButton(acceptText, QMessageBox::AcceptRole);
+            box.exec();
+            goOn = box.clickedButton() == accept;
+        }
+
+        if (goOn) {
+            // The latest text of the open note is written first, so that it reaches the trash
+            // with its note.
+            MetaEditor *editor = find_object<MetaEditor>("editorview");
+            editor->save_textarea_full();
+
+            QList<QPersistentModelIndex> ordered;
+            for (const QModelIndex &index : selected)
+                ordered << QPersistentModelIndex(index);
+            // No branch goes before the branches below it.
+            std::stable_sort(
+                ordered.begin(), ordered.end(),
+                [this](const QPersistentModelIndex &a, const QPersistentModelIndex &b) {
+                    return knowTreeModel->getItem(a)->get_path().size() >
+                           knowTreeModel->getItem(b)->get_path().size();
+                });
+
+            qDebug() << "Path for delete";
+            for (const QPersistentModelIndex &index : std::as_const(ordered))
+                qDebug() << knowTreeModel->getItem(index)->get_path();
+
+            // The note list and the editor let go of a table that is about to go, before the
+            // view moves the current branch: the current branch may lie deep inside a deleted
+            // subtree, where the view would not announce the change.
+            const TreeItem *current = knowTreeModel->getItem(get_current_item_index());
+            bool currentDeleted = false;
+            for (const QPersistentModelIndex &index : std::as_const(ordered)) {
+                const TreeItem *deleted = knowTreeModel->getItem(index);
+                for (const TreeItem *up = current; up != nullptr; up = up->parent())
+                    if (up == deleted)
+                        currentDeleted = true;
+            }
+            if (currentDeleted)
+                find_object<RecordTableScreen>("recordtableview")->set_tabledata(nullptr);
+
+            QStringList directories;
+            for (const QPersistentModelIndex &index : std::as_const(ordered))
+                directories << del_one_branch(index);
+            directories.removeDuplicates();
+
+            // Whatever happens, a note directory the editor might still write into is gone.
+            if (directories.contains(editor->get_work_directory()))
+                editor->clear_all();
+
+            qDebug() << "Delete finish";
+            // The base file stops naming the directories before they move: a crash in between
+            // leaves directories that nothing names, never a base that names missing ones.
+            save_knowtree();
+            qDebug() << "Save new tree finish";
+
+            if (deleteBetweenStepsHook != nullptr)
+                deleteBetweenStepsHook();
+
+            for (const QString &directory : std::as_const(directories))
+                remove_directory_to_trash(directory);
+
+            if (currentDeleted)
+                on_knowtree_clicked(get_current_item_index());
+        }
+    }
+
+    tree_empty_control();
 }
 
-void TreeScreen::del_one_branch(QModelIndex index) {
-    Q_UNUSED(index)
+QStringList TreeScreen::del_one_branch(QModelIndex index) {
+    QStringList directories;
+    if (!index.isValid()) {
+        qDebug() << "Index non valid";
+        return directories;
+    }
+    qDebug() << "Index valid, row" << index.row();
+
+    TreeItem *item = knowTreeModel->getItem(index);
+    QList<QStringList> paths = item->get_all_children_path();
+    std::stable_sort(paths.begin(), paths.end(), [](const QStringList &a, const QStringList &b) {
+        return a.size() > b.size();
+    });
+
+    const QString baseDirectory = folvaraconfig.get_folvadir() + "/base/";
+    const auto collect = [&directories, &baseDirectory](const TreeItem *branch) {
+        const RecordTableData *table = branch->recordtable_gettabledata();
+        for (int i = 0; i < table->size(); ++i) {
+            const QString dir = table->get_all_fields(i).value("dir");
+            // A name from the base file that is no plain directory name would lead the trash
+            // to base/ itself or outside it.
+            if (!is_plain_name(dir)) {
+                qDebug().noquote() << "Note" << i << "has no directory of its own (dir" << dir
+                                   << "), nothing removed from disk";
+                continue;
+            }
+            directories << baseDirectory + dir;
+        }
+    };
+
+    for (const QStringList &path : std::as_const(paths)) {
+        const TreeItem *sub = knowTreeModel->getItem(path);
+        qDebug() << "Delete subbranch, id:" << sub->get_id()
+                 << "name:" << sub->data("name").toString();
+        collect(sub);
+    }
+    qDebug() << "Delete rootbranch, id:" << item->get_id()
+             << "name:" << item->data("name").toString();
+    collect(item);
+
+    knowTreeModel->removeRows(index.row(), 1, index.parent());
+    return directories;
 }
 
-void TreeScreen::cut_branch() {}
+void TreeScreen::cut_branch() {
+    // The copy saves the open note and refuses a selection of several branches. A branch whose
+    // copy is not whole stays where it is.
+    if (copy_branch_to_clipboard())
+        del_branch("cut");
+}
 
-void TreeScreen::copy_branch() {}
+void TreeScreen::copy_branch() {
+    copy_branch_to_clipboard();
+}
 
-void TreeScreen::paste_branch() {}
+bool TreeScreen::copy_branch_to_clipboard() {
+    qDebug() << "In copy_branch()";
 
-void TreeScreen::paste_subbranch() {}
+    // The copy carries the text as the user sees it.
+    find_object<MetaEditor>("editorview")->save_textarea_full();
 
-void TreeScreen::add_branch_to_clipboard(ClipboardBranch *branch_clipboard_data, QStringList path,
+    if (selected_count() >= 2) {
+        QMessageBox box(this);
+        box.setWindowTitle(tr("Unavailable action"));
+        box.setText(tr("Please select a single item for copy."));
+        box.addButton(tr("OK"), QMessageBox::AcceptRole);
+        box.exec();
+        return false;
+    }
+
+    const TreeItem *item = knowTreeModel->getItem(get_current_item_index());
+    const QStringList path = item->get_path();
+    const QList<QStringList> subPaths = item->get_all_children_path();
+    qDebug() << "Branch copy to buffer";
+
+    auto clipboard = std::make_unique<ClipboardBranch>();
+    if (!add_branch_to_clipboard(clipboard.get(), path, true))
+        return false;
+    for (const QStringList &subPath : subPaths)
+        if (!add_branch_to_clipboard(clipboard.get(), subPath, false))
+            return false;
+
+    clipboard->print();
+    QApplication::clipboard()->setMimeData(clipboard.release(), QClipboard::Clipboard);
+    return true;
+}
+
+bool TreeScreen::add_branch_to_clipboard(ClipboardBranch *branch_clipboard_data, QStringList path,
                                          bool is_root) {
-    Q_UNUSED(branch_clipboard_data)
-    Q_UNUSED(path)
-    Q_UNUSED(is_root)
+    TreeItem *item = knowTreeModel->getItem(path);
+    const QMap<QString, QString> branchFields = item->get_all_fields();
+    const QString branchId = item->get_id();
+    branch_clipboard_data->add_branch(is_root ? QString("-1") : item->get_parent_id(),
+                                      branchFields);
+
+    const RecordTableData *table = item->recordtable_gettabledata();
+    const QString baseDirectory = folvaraconfig.get_folvadir() + "/base/";
+    for (int i = 0; i < table->size(); ++i) {
+        const QMap<QString, QString> stored = table->get_all_fields(i);
+        const QString dir = stored.value("dir");
+        const QString file = stored.value("file");
+        const QString noteDirectory = baseDirectory + dir;
+
+        // A copy that leaves out a note would lose it when the copy is a cut; the program
+        // would also end on a text it cannot read. Both are found before anything is taken.
+        QString problem;
+        if (!is_plain_name(dir) || !is_plain_name(file)) {
+            problem = tr("the note has no directory of its own");
+        } else if (!QFileInfo(noteDirectory).isDir()) {
+            problem = tr("the directory %1 is missing").arg(noteDirectory);
+        } else {
+            QFile text(noteDirectory + "/" + file);
+            if (!text.open(QIODevice::ReadOnly))
+                problem = tr("the file %1 can not be read").arg(text.fileName());
+            const QFileInfoList pictures =
+                QDir(noteDirectory).entryInfoList(QStringList{"*.png"}, QDir::Files);
+            for (const QFileInfo &picture : pictures) {
+                QFile pictureFile(picture.absoluteFilePath());
+                if (problem.isEmpty() && !pictureFile.open(QIODevice::ReadOnly))
+                    problem = tr("the file %1 can not be read").arg(pictureFile.fileName());
+            }
+        }
+        if (!problem.isEmpty()) {
+            QMessageBox box(this);
+            box.setIcon(QMessageBox::Warning);
+            box.setWindowTitle(tr("Cannot copy item"));
+            box.setText(tr("The note \"%1\" of the item \"%2\" can not be read: %3.\nThe item "
+                           "stays where it is and nothing was copied.")
+                            .arg(stored.value("name"), item->data("name").toString(), problem));
+            box.addButton(tr("OK"), QMessageBox::AcceptRole);
+            box.exec();
+            return false;
+        }
+
+        branch_clipboard_data->add_record(branchId, table->get_record_exemplar(i),
+                                          get_files_from_directory(noteDirectory, "*.png"));
+    }
+    return true;
+}
+
+void TreeScreen::paste_branch() {
+    qDebug() << "In paste_branch";
+    paste_branch_smart(true);
+}
+
+void TreeScreen::paste_subbranch() {
+    qDebug() << "In paste_subbranch";
+    paste_branch_smart(false);
 }
 
 void TreeScreen::paste_branch_smart(bool is_branch) {
-    Q_UNUSED(is_branch)
+    const QMimeData *mimeData = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (mimeData == nullptr || !mimeData->hasFormat(branchClipboardFormat))
+        return;
+
+    if (!single_selection_or_tell(
+            tr(" items.\nPlease select single item for enabling paste operation.")))
+        return;
+
+    // Data of the format that is not this program's container, or a container with no branch,
+    // gives nothing to paste.
+    const auto *subbranch = qobject_cast<const ClipboardBranch *>(mimeData);
+    if (subbranch == nullptr || subbranch->get_id_tree().isEmpty())
+        return;
+
+    const MainWindowDisabled disabled;
+    subbranch->print();
+    subbranch->print_id_tree();
+
+    const QModelIndex index = get_current_item_index();
+    const QString pastedId = is_branch ? knowTreeModel->paste_new_sibling_branch(index, subbranch)
+                                       : knowTreeModel->paste_new_child_branch(index, subbranch);
+
+    const TreeItem *pasted = knowTreeModel->get_item_by_id(pastedId);
+    find_object<MainWindow>("mainwindow")->set_tree_position(pasted->get_path());
+
+    save_knowtree();
 }

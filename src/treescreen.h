@@ -39,6 +39,10 @@ public:
     // Owned by this pane (as its Qt child); set while the pane is built.
     KnowTreeModel *knowTreeModel;
 
+    // Fault injection for tests: called when a branch delete or cut has written the base file
+    // and has not yet moved the note directories to the trash.
+    static void (*deleteBetweenStepsHook)();
+
 private slots:
     void expand_all_subbranch();
     void collapse_all_subbranch();
@@ -53,7 +57,6 @@ private slots:
     void ins_branch();
     void edit_branch();
     void del_branch(QString mode = "delete");
-    void del_one_branch(QModelIndex index);
     void cut_branch();
     void copy_branch();
     void paste_branch();
@@ -79,7 +82,15 @@ private:
     // current and saves the base file.
     void ins_branch_process(QModelIndex index, QString name, bool is_branch);
 
-    void add_branch_to_clipboard(ClipboardBranch *branch_clipboard_data, QStringList path,
+    // Takes the branch and its subtree out of the tree and gives back the note directories
+    // they held, for the trash once the base file no longer names them.
+    QStringList del_one_branch(QModelIndex index);
+
+    // The current branch (the whole tree when there is none) onto the clipboard. False, with
+    // the clipboard unchanged, when the command was refused or a note could not be read.
+    bool copy_branch_to_clipboard();
+    // False, after a box naming the note, when a note of the branch cannot be read whole.
+    bool add_branch_to_clipboard(ClipboardBranch *branch_clipboard_data, QStringList path,
                                  bool is_root);
     void paste_branch_smart(bool is_branch);
 
@@ -104,6 +115,11 @@ private:
     QAction *actionCopyBranch;
     QAction *actionPasteBranch;
     QAction *actionPasteSubbranch;
+
+    // The width of the column is measured again only after what the view shows has changed: a
+    // plain change of branch must not measure thousands of visible branches.
+    void mark_column_width_stale();
+    bool columnWidthStale = true;
 };
 
 #endif // FOLVARA_TREESCREEN_H

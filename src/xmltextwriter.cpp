@@ -40,6 +40,14 @@ void XmlTextWriter::write_attribute(QByteArrayView name, const QString &value) {
     out += '"';
 }
 
+void XmlTextWriter::write_attribute_utf8(QByteArrayView name, QByteArrayView value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    append_attribute_value_utf8(out, value);
+    out += '"';
+}
+
 void XmlTextWriter::end_element() {
     const QByteArrayView tag = openElements.takeLast();
     if (startTagOpen) {
@@ -139,6 +147,63 @@ void XmlTextWriter::append_attribute_value(QByteArray &output, const QString &va
             *w++ = static_cast<char>(0xe0 | (c >> 12));
             *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
             *w++ = static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+
+    output.resize(w - output.constData());
+}
+
+void XmlTextWriter::append_attribute_value_utf8(QByteArray &output, QByteArrayView value) {
+    const char *p = value.data();
+    const qsizetype n = value.size();
+
+    const qsizetype start = output.size();
+    const qsizetype needed = start + 6 * n;
+    if (output.capacity() < needed)
+        output.reserve(std::max(needed, 2 * output.capacity()));
+    output.resize(needed);
+    char *w = output.data() + start;
+
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        switch (c) {
+        case '<':
+            w = put(w, "&lt;");
+            break;
+        case '"':
+            w = put(w, "&quot;");
+            break;
+        case '&':
+            w = put(w, "&amp;");
+            break;
+        case '>':
+            if (i >= 2 && p[i - 1] == ']' && p[i - 2] == ']')
+                w = put(w, "&gt;");
+            else
+                *w++ = '>';
+            break;
+        case '\r':
+            w = put(w, "&#xd;");
+            break;
+        case '\n':
+            w = put(w, "&#xa;");
+            break;
+        case '\t':
+            w = put(w, "&#x9;");
+            break;
+        case 0xef:
+            // U+FFFE and U+FFFF are no XML characters.
+            if (i + 2 < n && static_cast<unsigned char>(p[i + 1]) == 0xbf &&
+                (static_cast<unsigned char>(p[i + 2]) & 0xfe) == 0xbe) {
+                i += 2;
+                break;
+            }
+            *w++ = p[i];
+            break;
+        default:
+            if (c >= 0x20)
+                *w++ = p[i];
+            break;
         }
     }
 

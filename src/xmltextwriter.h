@@ -23,10 +23,13 @@ public:
     // Names are UTF-8; an element's name must stay alive until its end_element().
     void start_element(QByteArrayView name);
     void write_attribute(QByteArrayView name, const QString &value);
+    // The same for a value that is valid UTF-8 already.
+    void write_attribute_utf8(QByteArrayView name, QByteArrayView value);
     void end_element();
 
     // Appends an attribute value in UTF-8 with the escapes QDomDocument uses for attributes.
     static void append_attribute_value(QByteArray &output, const QString &value);
+    static void append_attribute_value_utf8(QByteArray &output, QByteArrayView value);
 
 private:
     void close_start_tag();

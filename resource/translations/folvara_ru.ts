@@ -21,6 +21,102 @@
     </message>
 </context>
 <context>
+    <name>AppConfigDialog</name>
+    <message>
+        <source>Folvara settings</source>
+        <translation>Настройки Folvara</translation>
+    </message>
+    <message>
+        <source>Main</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Misc</source>
+        <translation>Разное</translation>
+    </message>
+</context>
+<context>
+    <name>AppConfigPage_Main</name>
+    <message>
+        <source>Data directory</source>
+        <translation>Каталог данных</translation>
+    </message>
+    <message>
+        <source>Trash directory</source>
+        <translation>Каталог корзины</translation>
+    </message>
+    <message>
+        <source>A new trash directory is used from the next start</source>
+        <translation>Новый каталог корзины используется со следующего запуска</translation>
+    </message>
+    <message>
+        <source>Trash size</source>
+        <translation>Размер корзины</translation>
+    </message>
+    <message>
+        <source>Mb</source>
+        <translation>Мб</translation>
+    </message>
+    <message>
+        <source>Maximum files in trash</source>
+        <translation>Наибольшее число файлов в корзине</translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation>файлов</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Язык</translation>
+    </message>
+    <message>
+        <source>Select data directory</source>
+        <translation>Выбор каталога данных</translation>
+    </message>
+    <message>
+        <source>Select trash directory</source>
+        <translation>Выбор каталога корзины</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Предупреждение</translation>
+    </message>
+    <message>
+        <source>The data directory does not exists or unavailable for reading.</source>
+        <translation>Каталог данных не существует или недоступен для чтения.</translation>
+    </message>
+    <message>
+        <source>The data directory holds no readable knowledge base file %1.</source>
+        <translation>В каталоге данных нет доступного для чтения файла базы знаний %1.</translation>
+    </message>
+    <message>
+        <source>The trash directory does not exists or unavailable for reading.</source>
+        <translation>Каталог корзины не существует или недоступен для чтения.</translation>
+    </message>
+</context>
+<context>
+    <name>AppConfigPage_Misc</name>
+    <message>
+        <source>Confirm item cut</source>
+        <translation>Подтверждать вырезание ветки</translation>
+    </message>
+    <message>
+        <source>Print debug messages to console</source>
+        <translation>Выводить отладочные сообщения в консоль</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigDialog</name>
+    <message>
+        <source>Warning</source>
+        <translation>Предупреждение</translation>
+    </message>
+    <message>
+        <source>The program will have to be restarted for changes to take effect.</source>
+        <translation>Чтобы изменения вступили в силу, программу нужно перезапустить.</translation>
+    </message>
+</context>
+<context>
     <name>EditRecord</name>
     <message>
         <source>The note&apos;s fields cannot be modified</source>
@@ -266,6 +362,63 @@
     <message>
         <source>%</source>
         <translation>%</translation>
+    </message>
+</context>
+<context>
+    <name>EditorConfigDialog</name>
+    <message>
+        <source>Editor settings</source>
+        <translation>Настройки редактора</translation>
+    </message>
+    <message>
+        <source>Fonts</source>
+        <translation>Шрифты</translation>
+    </message>
+    <message>
+        <source>Misc</source>
+        <translation>Разное</translation>
+    </message>
+</context>
+<context>
+    <name>EditorConfigFont</name>
+    <message>
+        <source>Default font</source>
+        <translation>Основной шрифт</translation>
+    </message>
+    <message>
+        <source>Monospace font</source>
+        <translation>Моноширинный шрифт</translation>
+    </message>
+    <message>
+        <source>Font size follows formatting</source>
+        <translation>Размер шрифта задаётся форматированием</translation>
+    </message>
+    <message>
+        <source>Code font</source>
+        <translation>Шрифт кода</translation>
+    </message>
+    <message>
+        <source>Indent size follows formatting</source>
+        <translation>Отступ задаётся форматированием</translation>
+    </message>
+    <message>
+        <source>Monospace font options</source>
+        <translation>Параметры моноширинного шрифта</translation>
+    </message>
+    <message>
+        <source>Code font options</source>
+        <translation>Параметры шрифта кода</translation>
+    </message>
+</context>
+<context>
+    <name>EditorConfigMisc</name>
+    <message>
+        <source>Indent step</source>
+        <translation>Шаг отступа</translation>
+    </message>
+    <message>
+        <source>pixels</source>
+        <translation>пикселей</translation>
     </message>
 </context>
 <context>
@@ -572,6 +725,63 @@
     </message>
 </context>
 <context>
+    <name>RecoveryDialog</name>
+    <message>
+        <source>Recovered</source>
+        <translation>Восстановленное</translation>
+    </message>
+    <message>
+        <source>Recovered notes</source>
+        <translation>Восстановленные записи</translation>
+    </message>
+    <message>
+        <source>Folvara did not end normally last time. The texts of these notes were kept as they were being typed. Restore puts them into their notes (the saved text goes to the trash); Discard drops them; Keep for later asks again at the next start.</source>
+        <translation>В прошлый раз Folvara завершилась некорректно. Тексты этих записей были сохранены в том виде, в каком их набирали. «Восстановить» вернёт их в записи (сохранённый текст уйдёт в корзину); «Отбросить» удалит их; «Оставить на потом» спросит снова при следующем запуске.</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Запись</translation>
+    </message>
+    <message>
+        <source>Branch</source>
+        <translation>Ветка</translation>
+    </message>
+    <message>
+        <source>Typed until</source>
+        <translation>Набрано до</translation>
+    </message>
+    <message>
+        <source>&amp;Restore</source>
+        <translation>&amp;Восстановить</translation>
+    </message>
+    <message>
+        <source>&amp;Discard</source>
+        <translation>&amp;Отбросить</translation>
+    </message>
+    <message>
+        <source>&amp;Keep for later</source>
+        <translation>Оставить на &amp;Оставить на потомamp;потом</translation>
+    </message>
+    <message>
+        <source>The text of the note &quot;%1&quot; could not be restored: %2
+Its recovery copy is kept.</source>
+        <translation>Текст записи «%1» не удалось восстановить: %2
+Её копия для восстановления сохранена.</translation>
+    </message>
+    <message>
+        <source>the picture %1 cannot be written</source>
+        <translation>невозможно записать картинку %1</translation>
+    </message>
+    <message>
+        <source>the file %1 cannot be written</source>
+        <translation>невозможно записать файл %1</translation>
+    </message>
+    <message>
+        <source>the saved text of %1 cannot be kept in the trash</source>
+        <translation>невозможно сохранить в корзине прежний текст %1</translation>
+    </message>
+</context>
+<context>
     <name>TreeScreen</name>
     <message>
         <source>Expand all sub items</source>
@@ -696,6 +906,72 @@ Please select single item for enabling insert operation.</source>
     <message>
         <source>Sub item name:</source>
         <translation>Название подветки:</translation>
+    </message>
+    <message>
+        <source> items.
+Please select single item for enabling edit operation.</source>
+        <translation>.
+Для переименования выберите одну ветку.</translation>
+    </message>
+    <message>
+        <source> items.
+Please select single item for enabling paste operation.</source>
+        <translation>.
+Для вставки из буфера выберите одну ветку.</translation>
+    </message>
+    <message>
+        <source>Please select a single item for copy.</source>
+        <translation>Для копирования выберите одну ветку.</translation>
+    </message>
+    <message>
+        <source>Are you sure you wish to cut item &lt;b&gt;</source>
+        <translation>Вы действительно хотите вырезать ветку &lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/b&gt; and all sub items?</source>
+        <translation>&lt;/b&gt; со всеми подветками?</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Вырезать</translation>
+    </message>
+    <message>
+        <source>Delete item(s)</source>
+        <translation>Удаление веток</translation>
+    </message>
+    <message>
+        <source>Are you sure you wish to delete item(s) &lt;b&gt;</source>
+        <translation>Вы действительно хотите удалить ветки &lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>the note has no directory of its own</source>
+        <translation>у заметки нет собственного каталога</translation>
+    </message>
+    <message>
+        <source>the directory %1 is missing</source>
+        <translation>каталог %1 отсутствует</translation>
+    </message>
+    <message>
+        <source>the file %1 can not be read</source>
+        <translation>файл %1 не читается</translation>
+    </message>
+    <message>
+        <source>Cannot copy item</source>
+        <translation>Не удалось скопировать ветку</translation>
+    </message>
+    <message>
+        <source>The note &quot;%1&quot; of the item &quot;%2&quot; can not be read: %3.
+The item stays where it is and nothing was copied.</source>
+        <translation>Заметку «%1» из ветки «%2» не удалось прочитать: %3.
+Ветка осталась на месте, ничего не скопировано.</translation>
     </message>
 </context>
 <context>

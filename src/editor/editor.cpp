@@ -29,11 +29,14 @@
 #include <QVBoxLayout>
 
 #include "appconfig.h"
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "editorabstable.h"
 #include "editoraddtableform.h"
 #include "editorconfig.h"
+#include "editorconfigdialog.h"
 #include "editorcontextmenu.h"
 #include "editorfinddialog.h"
 #include "editorsplitcellform.h"
@@ -41,18 +44,29 @@
 #include "filehelpers.h"
 #include "indentslider.h"
 #include "main.h"
+#include "trashmonitoring.h"
 
 namespace {
 
-// The earlier program wrote its bold (weight 75 of its scale) as CSS weight 600, which now
-// reads back as demi-bold.
-constexpr int legacyBoldWeight = 600;
-
 // Bold is stored the way the earlier program wrote it, so that a note saved here still shows
 // and toggles as bold there; loading turns it back into bold.
-QString html_for_storage(QString html) {
-    html.replace(QLatin1String("font-weight:700;"), QLatin1String("font-weight:600;"));
-    return html;
+// Only the style attributes of the markup change: the note's own words (escaped text between the
+// tags, the title, a style sheet) may well read "font-weight:700;" and must be kept as written.
+QString html_for_storage(const QString &html) {
+    static const QRegularExpression styleAttribute(QStringLiteral("<[^<>]*?\\sstyle=\"([^\"]*)\""));
+    QString stored;
+    stored.reserve(html.size());
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator it = styleAttribute.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        stored += QStringView(html).mid(copied, match.capturedStart(1) - copied);
+        stored += match.captured(1).replace(QLatin1String("font-weight:700;"),
+                                            QLatin1String("font-weight:600;"));
+        copied = match.capturedEnd(1);
+    }
+    stored += QStringView(html).mid(copied);
+    return stored;
 }
 
 bool is_weight_bold(int weight) {
@@ -107,6 +121,7 @@ Editor::Editor(int mode, QString configFileName, QWidget *parent)
     , currentTextIndent(0)
     , currentLeftIndent(0)
     , currentRightIndent(0)
+    , flagIndentDragStarted(false)
     , findDialog(nullptr) {
     editorConfig = new EditorConfig(configFileName, this);
     editorConfig->setObjectName("editorconfig");
@@ -324,6 +339,9 @@ void Editor::setup_signals() {
     connect(textArea, &EditorTextArea::cursorPositionChanged, this,
             &Editor::on_cursor_position_changed);
     connect(textArea, &EditorTextArea::selectionChanged, this, &Editor::on_selection_changed);
+    // Undo, redo and commands change indents without moving the cursor; the ruler follows.
+    connect(textArea->document(), &QTextDocument::contentsChanged, this,
+            &Editor::update_indentslider_to_actual_format);
 
     connect(indentSlider, &IndentSlider::change_textindent_pos, this,
             &Editor::on_indentline_change_textindent_pos);
@@ -447,6 +465,10 @@ bool Editor::load_textarea() {
     if (!file.open(QIODevice::ReadOnly))
         critical_error("Skrivo: File " + fileName + " not readable. Check permission.");
 
+    // Pictures pasted into the note shown before, and the pixels read for its picture files,
+    // must not stand for pictures of this one that happen to share their names.
+    textArea->document()->clear();
+
     // Before the text: the pictures are looked up beside the file while the HTML is laid out.
     // The document resolves relative names only against a URL with the file scheme.
     textArea->document()->setMetaInformation(QTextDocument::DocumentUrl,
@@ -463,42 +485,11 @@ bool Editor::load_textarea() {
 void Editor::normalize_legacy_bold() {
     QTextDocument *document = textArea->document();
 
-    struct Range {
-        int position;
-        int length;
-    };
-    QList<Range> ranges;
-    QList<int> blockPositions;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (block.charFormat().fontWeight() == legacyBoldWeight)
-            blockPositions << block.position();
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid() && fragment.charFormat().fontWeight() == legacyBoldWeight)
-                ranges << Range{fragment.position(), fragment.length()};
-        }
-    }
-    if (ranges.isEmpty() && blockPositions.isEmpty())
-        return;
-
     // Part of loading, not an edit: nothing of it may be undone or count as a change.
     const bool undoRedo = document->isUndoRedoEnabled();
     const bool modified = document->isModified();
     document->setUndoRedoEnabled(false);
-
-    QTextCharFormat boldFormat;
-    boldFormat.setFontWeight(QFont::Bold);
-    QTextCursor cursor(document);
-    for (const Range &range : std::as_const(ranges)) {
-        cursor.setPosition(range.position);
-        cursor.setPosition(range.position + range.length, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(boldFormat);
-    }
-    for (int position : std::as_const(blockPositions)) {
-        cursor.setPosition(position);
-        cursor.mergeBlockCharFormat(boldFormat);
-    }
-
+    EditorTextArea::legacy_bold_to_bold(document, 0, document->characterCount() - 1);
     document->setUndoRedoEnabled(undoRedo);
     document->setModified(modified);
 }
@@ -572,9 +563,12 @@ bool Editor::save_textarea_images(int mode) {
         const QStringList files =
             QDir(workDirectory).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
         for (const QString &file : files) {
-            // Pictures the text no longer uses are deleted outright; they do not go to the trash.
-            if (pictureName.match(file).hasMatch() && !imagesNames.contains(file))
-                QFile::remove(workDirectory + "/" + file);
+            // A picture the text no longer uses may have been cut by accident: it goes to the
+            // trash, and stays where it is when the trash cannot take it.
+            const QString path = workDirectory + "/" + file;
+            if (pictureName.match(file).hasMatch() && !imagesNames.contains(file) &&
+                copy_file_to_trash(path))
+                QFile::remove(path);
         }
     }
 
@@ -590,16 +584,22 @@ void Editor::save_textarea_full() {
     save_textarea();
     save_textarea_images(1);
     set_textarea_modified(false);
+    emit textarea_saved(workDirectory);
 }
 
 void Editor::set_textarea(QString text) {
+    textArea->document()->clear();
     textArea->setHtml(text);
     normalize_legacy_bold();
     textArea->document()->setMetaInformation(QTextDocument::DocumentUrl, "");
 }
 
 QString Editor::get_textarea() {
-    return html_for_storage(textArea->document()->toHtml());
+    return storage_html(textArea->document()->toHtml());
+}
+
+QString Editor::storage_html(const QString &exportedHtml) {
+    return html_for_storage(exportedHtml);
 }
 
 QTextDocument *Editor::get_textarea_document() {
@@ -614,7 +614,19 @@ bool Editor::get_textarea_modified() {
     return textArea->document()->isModified();
 }
 
+void Editor::set_editing_tools_enabled(bool enabled) {
+    QWidget *const tools[] = {
+        bold,           italic,      underline,   monospace,       code,           clear,
+        numericList,    dotList,     indentPlus,  indentMinus,     alignLeft,      alignCenter,
+        alignRight,     alignWidth,  fontSelect,  fontSize,        createTable,    tableRemoveRow,
+        tableRemoveCol, tableAddRow, tableAddCol, tableMergeCells, tableSplitCell, indentSlider};
+    for (QWidget *tool : tools)
+        tool->setEnabled(enabled);
+}
+
 void Editor::set_textarea_editable(bool editable) {
+    // Every command that changes the text also refuses on its own; the tools show it.
+    set_editing_tools_enabled(editable);
     if (editable) {
         textArea->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
                                           Qt::TextEditable);
@@ -650,6 +662,8 @@ QString Editor::current_font_family() const {
 
 void Editor::toggle_character_format(
     const std::function<void(QTextCharFormat &change, const QTextCharFormat &current)> &toggle) {
+    if (textArea->isReadOnly())
+        return;
     QTextCursor cursor = textArea->textCursor();
     const bool selected = cursor.hasSelection();
     if (!selected)
@@ -681,6 +695,8 @@ void Editor::on_underline_clicked() {
 }
 
 void Editor::on_monospace_clicked() {
+    if (textArea->isReadOnly())
+        return;
     QTextCursor cursor = textArea->textCursor();
     cursor.beginEditBlock();
 
@@ -698,7 +714,7 @@ void Editor::on_monospace_clicked() {
 }
 
 void Editor::on_code_clicked() {
-    if (!textArea->textCursor().hasSelection() || !is_block_select())
+    if (textArea->isReadOnly() || !textArea->textCursor().hasSelection() || !is_block_select())
         return;
 
     QTextCursor cursor = textArea->textCursor();
@@ -741,6 +757,9 @@ void Editor::reset_paragraphs(int from, int to) {
 }
 
 void Editor::on_clear_clicked() {
+    if (textArea->isReadOnly())
+        return;
+
     const bool flagCursorOnEmptyLine = is_cursor_on_empty_line();
     const bool flagCursorOnSpaceLine = is_cursor_on_space_line();
 
@@ -786,7 +805,11 @@ void Editor::on_clear_clicked() {
     }
 
     QTextCursor cursor = textArea->textCursor();
-    if (cursor.hasSelection()) {
+    if (cursor.hasSelection() && selection_touches_table(cursor)) {
+        // Taking out and putting back a selection that reaches into a table would rebuild the
+        // table inside its last cell.
+        reset_character_formats(cursor);
+    } else if (cursor.hasSelection()) {
         QString html = cursor.selection().toHtml();
         static const QRegularExpression styleAttribute("style=\"[^\"]*\"");
         html.remove(styleAttribute);
@@ -814,6 +837,70 @@ void Editor::on_clear_clicked() {
 
     on_selection_changed();
     update_indentslider_to_actual_format();
+}
+
+bool Editor::selection_touches_table(const QTextCursor &selection) const {
+    QTextDocument *document = textArea->document();
+    const QTextBlock last = document->findBlock(selection.selectionEnd());
+    for (QTextBlock block = document->findBlock(selection.selectionStart()); block.isValid();
+         block = block.next()) {
+        if (QTextCursor(block).currentTable() != nullptr)
+            return true;
+        if (block == last)
+            break;
+    }
+    return false;
+}
+
+void Editor::reset_character_formats(const QTextCursor &selection) {
+    // A selection from one cell into another selects the block of cells between them.
+    if (selection.hasComplexSelection()) {
+        int firstRow = 0;
+        int rows = 0;
+        int firstColumn = 0;
+        int columns = 0;
+        selection.selectedTableCells(&firstRow, &rows, &firstColumn, &columns);
+        QTextTable *table = selection.currentTable();
+        for (int row = firstRow; table != nullptr && row < firstRow + rows; ++row) {
+            for (int column = firstColumn; column < firstColumn + columns; ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                reset_character_formats(cell.firstPosition(), cell.lastPosition());
+            }
+        }
+        return;
+    }
+    reset_character_formats(selection.selectionStart(), selection.selectionEnd());
+}
+
+void Editor::reset_character_formats(int start, int end) {
+    QTextDocument *document = textArea->document();
+    const QTextBlock last = document->findBlock(end);
+
+    QTextCursor cursor(document);
+    for (QTextBlock block = document->findBlock(start); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(start, fragment.position());
+            const int to = std::min(end, fragment.position() + fragment.length());
+            // A picture is a character with a format of its own: without it the picture is gone.
+            if (!fragment.isValid() || from >= to || fragment.charFormat().isImageFormat())
+                continue;
+
+            // Links stay links, as they do when the markup loses its styles.
+            const QTextCharFormat old = fragment.charFormat();
+            QTextCharFormat plain;
+            if (old.isAnchor()) {
+                plain.setAnchor(true);
+                plain.setAnchorHref(old.anchorHref());
+                plain.setAnchorNames(old.anchorNames());
+            }
+            cursor.setPosition(from);
+            cursor.setPosition(to, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(plain);
+        }
+        if (block == last)
+            break;
+    }
 }
 
 // ----- paragraph formatting -------------------------------------------------------------------
@@ -858,7 +945,7 @@ void Editor::on_dotlist_clicked() {
 
 void Editor::format_to_list(QTextListFormat::Style setFormat) {
     QTextCursor cursor = textArea->textCursor();
-    if (!cursor.hasSelection() || !is_block_select())
+    if (textArea->isReadOnly() || !cursor.hasSelection() || !is_block_select())
         return;
 
     QTextList *list = cursor.currentList();
@@ -880,6 +967,8 @@ void Editor::format_to_list(QTextListFormat::Style setFormat) {
 }
 
 void Editor::on_indentplus_clicked() {
+    if (textArea->isReadOnly())
+        return;
     QTextCursor cursor = textArea->textCursor();
     const int margin = static_cast<int>(cursor.blockFormat().leftMargin());
 
@@ -891,6 +980,8 @@ void Editor::on_indentplus_clicked() {
 }
 
 void Editor::on_indentminus_clicked() {
+    if (textArea->isReadOnly())
+        return;
     QTextCursor cursor = textArea->textCursor();
     const int margin = static_cast<int>(cursor.blockFormat().leftMargin());
 
@@ -918,6 +1009,8 @@ void Editor::on_alignwidth_clicked() {
 }
 
 void Editor::align_text(Qt::AlignmentFlag mode) {
+    if (textArea->isReadOnly())
+        return;
     QTextCursor cursor = textArea->textCursor();
     QTextBlockFormat alignment;
     alignment.setAlignment(mode);
@@ -929,7 +1022,7 @@ void Editor::align_text(Qt::AlignmentFlag mode) {
 // ----- font boxes -----------------------------------------------------------------------------
 
 void Editor::on_fontselect_changed(const QFont &font) {
-    if (!flagSetFontParametersEnabled)
+    if (!flagSetFontParametersEnabled || textArea->isReadOnly())
         return;
 
     // The blank entry only stands for several families; it names no font to apply.
@@ -942,7 +1035,7 @@ void Editor::on_fontselect_changed(const QFont &font) {
 }
 
 void Editor::on_fontsize_changed(int i) {
-    if (!flagSetFontParametersEnabled)
+    if (!flagSetFontParametersEnabled || textArea->isReadOnly())
         return;
 
     const int n = fontSize->itemData(i).toInt();
@@ -1097,6 +1190,8 @@ void Editor::on_selection_changed() {
     }
 
     update_align_button_higlight(!differentAlignment);
+    // The ruler shows the paragraph where the selection ends, where the cursor is.
+    update_indentslider_to_actual_format();
 }
 
 void Editor::set_button_pressed_look(QToolButton *button, bool active) {
@@ -1167,39 +1262,59 @@ void Editor::keyReleaseEvent(QKeyEvent *event) {
 
 // ----- indent ruler ---------------------------------------------------------------------------
 
-void Editor::on_indentline_change_textindent_pos(int i) {
-    QTextBlockFormat format;
-    format.setTextIndent(i);
-    textArea->textCursor().mergeBlockFormat(format);
+void Editor::apply_indent_drag(const QTextBlockFormat &format) {
+    if (textArea->isReadOnly())
+        return;
+
+    // Every mouse move of a drag changes the paragraphs; undo takes the whole drag back at once.
+    QTextCursor cursor = textArea->textCursor();
+    const QTextBlockFormat before = cursor.blockFormat();
+    if (flagIndentDragStarted)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
+    cursor.mergeBlockFormat(format);
+    cursor.endEditBlock();
+    // Only a step that changed something opens the drag's undo step: joining one that did not
+    // would join the edit made before the drag.
+    if (cursor.blockFormat() != before)
+        flagIndentDragStarted = true;
 
     textArea->show_indetedge(true);
     textArea->set_indentedge_pos(indentSlider->get_current_indentedge_pos() -
                                  textArea->lineWidth() - 1);
+}
+
+// The ruler already shows a dragged value; knowing it keeps the ruler in step when the cursor
+// moves on to a paragraph with other indents.
+void Editor::on_indentline_change_textindent_pos(int i) {
+    QTextBlockFormat format;
+    format.setTextIndent(i);
+    apply_indent_drag(format);
+    currentTextIndent = static_cast<int>(textArea->textCursor().blockFormat().textIndent());
 }
 
 void Editor::on_indentline_change_leftindent_pos(int i) {
     QTextBlockFormat format;
     format.setLeftMargin(i);
-    textArea->textCursor().mergeBlockFormat(format);
-
-    textArea->show_indetedge(true);
-    textArea->set_indentedge_pos(indentSlider->get_current_indentedge_pos() -
-                                 textArea->lineWidth() - 1);
+    apply_indent_drag(format);
+    currentLeftIndent = static_cast<int>(textArea->textCursor().blockFormat().leftMargin());
 }
 
 void Editor::on_indentline_change_rightindent_pos(int i) {
     QTextBlockFormat format;
     format.setRightMargin(i);
-    textArea->textCursor().mergeBlockFormat(format);
-
-    textArea->show_indetedge(true);
-    textArea->set_indentedge_pos(indentSlider->get_current_indentedge_pos() -
-                                 textArea->lineWidth() - 1);
+    apply_indent_drag(format);
+    currentRightIndent = static_cast<int>(textArea->textCursor().blockFormat().rightMargin());
 }
 
 void Editor::on_indentline_mouse_release() {
+    flagIndentDragStarted = false;
     textArea->show_indetedge(false);
     textArea->set_indentedge_pos(0);
+    // The markers show the paragraph as it now is, also after a drag the text refused.
+    currentTextIndent = currentLeftIndent = currentRightIndent = std::numeric_limits<int>::min();
+    update_indentslider_to_actual_format();
 }
 
 // ----- find, HTML view, special characters, settings ------------------------------------------
@@ -1238,9 +1353,7 @@ void Editor::on_showformatting_clicked() {
 }
 
 void Editor::on_settings_clicked() {
-    // The editor settings dialog comes with the settings dialogs; until then the tool is there
-    // and does nothing.
-    qDebug() << "Editor settings dialog is not available";
+    EditorConfigDialog dialog(this);
 }
 
 // ----- tables ---------------------------------------------------------------------------------
@@ -1391,18 +1504,24 @@ void Editor::on_customContextMenuRequested(const QPoint &pos) {
 }
 
 void Editor::on_undo() {
+    if (textArea->isReadOnly())
+        return;
     qDebug() << "Undo slot normal running ";
     textArea->undo();
     update_tool_line_to_actual_format();
 }
 
 void Editor::on_redo() {
+    if (textArea->isReadOnly())
+        return;
     qDebug() << "Redo slot normal running ";
     textArea->redo();
     update_tool_line_to_actual_format();
 }
 
 void Editor::on_cut() {
+    if (textArea->isReadOnly())
+        return;
     textArea->cut();
     update_tool_line_to_actual_format();
 }
@@ -1413,6 +1532,8 @@ void Editor::on_copy() {
 }
 
 void Editor::on_paste() {
+    if (textArea->isReadOnly())
+        return;
     textArea->paste();
     update_tool_line_to_actual_format();
 }

@@ -55,6 +55,8 @@ public:
     // Shows text that belongs to no file.
     void set_textarea(QString text);
     QString get_textarea();
+    // HTML exported by a text document, in the form a save writes it; usable from any thread.
+    static QString storage_html(const QString &exportedHtml);
     QTextDocument *get_textarea_document();
 
     void set_textarea_modified(bool modify);
@@ -65,6 +67,9 @@ public:
     void update_indentline_geometry();
 
 signals:
+    // The text and pictures of the note in that directory were saved.
+    void textarea_saved(QString workDirectory);
+
     void send_set_textindent_pos(int i);
     void send_set_leftindent_pos(int i);
     void send_set_rightindent_pos(int i);
@@ -185,6 +190,14 @@ private:
 
     // The table at the cursor when the text may be edited, and optionally the cell there.
     QTextTable *table_for_command(QTextTableCell *cell = nullptr);
+    // One step of a ruler drag: the paragraphs get the format, in the drag's one undo step.
+    void apply_indent_drag(const QTextBlockFormat &format);
+    // Inside tables: the character formats of the selected text only, cell by cell.
+    void reset_character_formats(const QTextCursor &selection);
+    void reset_character_formats(int start, int end);
+    bool selection_touches_table(const QTextCursor &selection) const;
+    // Shows the tools that change the text as usable or not.
+    void set_editing_tools_enabled(bool enabled);
 
     void format_to_list(QTextListFormat::Style setFormat);
     void align_text(Qt::AlignmentFlag mode);
@@ -216,6 +229,8 @@ private:
     int currentTextIndent;
     int currentLeftIndent;
     int currentRightIndent;
+    // Between the first step of a ruler drag and the mouse release.
+    bool flagIndentDragStarted;
 
     EditorFindDialog *findDialog;
 

@@ -1,7 +1,10 @@
 #include "editortextarea.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -10,11 +13,38 @@
 #include <QRandomGenerator>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextImageFormat>
 #include <QUrl>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
+
+// The earlier program wrote its bold (weight 75 of its scale) as CSS weight 600.
+constexpr int legacyBoldWeight = 600;
+
+// Calls the visitor with every fragment of the document that lies at least in part between the
+// two positions, and the part of it that does.
+template <class Visitor>
+void for_each_fragment(QTextDocument *document, int from, int to, Visitor visit) {
+    const QTextBlock last = document->findBlock(to);
+    for (QTextBlock block = document->findBlock(from); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(from, fragment.position());
+            const int end = std::min(to, fragment.position() + fragment.length());
+            if (fragment.isValid() && start < end)
+                visit(fragment, start, end);
+        }
+        if (block == last)
+            break;
+    }
+}
 
 QRandomGenerator &picture_name_generator() {
     thread_local QRandomGenerator generator;
@@ -210,6 +240,92 @@ void EditorTextArea::resizeEvent(QResizeEvent *event) {
     emit indentline_geometry_changed();
 }
 
+const QString EditorTextArea::picturesMimeType = QStringLiteral("application/x-folvara-pictures");
+
+QImage EditorTextArea::picture_image(QTextDocument *document, const QString &name) {
+    const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(name));
+    QImage image;
+    if (resource.metaType() == QMetaType::fromType<QImage>())
+        image = resource.value<QImage>();
+    else if (resource.metaType() == QMetaType::fromType<QPixmap>())
+        image = resource.value<QPixmap>().toImage();
+    else if (resource.metaType() == QMetaType::fromType<QByteArray>())
+        image.loadFromData(resource.toByteArray());
+    return image;
+}
+
+void EditorTextArea::legacy_bold_to_bold(QTextDocument *document, int from, int to) {
+    struct Range {
+        int from;
+        int to;
+    };
+    QList<Range> ranges;
+    QList<int> blockPositions;
+    for_each_fragment(document, from, to, [&](const QTextFragment &fragment, int start, int end) {
+        if (fragment.charFormat().fontWeight() == legacyBoldWeight)
+            ranges << Range{start, end};
+    });
+    const QTextBlock last = document->findBlock(to);
+    for (QTextBlock block = document->findBlock(from); block.isValid(); block = block.next()) {
+        if (block.charFormat().fontWeight() == legacyBoldWeight)
+            blockPositions << block.position();
+        if (block == last)
+            break;
+    }
+
+    QTextCharFormat boldFormat;
+    boldFormat.setFontWeight(QFont::Bold);
+    QTextCursor cursor(document);
+    for (const Range &range : std::as_const(ranges)) {
+        cursor.setPosition(range.from);
+        cursor.setPosition(range.to, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(boldFormat);
+    }
+    for (int position : std::as_const(blockPositions)) {
+        cursor.setPosition(position);
+        cursor.mergeBlockCharFormat(boldFormat);
+    }
+}
+
+QMimeData *EditorTextArea::createMimeDataFromSelection() const {
+    // The text area's own forms of the selection, in data that can take one more.
+    std::unique_ptr<QMimeData> own(QTextEdit::createMimeDataFromSelection());
+    auto *data = new QMimeData();
+    for (const QString &format : own->formats())
+        data->setData(format, own->data(format));
+
+    const QTextCursor selection = textCursor();
+    QStringList names;
+    for_each_fragment(document(), selection.selectionStart(), selection.selectionEnd(),
+                      [&names](const QTextFragment &fragment, int, int) {
+                          const QTextCharFormat format = fragment.charFormat();
+                          if (format.isImageFormat() &&
+                              !names.contains(format.toImageFormat().name()))
+                              names << format.toImageFormat().name();
+                      });
+
+    QByteArray pictures;
+    QDataStream stream(&pictures, QIODevice::WriteOnly);
+    quint32 count = 0;
+    QByteArray entries;
+    QDataStream entryStream(&entries, QIODevice::WriteOnly);
+    for (const QString &name : std::as_const(names)) {
+        const QImage image = picture_image(document(), name);
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (image.isNull() || !image.save(&buffer, "PNG"))
+            continue;
+        entryStream << name << png;
+        ++count;
+    }
+    if (count > 0) {
+        stream << count;
+        pictures += entries;
+        data->setData(picturesMimeType, pictures);
+    }
+    return data;
+}
+
 bool EditorTextArea::canInsertFromMimeData(const QMimeData *source) const {
     return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
 }
@@ -228,7 +344,15 @@ void EditorTextArea::insertFromMimeData(const QMimeData *source) {
         document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
         cursor.insertImage(name);
     } else if (source->hasHtml()) {
+        // One undo step: the text, its pictures and its bold.
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        const int from = cursor.position();
         cursor.insertHtml(source->html());
+        const int to = cursor.position();
+        legacy_bold_to_bold(document(), from, to);
+        adopt_pasted_pictures(source, from, to);
+        cursor.endEditBlock();
     } else if (source->hasText()) {
         cursor.insertText(source->text());
     } else {
@@ -236,6 +360,57 @@ void EditorTextArea::insertFromMimeData(const QMimeData *source) {
     }
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+void EditorTextArea::adopt_pasted_pictures(const QMimeData *source, int from, int to) {
+    if (!source->hasFormat(picturesMimeType))
+        return;
+
+    QHash<QString, QImage> pictures;
+    QDataStream stream(source->data(picturesMimeType));
+    quint32 count = 0;
+    stream >> count;
+    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        QString name;
+        QByteArray png;
+        stream >> name >> png;
+        QImage image;
+        if (stream.status() == QDataStream::Ok && image.loadFromData(png, "PNG"))
+            pictures.insert(name, image);
+    }
+    if (pictures.isEmpty())
+        return;
+
+    struct Picture {
+        int from;
+        int to;
+        QTextImageFormat format;
+    };
+    QList<Picture> found;
+    for_each_fragment(document(), from, to,
+                      [&found, &pictures](const QTextFragment &fragment, int start, int end) {
+                          const QTextCharFormat format = fragment.charFormat();
+                          if (format.isImageFormat() &&
+                              pictures.contains(format.toImageFormat().name()))
+                              found << Picture{start, end, format.toImageFormat()};
+                      });
+
+    // A picture that came twice is one picture here too.
+    QHash<QString, QString> newNames;
+    QTextCursor cursor(document());
+    for (Picture &picture : found) {
+        const QString name = picture.format.name();
+        if (!newNames.contains(name)) {
+            const QString newName = new_picture_name();
+            document()->addResource(QTextDocument::ImageResource, QUrl(newName),
+                                    pictures.value(name));
+            newNames.insert(name, newName);
+        }
+        picture.format.setName(newNames.value(name));
+        cursor.setPosition(picture.from);
+        cursor.setPosition(picture.to, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(picture.format);
+    }
 }
 
 bool EditorTextArea::eventFilter(QObject *watched, QEvent *event) {

@@ -1,6 +1,7 @@
 #ifndef FOLVARA_EDITORTEXTAREA_H
 #define FOLVARA_EDITORTEXTAREA_H
 
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QTextEdit>
@@ -50,6 +51,19 @@ public:
     // A non-negative number from that generator.
     static int random_number();
 
+    // Clipboard format that carries the pixels of the copied pictures beside their HTML, so that
+    // a picture cut in one note and pasted into another is not lost with the first note's file.
+    static const QString picturesMimeType;
+
+    // The pixels of a picture of the document: pasted ones from its resources, the others from
+    // their files beside the note. Null when there are none.
+    static QImage picture_image(QTextDocument *document, const QString &name);
+
+    // The earlier program wrote bold as weight 600, which now reads back as demi-bold; between
+    // the two positions it becomes plain bold. The changes are ordinary edits of the document:
+    // the caller decides whether they can be undone.
+    static void legacy_bold_to_bold(QTextDocument *document, int from, int to);
+
     // The first document position the special-character display looks at: near the first
     // visible character, found by bisection over the document positions.
     int special_chars_start_position() const;
@@ -66,6 +80,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -74,6 +89,9 @@ private:
     // "image" + a number from the generator + ".png", drawn again while the name is taken.
     QString new_picture_name() const;
     bool picture_name_taken(const QString &name) const;
+    // The pictures of pasted text between the positions whose pixels came along get fresh names
+    // in this note, with their pixels in the document until the note is saved.
+    void adopt_pasted_pictures(const QMimeData *source, int from, int to);
 
     bool flagShowFormatting = false;
     bool flagShowIndentEdge = false;

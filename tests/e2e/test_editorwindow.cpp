@@ -126,4 +126,65 @@ TEST_F(EditorWindowTest, TypedTextWithCtrlBIsSavedBold) {
     EXPECT_TRUE(html.contains("plain strong end"));
 }
 
+// A picture cut in one note and pasted into another through the desktop clipboard arrives
+// with its pixels, and the first note's picture file waits in the trash.
+TEST_F(EditorWindowTest, PictureCutInOneNoteIsPastedIntoAnotherWithItsPixels) {
+    const QString work = prepareWorkDirectory();
+    const QString first = work + "/data/base/e2e-first";
+    const QString second = work + "/data/base/e2e-second";
+    ASSERT_TRUE(QDir().mkpath(first));
+    ASSERT_TRUE(QDir().mkpath(second));
+    QImage red(6, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(first + "/image1.png", "PNG"));
+    write_whole_file(first + "/text.html",
+                     "<html><body><p>cut <img src=\"image1.png\" /> me</p></body></html>");
+    write_whole_file(second + "/text.html", "<html><body><p>here:</p></body></html>");
+
+    EditorWindow source(work, first, environment);
+    QString sourceId;
+    ASSERT_TRUE(source.wait_for_line("WINDOW ", &sourceId)) << qPrintable(source.errors());
+    ASSERT_TRUE(source.wait_for_line("READY"));
+    EditorWindow target(work, second, environment);
+    QString targetId;
+    ASSERT_TRUE(target.wait_for_line("WINDOW ", &targetId)) << qPrintable(target.errors());
+    ASSERT_TRUE(target.wait_for_line("READY"));
+
+    const auto wait_for_html = [](EditorWindow &window, const std::function<bool(QString)> &ok) {
+        QString html;
+        const QDeadlineTimer deadline(15000);
+        do
+            html = window.ask("html", "HTML ");
+        while (!ok(html) && !deadline.hasExpired());
+        return html;
+    };
+
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", sourceId}));
+    ASSERT_TRUE(xdotool({"key", "--delay", "50", "ctrl+a", "ctrl+x"}));
+    QString html = wait_for_html(source, [](const QString &h) { return !h.contains("<img"); });
+    ASSERT_FALSE(html.contains("<img")) << qPrintable(html);
+    ASSERT_EQ(source.ask("save", "SAVED"), "");
+
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", targetId}));
+    ASSERT_TRUE(xdotool({"key", "--delay", "50", "ctrl+End", "ctrl+v"}));
+    html = wait_for_html(target, [](const QString &h) { return h.contains("<img"); });
+    ASSERT_TRUE(html.contains("<img")) << qPrintable(html);
+    ASSERT_EQ(target.ask("save", "SAVED"), "");
+
+    const QString shots = QString(FOLVARA_BUILD_DIR) + "/e2e-artifacts";
+    QDir().mkpath(shots);
+    EXPECT_EQ(target.ask("shot " + shots + "/editor-pasted-picture.png", "SHOT"), "");
+
+    const QStringList pasted = QDir(second).entryList({"*.png"}, QDir::Files);
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_NE(pasted.first(), "image1.png");
+    EXPECT_EQ(QImage(second + "/" + pasted.first()).pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_TRUE(read_whole_file(second + "/text.html").contains(pasted.first().toUtf8()));
+
+    EXPECT_TRUE(QDir(first).entryList({"*.png"}, QDir::Files).isEmpty());
+    const QString trash = work + "/trash";
+    EXPECT_EQ(QDir(trash).entryList({"*_image1.png"}, QDir::Files).size(), 1)
+        << qPrintable(QDir(trash).entryList().join(", "));
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 #include "knowtreemodel.h"
@@ -55,6 +57,42 @@ inline std::unique_ptr<KnowTreeModel> stream_model(const QByteArray &xml) {
     auto model = std::make_unique<KnowTreeModel>();
     model->setup_model(std::move(root));
     return model;
+}
+
+// Whatever a base file holds, the reader builds the tree that the document-based loading
+// builds, and refuses what that refuses with the same message and position.
+// Returns whether the fast plain pass read it.
+inline bool expect_reads_like_dom(const QByteArray &xml) {
+    SCOPED_TRACE(xml.left(200).toStdString());
+
+    QBuffer domInput;
+    domInput.setData(xml);
+    domInput.open(QIODevice::ReadOnly | QIODevice::Text);
+    QDomDocument doc;
+    QString domError;
+    int domLine = 0;
+    int domColumn = 0;
+    const bool domParsed = doc.setContent(&domInput, true, &domError, &domLine, &domColumn);
+
+    QBuffer streamInput;
+    streamInput.setData(xml);
+    streamInput.open(QIODevice::ReadOnly | QIODevice::Text);
+    std::unique_ptr<TreeItem> root = TreeModel::create_root_item();
+    KnowTreeReader reader;
+    const bool streamParsed = reader.read(&streamInput, root.get());
+
+    EXPECT_EQ(streamParsed, domParsed);
+    if (streamParsed != domParsed)
+        return reader.read_by_plain_pass();
+    if (!domParsed) {
+        EXPECT_EQ(reader.errorString(), domError);
+        EXPECT_EQ(reader.errorLine(), domLine);
+        EXPECT_EQ(reader.errorColumn(), domColumn);
+        return reader.read_by_plain_pass();
+    }
+    const KnowTreeModel domModel(QStringList{"Info groups"}, doc);
+    EXPECT_EQ(dump_tree(root.get()).toStdString(), dump_tree(domModel.root_item()).toStdString());
+    return reader.read_by_plain_pass();
 }
 
 #endif // FOLVARA_KNOWTREETESTSUPPORT_H

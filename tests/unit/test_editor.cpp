@@ -197,7 +197,7 @@ TEST_F(EditorCoreTest, PicturesAreWrittenOnceAndNeverOverwritten) {
     EXPECT_EQ(messages.count("Save image data to file"), 1);
 }
 
-TEST_F(EditorCoreTest, FullSaveDeletesUnusedPngFilesOnly) {
+TEST_F(EditorCoreTest, FullSaveTrashesUnusedPngFilesOnly) {
     write_file(noteDir + "/used.png", png_bytes(Qt::blue));
     write_file(noteDir + "/old.png", png_bytes(Qt::blue));
     write_file(noteDir + "/OLD.PNG", png_bytes(Qt::blue));
@@ -214,8 +214,9 @@ TEST_F(EditorCoreTest, FullSaveDeletesUnusedPngFilesOnly) {
 
     EXPECT_EQ(note_files(noteDir), (QStringList{".hidden.png", "OLD.PNG", "notes.txt", "sub.png",
                                                 "text.html", "used.png"}));
-    // Unused pictures are deleted, not kept: only the previous text is in the trash.
-    EXPECT_EQ(trashFiles().size(), 1);
+    // The unused picture went to the trash beside the previous text.
+    EXPECT_EQ(trashFiles().size(), 2);
+    EXPECT_EQ(QDir(trashDir()).entryList({"*_old.png"}, QDir::Files).size(), 1);
 }
 
 TEST_F(EditorCoreTest, PicturesInTablesAreSavedToo) {

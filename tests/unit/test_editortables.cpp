@@ -154,10 +154,13 @@ TEST_F(EditorTables, CancelledOrReadOnlyCommandsChangeNothing) {
 
     editor->set_textarea_editable(false);
     cursor_in_cell(0, 0);
+    // The tools are disabled then; the commands refuse on their own too.
     ModalScript none;
-    for (const char *name : {"createtable", "table_remove_row", "table_remove_col", "table_add_row",
-                             "table_add_col", "table_merge_cells", "table_split_cell"})
-        tool(name)->click();
+    for (auto command : {&Editor::on_createtable_clicked, &Editor::on_table_remove_row_clicked,
+                         &Editor::on_table_remove_col_clicked, &Editor::on_table_add_row_clicked,
+                         &Editor::on_table_add_col_clicked, &Editor::on_table_merge_cells_clicked,
+                         &Editor::on_table_split_cell_clicked})
+        (editor.get()->*command)();
     EXPECT_EQ(document()->toHtml(), before);
 }
 

@@ -412,36 +412,8 @@ TEST(KnowTreeReaderTest, ReadsExactlyWhatTheDocumentLoadingReads) {
         "<node id='1' name='after external'/></content></root>",
     };
 
-    for (const QByteArray &xml : cases) {
-        SCOPED_TRACE(xml.left(200).toStdString());
-
-        QBuffer domInput;
-        domInput.setData(xml);
-        domInput.open(QIODevice::ReadOnly | QIODevice::Text);
-        QDomDocument doc;
-        QString domError;
-        int domLine = 0;
-        int domColumn = 0;
-        const bool domParsed = doc.setContent(&domInput, true, &domError, &domLine, &domColumn);
-
-        QBuffer streamInput;
-        streamInput.setData(xml);
-        streamInput.open(QIODevice::ReadOnly | QIODevice::Text);
-        std::unique_ptr<TreeItem> root = TreeModel::create_root_item();
-        KnowTreeReader reader;
-        const bool streamParsed = reader.read(&streamInput, root.get());
-
-        ASSERT_EQ(streamParsed, domParsed);
-        if (!domParsed) {
-            EXPECT_EQ(reader.errorString(), domError);
-            EXPECT_EQ(reader.errorLine(), domLine);
-            EXPECT_EQ(reader.errorColumn(), domColumn);
-            continue;
-        }
-        const KnowTreeModel domModel(QStringList{"Info groups"}, doc);
-        EXPECT_EQ(dump_tree(root.get()).toStdString(),
-                  dump_tree(domModel.root_item()).toStdString());
-    }
+    for (const QByteArray &xml : cases)
+        expect_reads_like_dom(xml);
 }
 
 TEST_F(KnowTreeFileTest, XmlTreeLoadsOrShowsWhyNot) {

@@ -108,7 +108,7 @@ TEST_F(TrashTest, SizeLimitIsInclusive) {
     EXPECT_EQ(trashFiles(), (QStringList{"byte", "half2"}));
 }
 
-TEST_F(TrashTest, FileOverTheSizeLimitGoesWithEveryOlderFile) {
+TEST_F(TrashTest, FileOverTheWholeSizeLimitIsNotKeptAndEvictsNothing) {
     set_limits(200, 1);
     put_in_trash("old1", 100, 20);
     put_in_trash("old2", 100, 10);
@@ -116,9 +116,12 @@ TEST_F(TrashTest, FileOverTheSizeLimitGoesWithEveryOlderFile) {
 
     move_in("huge", 1500000);
 
-    EXPECT_TRUE(trashFiles().isEmpty());
-    EXPECT_EQ(trashmonitoring.file_count(), 0);
-    EXPECT_EQ(trashmonitoring.dir_size(), 0u);
+    EXPECT_EQ(trashFiles(), (QStringList{"old1", "old2"}));
+    EXPECT_EQ(trashmonitoring.file_count(), 2);
+    EXPECT_EQ(trashmonitoring.dir_size(), 200u);
+
+    move_in("fits", 999800); // exactly the limit together with the others: all stay
+    EXPECT_EQ(trashFiles(), (QStringList{"fits", "old1", "old2"}));
 }
 
 TEST_F(TrashTest, LimitsOfZeroOrLessEmptyTheTrashAndStop) {

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Times the real program from its process start to the last paint of its start-up, on a
+# generated base, under Xvfb. Run by hand (it is no test):
+#
+#   bench/start_to_paint.sh [NOTES] [RUNS] [BUILD_DIR]
+#
+# NOTES defaults to 100000, RUNS to 5, BUILD_DIR to build-rel. The base has a hundredth as many
+# branches as notes; start-up opens the first note of the second branch. The window's paints
+# are seen through Qt's widget painting log; the figure is the time of the last flush to the
+# screen before the window stays still for two seconds, then the program is ended; its peak
+# resident size is printed beside it.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+notes=${1:-100000}
+runs=${2:-5}
+build=$(cd "${3:-$repo/build-rel}" && pwd)
+
+tmp=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+bash "$repo/scripts/prepare-workdir.sh" "$tmp/work" "$build" > /dev/null
+sed -i 's/^printdebugmessages=false/printdebugmessages=true/' "$tmp/work/conf.ini"
+
+python3 - "$tmp/work/data" "$notes" <<'PY'
+import os, random, sys
+from xml.sax.saxutils import quoteattr
+data, notes = sys.argv[1], int(sys.argv[2])
+random.seed(notes)
+words = "garden plan notes meeting project reading travel recipe budget letters archive ideas".split()
+branches = max(2, notes // 100)
+out = ['<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE folvaradoc>\n<root>\n',
+       ' <format version="1" subversion="1"/>\n <content>\n']
+number = 0
+def note(depth, branch, i):
+    global number
+    number += 1
+    d = str(1000000 + number).rjust(10, "0")
+    title = " ".join(random.choice(words) for _ in range(random.randint(2, 8))).capitalize()
+    if branch == 1819 and i == 0:
+        os.makedirs(f"{data}/base/{d}", exist_ok=True)
+        with open(f"{data}/base/{d}/text.html", "w") as f:
+            f.write("<html><body><p>The first note.</p></body></html>")
+    return (" " * depth + f'<record name={quoteattr(title)} author="" url="" tags="" '
+            f'ctime="20250101120000" dir="{d}" file="text.html" id="{500000 + number}"/>\n')
+per = notes // branches
+# Top-level branches of ten: one parent with nine children each.
+ids = [1818 + k for k in range(branches)]
+for top in range(0, branches, 10):
+    group = ids[top:top + 10]
+    for level, bid in enumerate(group):
+        depth = 2 if level == 0 else 3
+        out.append(" " * depth + f'<node name="Branch {bid}" id="{bid}">\n')
+        out.append(" " * (depth + 1) + "<recordtable>\n")
+        out.extend(note(depth + 2, bid, i) for i in range(per))
+        out.append(" " * (depth + 1) + "</recordtable>\n")
+        if level == 0:
+            continue
+        out.append(" " * depth + "</node>\n")
+    out.append("  </node>\n")
+out.append(" </content>\n</root>\n")
+with open(f"{data}/folvara.xml", "w") as f:
+    f.write("".join(out))
+PY
+
+exec 3> "$tmp/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+display=":$(head -n1 "$tmp/display")"
+
+echo "base: $notes notes, $(du -h "$tmp/work/data/folvara.xml" | cut -f1) base file"
+python3 - "$build/folvara" "$tmp/work" "$display" "$runs" <<'PY'
+import os, statistics, subprocess, sys, threading, time
+program, work, display, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+env = dict(os.environ, DISPLAY=display, HOME=work + "/..", QT_QPA_PLATFORM="xcb",
+           QT_LOGGING_RULES="qt.widgets.painting=true")
+figures = []
+peaks = []
+for run in range(runs + 1):
+    flushes = []
+    start = time.monotonic()
+    proc = subprocess.Popen([program], cwd=work, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE)
+    def read():
+        for line in proc.stderr:
+            if b"lushing" in line:
+                flushes.append(time.monotonic() - start)
+    reader = threading.Thread(target=read, daemon=True)
+    reader.start()
+    while True:
+        time.sleep(0.1)
+        now = time.monotonic() - start
+        if flushes and now - flushes[-1] > 2.0:
+            break
+        if now > 60:
+            break
+    peak = 0
+    try:
+        with open(f"/proc/{proc.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    peak = int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    proc.terminate()
+    proc.wait()
+    reader.join(1)
+    if run == 0:
+        continue  # warm-up: file cache and fonts
+    if flushes:
+        figures.append(flushes[-1] * 1000)
+        peaks.append(peak)
+        print(f"run {run}: last start-up paint at {flushes[-1] * 1000:.0f} ms "
+              f"({len(flushes)} flushes), peak resident {peak:.0f} MB")
+    else:
+        print(f"run {run}: no paint seen")
+if figures:
+    print(f"start to paint: median {statistics.median(figures):.0f} ms, "
+          f"min {min(figures):.0f}, max {max(figures):.0f}; "
+          f"peak resident median {statistics.median(peaks):.0f} MB")
+PY

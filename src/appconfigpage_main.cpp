@@ -1,0 +1,190 @@
+#include "appconfigpage_main.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "appconfig.h"
+#include "main.h"
+
+namespace {
+
+bool is_readable_directory(const QString &dirName) {
+    const QFileInfo info(dirName);
+    return info.isDir() && info.isReadable();
+}
+
+QToolButton *chooser_button(QWidget *parent) {
+    auto *button = new QToolButton(parent);
+    button->setText("...");
+    return button;
+}
+
+} // namespace
+
+AppConfigPage_Main::AppConfigPage_Main(QWidget *parent)
+    : ConfigPage(parent) {
+    qDebug() << "Create main config page";
+
+    auto *folvadirLabel = new QLabel(tr("Data directory"), this);
+    folvadirInput = new QLineEdit(this);
+    folvadirInput->setObjectName("folvadir");
+    folvadirInput->setMinimumWidth(350);
+    folvadirInput->setText(folvaraconfig.get_folvadir());
+    folvadirLabel->setBuddy(folvadirInput);
+    QToolButton *folvadirButton = chooser_button(this);
+
+    auto *trashdirLabel = new QLabel(tr("Trash directory"), this);
+    trashdirInput = new QLineEdit(this);
+    trashdirInput->setObjectName("trashdir");
+    trashdirInput->setMinimumWidth(350);
+    trashdirInput->setText(folvaraconfig.get_trashdir());
+    // The trash keeper has its directory from the start of the program.
+    const QString trashdirTip = tr("A new trash directory is used from the next start");
+    trashdirInput->setStatusTip(trashdirTip);
+    trashdirInput->setToolTip(trashdirTip);
+    trashdirLabel->setBuddy(trashdirInput);
+    QToolButton *trashdirButton = chooser_button(this);
+
+    auto *trashsizeLabel = new QLabel(tr("Trash size"), this);
+    trashsizeInput = new QSpinBox(this);
+    trashsizeInput->setObjectName("trashsize");
+    trashsizeInput->setRange(1, 1000);
+    trashsizeInput->setValue(static_cast<int>(folvaraconfig.get_trashsize()));
+    trashsizeLabel->setBuddy(trashsizeInput);
+    auto *trashsizeUnit = new QLabel(tr("Mb"), this);
+
+    auto *trashmaxfilecountLabel = new QLabel(tr("Maximum files in trash"), this);
+    trashmaxfilecountInput = new QSpinBox(this);
+    trashmaxfilecountInput->setObjectName("trashmaxfilecount");
+    trashmaxfilecountInput->setRange(1, 3000);
+    trashmaxfilecountInput->setValue(folvaraconfig.get_trashmaxfilecount());
+    trashmaxfilecountLabel->setBuddy(trashmaxfilecountInput);
+    auto *trashmaxfilecountUnit = new QLabel(tr("files"), this);
+
+    auto *languageLabel = new QLabel(tr("Language"), this);
+    interfaceLanguage = new QComboBox(this);
+    interfaceLanguage->setObjectName("interfacelanguage");
+    interfaceLanguage->setMinimumContentsLength(2);
+    interfaceLanguage->addItems({"en", "ru"});
+    // A code that the list does not offer is shown as it is and kept unless another is chosen:
+    // storing nothing in its place would leave the next start without a language.
+    const QString language = folvaraconfig.get_interfacelanguage();
+    if (interfaceLanguage->findText(language, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        interfaceLanguage->addItem(language);
+    interfaceLanguage->setCurrentIndex(
+        interfaceLanguage->findText(language, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    languageLabel->setBuddy(interfaceLanguage);
+
+    connect(folvadirButton, &QToolButton::clicked, this,
+            &AppConfigPage_Main::open_folvadir_select_dialog);
+    connect(trashdirButton, &QToolButton::clicked, this,
+            &AppConfigPage_Main::open_trashdir_select_dialog);
+
+    auto *directoriesLayout = new QGridLayout();
+    directoriesLayout->addWidget(folvadirLabel, 0, 0);
+    directoriesLayout->addWidget(folvadirInput, 0, 1);
+    directoriesLayout->addWidget(folvadirButton, 0, 2);
+    directoriesLayout->addWidget(trashdirLabel, 1, 0);
+    directoriesLayout->addWidget(trashdirInput, 1, 1);
+    directoriesLayout->addWidget(trashdirButton, 1, 2);
+
+    auto *languageRow = new QHBoxLayout();
+    languageRow->addWidget(interfaceLanguage);
+    languageRow->addStretch(1);
+
+    auto *valuesLayout = new QGridLayout();
+    valuesLayout->addWidget(trashsizeLabel, 0, 0);
+    valuesLayout->addWidget(trashsizeInput, 0, 1);
+    valuesLayout->addWidget(trashsizeUnit, 0, 2);
+    valuesLayout->addWidget(trashmaxfilecountLabel, 1, 0);
+    valuesLayout->addWidget(trashmaxfilecountInput, 1, 1);
+    valuesLayout->addWidget(trashmaxfilecountUnit, 1, 2);
+    valuesLayout->addWidget(languageLabel, 2, 0);
+    valuesLayout->addLayout(languageRow, 2, 1);
+    valuesLayout->setColumnStretch(1, 100);
+
+    auto *pageLayout = new QVBoxLayout(this);
+    pageLayout->addLayout(directoriesLayout);
+    pageLayout->addLayout(valuesLayout);
+    pageLayout->addStretch(1);
+}
+
+void AppConfigPage_Main::open_folvadir_select_dialog() {
+    select_directory(folvadirInput, tr("Select data directory"));
+}
+
+void AppConfigPage_Main::open_trashdir_select_dialog() {
+    select_directory(trashdirInput, tr("Select trash directory"));
+}
+
+void AppConfigPage_Main::select_directory(QLineEdit *input, const QString &title) {
+    QFileDialog dialog(this, title, input->text());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+
+    // Either button hands over the directory the chooser was showing; a directory picked in it
+    // and confirmed wins, as the user meant that one.
+    QString directory = dialog.directory().absolutePath();
+    const QStringList selected = dialog.selectedFiles();
+    if (chosen && !selected.isEmpty() && QFileInfo(selected.first()).isDir())
+        directory = QFileInfo(selected.first()).absoluteFilePath();
+    input->setText(directory);
+}
+
+void AppConfigPage_Main::warn(const QString &text) {
+    QMessageBox::warning(this, tr("Warning"), text, QMessageBox::Ok);
+}
+
+int AppConfigPage_Main::apply_changes() {
+    qDebug() << "Apply changes main";
+
+    int restart = 0;
+
+    const QString folvadir = folvadirInput->text();
+    if (folvadir != folvaraconfig.get_folvadir()) {
+        // A directory without its base file would end the next start at once, leaving the user
+        // to mend conf.ini by hand.
+        const QFileInfo baseFile(QDir(folvadir).filePath("folvara.xml"));
+        if (!is_readable_directory(folvadir))
+            warn(tr("The data directory does not exists or unavailable for reading."));
+        else if (!baseFile.isFile() || !baseFile.isReadable())
+            warn(tr("The data directory holds no readable knowledge base file %1.")
+                     .arg(QDir::toNativeSeparators(baseFile.absoluteFilePath())));
+        else if (folvaraconfig.set_folvadir(folvadir))
+            restart = 1;
+    }
+
+    const QString trashdir = trashdirInput->text();
+    if (trashdir != folvaraconfig.get_trashdir()) {
+        if (!is_readable_directory(trashdir))
+            warn(tr("The trash directory does not exists or unavailable for reading."));
+        else
+            folvaraconfig.set_trashdir(trashdir);
+    }
+
+    const auto trashsize = static_cast<unsigned int>(trashsizeInput->value());
+    if (trashsize != folvaraconfig.get_trashsize())
+        folvaraconfig.set_trashsize(trashsize);
+
+    if (trashmaxfilecountInput->value() != folvaraconfig.get_trashmaxfilecount())
+        folvaraconfig.set_trashmaxfilecount(trashmaxfilecountInput->value());
+
+    const QString language = interfaceLanguage->currentText();
+    if (!language.isEmpty() && language != folvaraconfig.get_interfacelanguage()) {
+        folvaraconfig.set_interfacelanguage(language);
+        restart = 1;
+    }
+
+    return restart;
+}

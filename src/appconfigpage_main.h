@@ -1,0 +1,38 @@
+#ifndef FOLVARA_APPCONFIGPAGE_MAIN_H
+#define FOLVARA_APPCONFIGPAGE_MAIN_H
+
+#include <QString>
+
+#include "configpage.h"
+
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+// The "Main" page of the application settings: the data and trash directories, the trash
+// limits and the interface language.
+class AppConfigPage_Main : public ConfigPage {
+    Q_OBJECT
+
+public:
+    explicit AppConfigPage_Main(QWidget *parent = nullptr);
+
+    // A new data directory or language needs a restart; a refused directory keeps its old value.
+    int apply_changes() override;
+
+private slots:
+    void open_folvadir_select_dialog();
+    void open_trashdir_select_dialog();
+
+private:
+    void select_directory(QLineEdit *input, const QString &title);
+    void warn(const QString &text);
+
+    QLineEdit *folvadirInput;
+    QLineEdit *trashdirInput;
+    QSpinBox *trashsizeInput;
+    QSpinBox *trashmaxfilecountInput;
+    QComboBox *interfaceLanguage;
+};
+
+#endif // FOLVARA_APPCONFIGPAGE_MAIN_H

@@ -1,0 +1,8 @@
+#include "configpage.h"
+
+ConfigPage::ConfigPage(QWidget *parent)
+    : QWidget(parent) {}
+
+int ConfigPage::apply_changes() {
+    return 0;
+}

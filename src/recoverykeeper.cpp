@@ -1,0 +1,179 @@
+#include "recoverykeeper.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTimer>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include "editor.h"
+#include "recoverycopy.h"
+
+namespace {
+
+// The pictures of the document that its note directory does not hold yet: only they would be
+// lost with the program.
+QMap<QString, QImage> pictures_not_on_disk(QTextDocument *document, const QString &noteDir) {
+    QMap<QString, QImage> pictures;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
+                continue;
+            const QString name = fragment.charFormat().toImageFormat().name();
+            if (pictures.contains(name) || name.contains('/') || name.contains('\\') ||
+                QFileInfo::exists(noteDir + "/" + name))
+                continue;
+
+            const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(name));
+            QImage image;
+            if (resource.metaType() == QMetaType::fromType<QImage>())
+                image = resource.value<QImage>();
+            else if (resource.metaType() == QMetaType::fromType<QPixmap>())
+                image = resource.value<QPixmap>().toImage();
+            else if (resource.metaType() == QMetaType::fromType<QByteArray>())
+                image.loadFromData(resource.toByteArray());
+            if (!image.isNull())
+                pictures.insert(name, image);
+        }
+    }
+    return pictures;
+}
+
+// Runs on the worker thread: everything after the export of the document, the fsync of the
+// file among it.
+bool write_copy(const QString &exportedHtml, RecoveryCopy copy, const QMap<QString, QImage> &images,
+                const QString &directory) {
+    copy.html = Editor::storage_html(exportedHtml);
+    for (auto it = images.cbegin(); it != images.cend(); ++it) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (it.value().save(&buffer, "PNG"))
+            copy.pictures.insert(it.key(), png);
+    }
+    return copy.write(directory);
+}
+
+} // namespace
+
+RecoveryKeeper::RecoveryKeeper(Editor *editor, const QString &directory, NoteDescriber describer,
+                               QObject *parent)
+    : QObject(parent)
+    , editor(editor)
+    , recoveryDirectory(directory)
+    , describe(std::move(describer))
+    , idleTimer(new QTimer(this))
+    , longestTimer(new QTimer(this))
+    , watcher(new QFutureWatcher<bool>(this))
+    , savedWhileCopying(false)
+    , copyAgain(false) {
+    idleTimer->setSingleShot(true);
+    idleTimer->setInterval(idleDelayMs);
+    longestTimer->setSingleShot(true);
+    longestTimer->setInterval(longestDelayMs);
+
+    connect(idleTimer, &QTimer::timeout, this, &RecoveryKeeper::write_copy_now);
+    connect(longestTimer, &QTimer::timeout, this, &RecoveryKeeper::write_copy_now);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, &RecoveryKeeper::on_copy_finished);
+    connect(editor->get_textarea_document(), &QTextDocument::contentsChanged, this,
+            &RecoveryKeeper::on_contents_changed);
+    connect(editor, &Editor::textarea_saved, this, &RecoveryKeeper::on_editor_saved);
+}
+
+RecoveryKeeper::~RecoveryKeeper() {
+    // The editor may already be gone: no further copy is started from here.
+    copyAgain = false;
+    wait_for_copy();
+}
+
+void RecoveryKeeper::wait_for_copy() {
+    if (copyingDir.isEmpty())
+        return;
+    watcher->waitForFinished();
+    on_copy_finished();
+}
+
+void RecoveryKeeper::on_contents_changed() {
+    // Loading a note changes the contents too, but leaves nothing unsaved.
+    if (!editor->get_textarea_modified())
+        return;
+    idleTimer->start();
+    if (!longestTimer->isActive())
+        longestTimer->start();
+}
+
+bool RecoveryKeeper::write_copy_now() {
+    idleTimer->stop();
+    longestTimer->stop();
+
+    if (editor == nullptr)
+        return false;
+    const QString workDirectory = editor->get_work_directory();
+    if (workDirectory.isEmpty() || editor->get_file_name().isEmpty() ||
+        !editor->get_textarea_modified())
+        return false;
+
+    if (!copyingDir.isEmpty()) {
+        // One copy at a time; the newest text follows as soon as this one is on disk.
+        copyAgain = true;
+        return true;
+    }
+
+    RecoveryCopy copy;
+    copy.dir = QFileInfo(workDirectory).fileName();
+    if (!describe || !describe(copy.dir, copy))
+        return false;
+    copy.time = QDateTime::currentDateTime();
+
+    // The document belongs to the editor's thread: only its export happens here.
+    QTextDocument *document = editor->get_textarea_document();
+    const QMap<QString, QImage> images = pictures_not_on_disk(document, workDirectory);
+    const QString exported = document->toHtml();
+    copyingDir = copy.dir;
+    savedWhileCopying = false;
+
+    watcher->setFuture(QtConcurrent::run(write_copy, exported, copy, images, recoveryDirectory));
+    return true;
+}
+
+void RecoveryKeeper::on_copy_finished() {
+    if (copyingDir.isEmpty())
+        return;
+    const bool written = watcher->future().result();
+    const QString dir = std::exchange(copyingDir, QString());
+
+    if (!written)
+        qWarning().noquote() << "Can not write the recovery copy of" << dir << "into"
+                             << recoveryDirectory;
+    else
+        qDebug().noquote() << "Recovery copy of" << dir << "written";
+
+    // A save that came while the copy was made already holds everything in it.
+    if (savedWhileCopying)
+        RecoveryCopy::remove(recoveryDirectory, dir);
+    emit copy_written(dir, written && !savedWhileCopying);
+
+    if (std::exchange(copyAgain, false))
+        write_copy_now();
+}
+
+void RecoveryKeeper::on_editor_saved(const QString &workDirectory) {
+    const QString dir = QFileInfo(workDirectory).fileName();
+    if (dir == copyingDir)
+        savedWhileCopying = true;
+    if (RecoveryCopy::remove(recoveryDirectory, dir))
+        qDebug().noquote() << "Recovery copy of" << dir << "removed after the save";
+    // Typing since the last copy is saved as well: nothing is waiting any more.
+    if (editor != nullptr && !editor->get_textarea_modified()) {
+        idleTimer->stop();
+        longestTimer->stop();
+        copyAgain = false;
+    }
+}
