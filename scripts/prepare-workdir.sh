@@ -5,12 +5,23 @@
 #   scripts/prepare-workdir.sh TARGET [BUILD_DIR]
 #
 # BUILD_DIR holds the compiled translations (default: build/ beside this script's repository).
+# Installed by `cmake --install`, the script sits in share/folvara beside starter/, pic/ and
+# translations/ and takes everything from there; BUILD_DIR is then not used.
 # A TARGET that exists and is not empty is left exactly as it is.
 set -euo pipefail
 
-repo=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 target=${1:?usage: prepare-workdir.sh TARGET [BUILD_DIR]}
-build=${2:-$repo/build}
+if [ -d "$here/starter" ]; then
+  starter=$here/starter
+  pictures=$here/pic
+  translations=$here/translations
+else
+  repo=$(cd "$here/.." && pwd)
+  starter=$repo/resource/starter
+  pictures=$repo/resource/pic
+  translations=${2:-$repo/build}/translations
+fi
 
 if [ -e "$target" ] && [ -n "$(ls -A "$target" 2>/dev/null)" ]; then
   echo "Work directory $target already exists; left untouched."
@@ -25,18 +36,22 @@ ini_quote() { local s=${1//\\/\\\\}; printf '%s' "${s//\"/\\\"}"; }
 datadir=$(ini_quote "$target/data")
 trashdir=$(ini_quote "$target/trash")
 
-awk -v data="$datadir" -v trash="$trashdir" '
-  { gsub(/@FOLVADIR@/, data); gsub(/@TRASHDIR@/, trash); print }
-' "$repo/resource/starter/conf.ini" > "$target/conf.ini"
-cp "$repo/resource/starter/editorconf.ini" "$target/editorconf.ini"
+# Taken from the environment, not awk -v, which would read backslashes as escapes; "&" and "\"
+# are escaped because gsub gives them a meaning in the replacement.
+FOLVARA_DATA=$datadir FOLVARA_TRASH=$trashdir awk '
+  function literal(s) { gsub(/[\\&]/, "\\\\&", s); return s }
+  { gsub(/@FOLVADIR@/, literal(ENVIRON["FOLVARA_DATA"]))
+    gsub(/@TRASHDIR@/, literal(ENVIRON["FOLVARA_TRASH"])); print }
+' "$starter/conf.ini" > "$target/conf.ini"
+cp "$starter/editorconf.ini" "$target/editorconf.ini"
 
-cp -R "$repo/resource/starter/data" "$target/data"
+cp -R "$starter/data" "$target/data"
 mkdir -p "$target/data/base" "$target/trash"
 
 mkdir -p "$target/resource/pic" "$target/resource/translations"
-cp "$repo"/resource/pic/*.svg "$target/resource/pic/"
-if compgen -G "$build/translations/*.qm" > /dev/null; then
-  cp "$build"/translations/*.qm "$target/resource/translations/"
+cp "$pictures"/*.svg "$target/resource/pic/"
+if compgen -G "$translations/*.qm" > /dev/null; then
+  cp "$translations"/*.qm "$target/resource/translations/"
 fi
 
 echo "Prepared work directory $target"

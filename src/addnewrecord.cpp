@@ -2,6 +2,8 @@
 
 #include <QDebug>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
@@ -77,9 +79,19 @@ void AddNewRecord::ok_click() {
         return;
     }
 
-    imagesDirName = create_temp_directory();
+    // Told at once, with everything typed still in the dialog: later the pictures would be lost
+    // with the note.
+    const QString scratch = create_temp_directory();
+    if (!QFileInfo(scratch).isDir()) {
+        QMessageBox::critical(this, tr("A new note cannot be added"),
+                              tr("The scratch directory\n%1\ncould not be created.")
+                                  .arg(QDir::toNativeSeparators(scratch)));
+        return;
+    }
+    imagesDirName = scratch;
     recordTextEditor->set_work_directory(imagesDirName);
-    recordTextEditor->save_textarea_images(0);
+    if (!recordTextEditor->save_textarea_images(0))
+        return;
 
     accept();
 }

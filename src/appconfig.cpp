@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <limits>
+
 #include "appconfigupdater.h"
 #include "globalparameters.h"
 #include "main.h"
@@ -51,6 +53,21 @@ QString AppConfig::get_parameter(QString name) {
     if (value.isEmpty())
         critical_error("In config not found parameter " + name);
     return value;
+}
+
+bool AppConfig::sync() {
+    conf->sync();
+    return conf->status() == QSettings::NoError;
+}
+
+void AppConfig::check_required_parameters() {
+    // Read once at start, so that a key missing from a hand-edited file ends the program before
+    // anything is typed, not at the first save.
+    static const char *const required[] = {
+        "folvadir",    "trashdir",      "trashsize",         "trashmaxfilecount",       "lastidnum",
+        "lastnotenum", "lastprefixnum", "interfacelanguage", "addnewrecord_expand_info"};
+    for (const char *name : required)
+        get_parameter(name);
 }
 
 static bool is_readable_directory(const QString &dirName) {
@@ -131,21 +148,26 @@ bool AppConfig::set_interfacelanguage(QString language) {
     return true;
 }
 
-int AppConfig::get_lastnotenum() {
-    return get_parameter("lastnotenum").toInt();
+qint64 AppConfig::get_lastnotenum() {
+    return get_parameter("lastnotenum").toLongLong();
 }
 
-int AppConfig::get_lastidnum() {
-    return get_parameter("lastidnum").toInt();
+qint64 AppConfig::get_lastidnum() {
+    return get_parameter("lastidnum").toLongLong();
 }
 
-int AppConfig::get_lastprefixnum() {
-    return get_parameter("lastprefixnum").toInt();
+qint64 AppConfig::get_lastprefixnum() {
+    return get_parameter("lastprefixnum").toLongLong();
 }
 
 void AppConfig::inc_counter(const QString &key) {
-    const int value = get_parameter(key).toInt();
-    conf->setValue(key, value + 1);
+    // Counted in 64 bits: a counter never wraps onto the names of older notes in use.
+    bool ok = false;
+    const qint64 value = get_parameter(key).toLongLong(&ok);
+    if (!ok || value == std::numeric_limits<qint64>::max())
+        critical_error("In config the counter " + key + " has the value " + get_text(key) +
+                       ", which can not be counted on");
+    conf->setValue(key, QString::number(value + 1));
 }
 
 void AppConfig::inc_lastnotenum() {
@@ -189,8 +211,18 @@ QRect AppConfig::get_mainwingeometry() {
     if (items.size() < 4)
         items = QStringList{"0", "0", "500", "400"};
 
-    return QRect(items.at(0).toInt(), items.at(1).toInt(), items.at(2).toInt(),
-                 items.at(3).toInt());
+    // Values no screen has would overflow the window's arithmetic: such a geometry is the
+    // default one.
+    constexpr int limit = 1000000;
+    int values[4] = {0, 0, 500, 400};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        const int value = items.at(i).trimmed().toInt(&ok);
+        if (!ok || value < -limit || value > limit || (i >= 2 && value <= 0))
+            return QRect(0, 0, 500, 400);
+        values[i] = value;
+    }
+    return QRect(values[0], values[1], values[2], values[3]);
 }
 
 void AppConfig::set_mainwingeometry(int x, int y, int w, int h) {

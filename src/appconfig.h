@@ -21,6 +21,13 @@ public:
     // the message handler asks before it reads printdebugmessages.
     static bool global_instance_alive();
 
+    // Ends the program with the message for the first key the program needs that is missing.
+    void check_required_parameters();
+
+    // Writes the settings to conf.ini now; false when the file could not be replaced, which
+    // leaves the previous file as it was.
+    bool sync();
+
     QString get_folvadir();
     bool set_folvadir(QString dirName);
 
@@ -42,9 +49,9 @@ public:
     QString get_interfacelanguage();
     bool set_interfacelanguage(QString language);
 
-    int get_lastnotenum();
-    int get_lastidnum();
-    int get_lastprefixnum();
+    qint64 get_lastnotenum();
+    qint64 get_lastidnum();
+    qint64 get_lastprefixnum();
     void inc_lastnotenum();
     void inc_lastidnum();
     void inc_lastprefixnum();

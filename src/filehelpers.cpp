@@ -1,30 +1,39 @@
 #include "filehelpers.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
 #include <QSaveFile>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "appconfig.h"
 #include "main.h"
+#include "resourcefiles.h"
 #include "trashmonitoring.h"
 
 QString create_temp_directory() {
     // The names are predictable, and the temporary directory is shared with every user: a
     // directory that already stands there may belong to someone else and is never used.
     for (;;) {
-        const int number = folvaraconfig.get_lastidnum();
+        const qint64 number = folvaraconfig.get_lastidnum();
         folvaraconfig.inc_lastidnum();
 
-        const QString path = QDir::tempPath() + "/folvara" + QString::number(number);
+        // A temporary directory that does not exist gives an empty path, which would put the
+        // directory at the root of the file system.
+        const QString tempPath = QDir::tempPath().isEmpty() ? QString("/tmp") : QDir::tempPath();
+        const QString path = tempPath + "/folvara" + QString::number(number);
         if (mkdir(QFile::encodeName(path).constData(), 0700) == 0 || errno != EEXIST) {
             qDebug().noquote() << "Create temporary directory" << path;
             return path;
@@ -36,6 +45,10 @@ bool remove_directory(const QString &dirName) {
     const QFileInfo dirInfo(dirName);
     if (!dirInfo.exists() && !dirInfo.isSymLink())
         return true;
+
+    // Given a link, the link goes; what it points to is not ours.
+    if (dirInfo.isSymLink() || !dirInfo.isDir())
+        return QFile::remove(dirName);
 
     const QDir dir(dirName);
     const QFileInfoList entries = dir.entryInfoList(
@@ -59,9 +72,19 @@ bool copy_directory(const QString &fromName, const QString &toName) {
     if (!fromDir.exists() || !toDir.exists())
         return false;
 
+    // Each copy is written safely and checked: a picture cut short by a full disk would stand for
+    // the picture for good.
     const QStringList files = fromDir.entryList(QDir::Files);
-    for (const QString &file : files)
-        QFile::copy(fromName + "/" + file, toName + "/" + file);
+    for (const QString &file : files) {
+        const QString target = toName + "/" + file;
+        if (QFileInfo::exists(target))
+            continue;
+        QFile source(fromName + "/" + file);
+        if (!source.open(QIODevice::ReadOnly))
+            return false;
+        if (save_file_safely(target, source.readAll(), false) != SafeSaveResult::Saved)
+            return false;
+    }
 
     return true;
 }
@@ -97,35 +120,74 @@ bool save_files_to_directory(QString dirName, QMap<QString, QByteArray> fileList
 
     for (auto it = fileList.cbegin(); it != fileList.cend(); ++it) {
         qDebug().noquote() << "save_files_to_directory() : Save file" << it.key();
-        QFile target(dirName + "/" + it.key());
-        if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // A name from a clipboard or a file is used only as a name inside the directory.
+        if (!is_plain_name(it.key()) || save_file_safely(dirName + "/" + it.key(), it.value(),
+                                                         false) != SafeSaveResult::Saved) {
             qDebug().noquote() << "save_files_to_directory() : Can not save file '" + it.key() +
                                       "' to directory '" + dirName + "'";
             return false;
         }
-        target.write(it.value());
     }
 
     return true;
 }
 
+bool is_plain_name(const QString &name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
+           !name.contains('\\') && !name.contains(QChar(0));
+}
+
 SafeSaveResult save_file_safely(const QString &fileName, const QByteArray &content,
-                                bool previousToTrash) {
-    // The new text goes to a temporary file beside the target and is flushed to disk; only then
-    // does a rename put it in place, so a full disk or a crash never leaves half a file.
+                                bool previousToTrash, QString *reason) {
+    // The new text goes to a temporary file beside the target and reaches the disk; only then
+    // does a rename put it in place, so a full disk or a crash never leaves half a file. Small
+    // writes sit in a buffer until the flush, which is where a full disk shows.
     QSaveFile file(fileName);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+    const auto fail = [&file, reason](SafeSaveResult result, const QString &why) {
+        if (reason != nullptr)
+            *reason = why;
         file.cancelWriting();
+        return result;
+    };
+
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(SafeSaveResult::WriteFailed, file.errorString());
+    if (file.write(content) != content.size() || !file.flush())
+        return fail(SafeSaveResult::WriteFailed, file.errorString());
+    if (::fsync(file.handle()) != 0)
+        return fail(SafeSaveResult::WriteFailed, QString::fromLocal8Bit(strerror(errno)));
+
+    if (previousToTrash && QFileInfo::exists(fileName) && !copy_file_to_trash(fileName))
+        return fail(SafeSaveResult::TrashFailed,
+                    QObject::tr("The previous version could not be kept in the trash."));
+
+    if (!file.commit()) {
+        if (reason != nullptr)
+            *reason = file.errorString();
         return SafeSaveResult::WriteFailed;
     }
 
-    if (previousToTrash && QFileInfo::exists(fileName) && !copy_file_to_trash(fileName)) {
-        file.cancelWriting();
-        return SafeSaveResult::TrashFailed;
+    // The rename itself reaches the disk with the directory.
+    const int dirHandle =
+        ::open(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), O_RDONLY);
+    if (dirHandle >= 0) {
+        ::fsync(dirHandle);
+        ::close(dirHandle);
     }
+    return SafeSaveResult::Saved;
+}
 
-    return file.commit() ? SafeSaveResult::Saved : SafeSaveResult::WriteFailed;
+bool save_image_safely(const QImage &image, const QString &fileName, QString *reason) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        if (reason != nullptr)
+            *reason = QObject::tr("The picture could not be encoded.");
+        return false;
+    }
+    return save_file_safely(fileName, data, false, reason) == SafeSaveResult::Saved;
 }
 
 bool compare_QStringList_len(const QStringList &list1, const QStringList &list2) {
@@ -137,7 +199,7 @@ QAction *create_action(QObject *parent, const QString &text, const QString &stat
     auto *action = new QAction(text, parent);
     action->setStatusTip(statusTip);
     if (!iconFile.isEmpty())
-        action->setIcon(QIcon(iconFile));
+        action->setIcon(load_icon(iconFile));
     return action;
 }
 

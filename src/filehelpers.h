@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QAction;
+class QImage;
 class QObject;
 class QToolBar;
 
@@ -33,8 +34,16 @@ enum class SafeSaveResult {
 
 // Writes a file so that at every instant a complete file stands at its path, the previous one or
 // the new one. With previousToTrash an existing previous version is put into the trash first.
+// A failure leaves the previous file as it was and, when reason is given, says why.
 SafeSaveResult save_file_safely(const QString &fileName, const QByteArray &content,
-                                bool previousToTrash);
+                                bool previousToTrash, QString *reason = nullptr);
+
+// Writes a picture as PNG the same safe way.
+bool save_image_safely(const QImage &image, const QString &fileName, QString *reason = nullptr);
+
+// Whether a name read from a file (a note's dir or file) names an entry inside one directory
+// and nothing else: not empty, not "." or "..", no separator, not absolute.
+bool is_plain_name(const QString &name);
 
 // Less-than for sorting lists by their length.
 bool compare_QStringList_len(const QStringList &list1, const QStringList &list2);

@@ -9,6 +9,7 @@
 #include "appconfig.h"
 #include "filehelpers.h"
 #include "main.h"
+#include "resourcefiles.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void InfoFieldEnter::setup_ui() {
     expandInfo->setSizePolicy(QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
 
     const bool expanded = folvaraconfig.get_addnewrecord_expand_info() != "0";
-    expandInfo->setIcon(QIcon(expanded ? iconExpanded : iconFolded));
+    expandInfo->setIcon(load_icon(expanded ? iconExpanded : iconFolded));
 }
 
 void InfoFieldEnter::setup_signals() {
@@ -96,11 +97,11 @@ void InfoFieldEnter::expand_info_click() {
     if (folvaraconfig.get_addnewrecord_expand_info() == "0") {
         show_optional_fields(true);
         folvaraconfig.set_addnewrecord_expand_info("1");
-        expandInfo->setIcon(QIcon(iconExpanded));
+        expandInfo->setIcon(load_icon(iconExpanded));
     } else {
         show_optional_fields(false);
         folvaraconfig.set_addnewrecord_expand_info("0");
-        expandInfo->setIcon(QIcon(iconFolded));
+        expandInfo->setIcon(load_icon(iconFolded));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "filehelpers.h"
 #include "knowtreemodel.h"
@@ -22,17 +23,30 @@ namespace {
     exit(1);
 }
 
-void write_branches(XmlTextWriter &writer, const TreeItem *item) {
-    item->recordtable_gettabledata()->export_data_to_xml(writer);
+void write_branches(XmlTextWriter &writer, const TreeItem *root) {
+    // Walked with a stack of its own: a tree may be deeper than the call stack.
+    struct Frame {
+        const TreeItem *item;
+        int nextChild;
+    };
+    std::vector<Frame> open{{root, 0}};
+    root->recordtable_gettabledata()->export_data_to_xml(writer);
 
-    for (int i = 0; i < item->childCount(); ++i) {
-        const TreeItem *child = item->child(i);
+    while (!open.empty()) {
+        Frame &frame = open.back();
+        if (frame.nextChild >= frame.item->childCount()) {
+            open.pop_back();
+            if (!open.empty())
+                writer.end_element();
+            continue;
+        }
+        const TreeItem *child = frame.item->child(frame.nextChild++);
         const QMap<QString, QString> fields = child->get_all_fields();
         writer.start_element("node");
         writer.write_attribute("name", fields.value("name"));
         writer.write_attribute("id", fields.value("id"));
-        write_branches(writer, child);
-        writer.end_element();
+        child->recordtable_gettabledata()->export_data_to_xml(writer);
+        open.push_back({child, 0});
     }
 }
 
@@ -54,7 +68,8 @@ std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory) 
     std::unique_ptr<TreeItem> root = TreeModel::create_root_item();
     KnowTreeReader reader;
     if (!reader.read(&file, root.get())) {
-        XmlTree::show_parse_error(reader.errorLine(), reader.errorColumn(), reader.errorString());
+        XmlTree::show_parse_error(fileName, reader.errorLine(), reader.errorColumn(),
+                                  reader.errorString());
         stop_without_base(fileName);
     }
 
@@ -63,13 +78,14 @@ std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory) 
     return model;
 }
 
-void save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory) {
+bool save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory, QString *reason) {
     const QString fileName = knowtree_file_name(dataDirectory);
 
-    if (save_file_safely(fileName, knowtree_to_xml(model), true) != SafeSaveResult::Saved) {
+    if (save_file_safely(fileName, knowtree_to_xml(model), true, reason) != SafeSaveResult::Saved) {
         qDebug().noquote() << "Cant open file " + fileName + " for write.";
-        exit(1);
+        return false;
     }
+    return true;
 }
 
 QByteArray knowtree_to_xml(const KnowTreeModel &model) {

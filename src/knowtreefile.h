@@ -21,8 +21,9 @@ std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory);
 
 // Writes the whole tree as the base file of the data directory. At every instant a complete
 // base file stands there; the previous one is kept in the trash. When the file cannot be
-// written, the previous one stays in place and the program ends with exit status 1.
-void save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory);
+// written, the previous one stays in place, false comes back and reason says why.
+bool save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory,
+                        QString *reason = nullptr);
 
 // The exact text of the base file for a tree.
 QByteArray knowtree_to_xml(const KnowTreeModel &model);

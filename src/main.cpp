@@ -10,6 +10,7 @@
 #include "mainwindow.h"
 #include "recoverycopy.h"
 #include "recoverydialog.h"
+#include "resourcefiles.h"
 #include "singleinstance.h"
 #include "trashmonitoring.h"
 
@@ -53,15 +54,21 @@ int main(int argc, char **argv) {
     }
     instance.listen();
 
-    const QString langFileName = globalParameters.getWorkDirectory() +
-                                 "/resource/translations/folvara_" +
-                                 folvaraconfig.get_interfacelanguage() + ".qm";
+    folvaraconfig.check_required_parameters();
+
+    const QString language = folvaraconfig.get_interfacelanguage();
+    const QString langFileName =
+        globalParameters.getWorkDirectory() + "/resource/translations/folvara_" + language + ".qm";
     qDebug().noquote() << "Use language file" << langFileName;
 
     // Installed even when nothing was loaded: the interface then keeps its English texts.
     QTranslator langTranslator;
-    if (!langTranslator.load(langFileName))
+    const QString loadedLangFile =
+        load_translation(langTranslator, globalParameters.getWorkDirectory(), language);
+    if (loadedLangFile.isEmpty())
         qDebug().noquote() << "Language file not loaded" << langFileName;
+    else if (loadedLangFile != langFileName)
+        qDebug().noquote() << "Use built-in language file" << loadedLangFile;
     app.installTranslator(&langTranslator);
 
     int exitCode = 0;

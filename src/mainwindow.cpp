@@ -4,18 +4,21 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRect>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 
 #include "appconfig.h"
 #include "appconfigdialog.h"
 #include "findscreen.h"
+#include "globalparameters.h"
 #include "knowtreemodel.h"
 #include "main.h"
 #include "metaeditor.h"
@@ -261,8 +264,15 @@ void MainWindow::icon_activated(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
-    if (enableRealClose || !system_tray_available() || !trayIcon->isVisible()) {
+    if (enableRealClose) {
         event->accept();
+        return;
+    }
+    if (!system_tray_available() || !trayIcon->isVisible()) {
+        if (may_quit())
+            event->accept();
+        else
+            event->ignore();
         return;
     }
 
@@ -290,8 +300,36 @@ void MainWindow::bring_to_front() {
     activateWindow();
 }
 
+bool MainWindow::may_quit() {
+    // Everything is tried once more; what still cannot be written is the user's to give up.
+    bool saved = editorView->save_textarea_full();
+    if (treeView->knowtree_unsaved())
+        saved = treeView->save_knowtree() && saved;
+    save_geometry();
+    if (!folvaraconfig.sync()) {
+        QMessageBox::critical(
+            this, tr("Settings not saved"),
+            tr("The settings could not be saved to the file\n%1")
+                .arg(QDir::toNativeSeparators(globalParameters.getWorkDirectory() + "/conf.ini")));
+        saved = false;
+    }
+    if (saved)
+        return true;
+
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, tr("Quit"), tr("Some changes could not be saved. Quit without saving them?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return false;
+
+    // Given up: the end of the program does not try, and fail, once more.
+    editorView->set_textarea_modified(false);
+    return true;
+}
+
 void MainWindow::application_exit() {
-    editorView->save_textarea_full();
+    if (!may_quit())
+        return;
     enableRealClose = true;
 
     // Qt 6 reports the last window closed only for a window that was still shown; a window
@@ -302,7 +340,15 @@ void MainWindow::application_exit() {
 }
 
 void MainWindow::restore_geometry() {
-    const QRect rect = folvaraconfig.get_mainwingeometry();
+    // A stored geometry from a larger screen, or one that grew past this one, is brought back
+    // onto the screen.
+    QRect rect = folvaraconfig.get_mainwingeometry();
+    if (const QScreen *shown = screen()) {
+        const QRect available = shown->availableGeometry();
+        rect.setSize(rect.size().boundedTo(available.size()));
+        if (!available.intersects(rect))
+            rect.moveTopLeft(available.topLeft());
+    }
     resize(rect.width(), rect.height());
     move(rect.x(), rect.y());
 

@@ -97,6 +97,7 @@ private:
     void save_geometry();
     void save_tree_position();
     void save_recordtable_position();
+    bool may_quit();
 
     QAction *actionTrayRestore;
     QAction *actionTrayMaximize;

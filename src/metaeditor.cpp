@@ -23,6 +23,7 @@ MetaEditor::MetaEditor()
     , recordUrl(nullptr)
     , labelTags(nullptr)
     , recordTags(nullptr)
+    , recordNotice(nullptr)
     , metaEditorAssemblyLayout(nullptr) {
     setup_labels();
     assembly();
@@ -73,7 +74,20 @@ void MetaEditor::setup_labels() {
     recordTags->setTextInteractionFlags(selectable);
     recordTags->setWordWrap(true);
 
-    for (QLabel *label : {recordName, recordAuthor, labelUrl, recordUrl, labelTags, recordTags})
+    recordNotice = new QLabel(this);
+    recordNotice->setObjectName("metaeditor_notice");
+    recordNotice->setTextFormat(Qt::PlainText);
+    recordNotice->setWordWrap(true);
+    recordNotice->setStyleSheet("color: #b00000;");
+
+    // A long word in a value must not widen the window: past the width given, it is cut off.
+    for (QLabel *label : {recordName, recordAuthor, recordUrl, recordTags, recordNotice}) {
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(1);
+    }
+
+    for (QLabel *label :
+         {recordName, recordAuthor, labelUrl, recordUrl, labelTags, recordTags, recordNotice})
         label->setVisible(false);
 }
 
@@ -84,11 +98,12 @@ void MetaEditor::assembly() {
     metaEditorAssemblyLayout->addLayout(textformatButtonsLayout, 0, 0, 1, 2);
     metaEditorAssemblyLayout->addWidget(recordName, 1, 0, 1, 2);
     metaEditorAssemblyLayout->addWidget(recordAuthor, 2, 0, 1, 2);
-    metaEditorAssemblyLayout->addWidget(textArea, 3, 0, 1, 2);
-    metaEditorAssemblyLayout->addWidget(labelUrl, 4, 0);
-    metaEditorAssemblyLayout->addWidget(recordUrl, 4, 1);
-    metaEditorAssemblyLayout->addWidget(labelTags, 5, 0);
-    metaEditorAssemblyLayout->addWidget(recordTags, 5, 1);
+    metaEditorAssemblyLayout->addWidget(recordNotice, 3, 0, 1, 2);
+    metaEditorAssemblyLayout->addWidget(textArea, 4, 0, 1, 2);
+    metaEditorAssemblyLayout->addWidget(labelUrl, 5, 0);
+    metaEditorAssemblyLayout->addWidget(recordUrl, 5, 1);
+    metaEditorAssemblyLayout->addWidget(labelTags, 6, 0);
+    metaEditorAssemblyLayout->addWidget(recordTags, 6, 1);
 
     metaEditorAssemblyLayout->setColumnStretch(1, 1);
     metaEditorAssemblyLayout->setContentsMargins(0, 2, 0, 0);
@@ -125,6 +140,11 @@ void MetaEditor::set_tags(QString tags) {
     recordTags->setVisible(!tags.isEmpty());
 }
 
+void MetaEditor::set_notice(const QString &notice) {
+    recordNotice->setText(notice);
+    recordNotice->setVisible(!notice.isEmpty());
+}
+
 void MetaEditor::set_field(QString n, QString v) {
     if (n == "name")
         set_name(v);
@@ -143,6 +163,7 @@ void MetaEditor::clear_all() {
     set_author("");
     set_url("");
     set_tags("");
+    set_notice("");
 
     set_textarea("");
     set_work_directory("");

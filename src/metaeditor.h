@@ -25,6 +25,8 @@ public:
     // A link to the whole URL; a URL of more than 64 characters shows its first 64 and "...".
     void set_url(QString url);
     void set_tags(QString tags);
+    // A line above the text saying why the note is shown read-only; empty hides it.
+    void set_notice(const QString &notice);
 
 public slots:
     // "name", "author", "url" or "tags"; any other name is a broken invariant.
@@ -42,6 +44,7 @@ private:
     QLabel *recordUrl;
     QLabel *labelTags;
     QLabel *recordTags;
+    QLabel *recordNotice;
 
     QGridLayout *metaEditorAssemblyLayout;
 };

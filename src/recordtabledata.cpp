@@ -16,18 +16,6 @@
 #include "trashmonitoring.h"
 #include "xmltextwriter.h"
 
-namespace {
-
-// A note's directory name taken from the base file must name a directory inside base/ and
-// nothing else: an empty name or a path would make deleting the note empty base/ itself or
-// reach outside it.
-bool is_plain_directory_name(const QString &name) {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
-           !name.contains(QChar(0));
-}
-
-} // namespace
-
 RecordTableData::RecordTableData(QObject *pobj)
     : QObject(pobj) {}
 
@@ -155,14 +143,19 @@ QString RecordTableData::get_text(int pos) const {
     if (pos < 0 || pos >= table.size())
         return QString();
 
-    const QString fileName = folvaraconfig.get_folvadir() + "/base/" + get_field("dir", pos) + "/" +
-                             get_field("file", pos);
+    // Names that are not plain would read a file outside the note's directory; a note whose
+    // text is gone has none. Neither ends the program.
+    const QString dir = get_field("dir", pos);
+    const QString name = get_field("file", pos);
+    if (!is_plain_name(dir) || !is_plain_name(name))
+        return QString();
+    const QString fileName = folvaraconfig.get_folvadir() + "/base/" + dir + "/" + name;
 
     QFile file(fileName);
-    if (!file.exists())
-        critical_error("File " + fileName + " not found");
-    if (!file.open(QIODevice::ReadOnly))
-        critical_error("File " + fileName + " not readable. Check permission.");
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "File" << fileName << "can not be read";
+        return QString();
+    }
 
     QByteArray content = file.readAll();
     const qsizetype zero = content.indexOf('\0');
@@ -205,20 +198,24 @@ int RecordTableData::insert_new_record(int mode, int pos, QString name, QString 
     const QString noteDirectory = baseDirectory + "/" + dir;
     const QString textFileName = noteDirectory + "/text.html";
 
-    // A directory that cannot be made shows up as the text that cannot be written.
+    // A directory that cannot be made shows up as the text that cannot be written. Nothing of a
+    // note that could not be written whole is kept: the caller still has its text and tells the
+    // user.
     QDir(baseDirectory).mkdir(dir);
 
-    if (save_file_safely(textFileName, text.toUtf8(), false) != SafeSaveResult::Saved)
-        critical_error("Cant open file " + textFileName + " for write.");
-
-    if (!imagesDirectory.isEmpty()) {
-        copy_directory(imagesDirectory, noteDirectory);
-        remove_directory(imagesDirectory);
+    // Pictures first, the text last: the text names them. Pictures of the same name from the
+    // set win over those of the scratch directory.
+    const bool written =
+        (files.isEmpty() || save_files_to_directory(noteDirectory, files)) &&
+        (imagesDirectory.isEmpty() || copy_directory(imagesDirectory, noteDirectory)) &&
+        save_file_safely(textFileName, text.toUtf8(), false) == SafeSaveResult::Saved;
+    if (!written) {
+        qWarning().noquote() << "Cant write the new note into" << noteDirectory;
+        remove_directory(noteDirectory);
+        return -1;
     }
-
-    // Written last: pictures of the same name from the set win.
-    if (!files.isEmpty())
-        save_files_to_directory(noteDirectory, files);
+    if (!imagesDirectory.isEmpty())
+        remove_directory(imagesDirectory);
 
     const QString id = QString::number(folvaraconfig.get_lastidnum());
     folvaraconfig.inc_lastidnum();
@@ -275,7 +272,7 @@ void RecordTableData::delete_record(int i) {
         return;
 
     const QString dir = get_field("dir", i);
-    if (is_plain_directory_name(dir)) {
+    if (is_plain_name(dir)) {
         const QString noteDirectory = folvaraconfig.get_folvadir() + "/base/" + dir;
         qDebug().noquote() << "Remove dir" << noteDirectory;
         remove_directory_to_trash(noteDirectory);
@@ -286,8 +283,13 @@ void RecordTableData::delete_record(int i) {
                            << "), nothing removed from disk";
     }
 
-    table.removeAt(i);
+    detach_record(i);
     qDebug() << "Delete record succesfull";
+}
+
+void RecordTableData::detach_record(int i) {
+    if (i >= 0 && i < table.size())
+        table.removeAt(i);
 }
 
 void RecordTableData::clear() {

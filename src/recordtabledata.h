@@ -50,11 +50,15 @@ public:
     QString get_text(int pos) const;
     QMap<QString, QString> get_record_exemplar(int pos) const;
 
+    // The row of the new note, or -1 when its files could not be written (nothing is kept).
     int insert_new_record(int mode, int pos, QString name, QString author, QString url,
                           QString tags, QString text, QString imagesDirectory,
                           QMap<QString, QByteArray> files);
     void edit_record(int pos, QString name, QString author, QString url, QString tags);
+    // Removes the note and moves its directory to the trash.
     void delete_record(int i);
+    // Removes the note from the table only; its directory stays where it is.
+    void detach_record(int i);
     void clear();
 
     void moveup(int pos);

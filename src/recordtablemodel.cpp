@@ -17,7 +17,9 @@ RecordTableModel::~RecordTableModel() = default;
 QVariant RecordTableModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= table->size())
         return QVariant();
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    // Rows are of one height and are not measured, so a title wider than the pane is cut at its
+    // edge: the tooltip shows it whole.
+    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
         return table->get_field("name", index.row());
     return QVariant();
 }
@@ -77,7 +79,7 @@ void RecordTableModel::update() {
     endResetModel();
 }
 
-void RecordTableModel::removeRowsByList(QVector<int> delIdx) {
+void RecordTableModel::removeRowsByList(QVector<int> delIdx, bool keepDirectories) {
     // From the bottom up, so that the rows still to go keep their numbers.
     std::sort(delIdx.begin(), delIdx.end(), std::greater<int>());
     delIdx.erase(std::unique(delIdx.begin(), delIdx.end()), delIdx.end());
@@ -86,7 +88,10 @@ void RecordTableModel::removeRowsByList(QVector<int> delIdx) {
         if (row < 0 || row >= table->size())
             continue;
         beginRemoveRows(QModelIndex(), row, row);
-        table->delete_record(row);
+        if (keepDirectories)
+            table->detach_record(row);
+        else
+            table->delete_record(row);
         endRemoveRows();
     }
 }

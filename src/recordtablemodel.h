@@ -34,7 +34,8 @@ public:
     void update_row(int pos);
 
     // Deletes the notes of these rows, their files going to the trash.
-    void removeRowsByList(QVector<int> delIdx);
+    // With keepDirectories the notes leave the table only; their directories stay on disk.
+    void removeRowsByList(QVector<int> delIdx, bool keepDirectories = false);
 
     // Exchanges a note with its neighbour above or below; the views keep their selection on the
     // moved note. A move past either end changes nothing.

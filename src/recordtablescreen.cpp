@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QDebug>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -28,6 +30,7 @@
 #include "recordlistscreen.h"
 #include "recordtabledata.h"
 #include "recordtablemodel.h"
+#include "trashmonitoring.h"
 #include "treescreen.h"
 
 namespace {
@@ -252,8 +255,9 @@ void RecordTableScreen::tools_update() {
             actionMoveDn->setEnabled(true);
     }
 
+    // A note whose text could not be opened is shown read-only: the editor is bound to no file.
     MetaEditor *editor = note_editor();
-    if (selectedCount > 0 && rowCount > 0) {
+    if (selectedCount > 0 && rowCount > 0 && !editor->get_work_directory().isEmpty()) {
         qDebug() << "In table select present";
         qDebug() << "In table row count is" << rowCount;
         editor->set_textarea_editable(true);
@@ -313,9 +317,21 @@ void RecordTableScreen::select(const QModelIndex &index) {
         return;
 
     MetaEditor *editor = note_editor();
-    editor->save_textarea_full();
-
     const RecordTableData *table = recordModel->get_tabledata();
+    if (!editor->save_textarea_full()) {
+        // The note that could not be written stays open with its edit, and the cursor goes back
+        // to it, so that what is shown is what is edited.
+        for (int row = 0; row < table->size(); ++row) {
+            if (note_directory(table, row) == editor->get_work_directory()) {
+                const QSignalBlocker blocker(recordView->selectionModel());
+                set_selection_to_pos(row);
+                break;
+            }
+        }
+        return;
+    }
+
+    const QString dir = table->get_field("dir", pos);
     const QString directory = note_directory(table, pos);
     const QString file = table->get_field("file", pos);
     qDebug() << " File " << directory + "/" + file;
@@ -324,9 +340,25 @@ void RecordTableScreen::select(const QModelIndex &index) {
     if (editor->get_work_directory() == directory && editor->get_file_name() == file)
         return;
 
-    editor->set_work_directory(directory);
-    editor->set_file_name(file);
-    editor->load_textarea();
+    // Names from the base file are used only as names inside base/: anything else, and a text
+    // file that is not there, gives a read-only note that says why and touches no file.
+    QString problem;
+    if (!is_plain_name(dir) || !is_plain_name(file))
+        problem = tr("This note names a directory or file outside its own directory: its text "
+                     "is not opened.");
+    else if (!QFileInfo(directory + "/" + file).isFile())
+        problem = tr("The text file of this note is missing.");
+
+    if (problem.isEmpty()) {
+        editor->set_work_directory(directory);
+        editor->set_file_name(file);
+        editor->load_textarea();
+        editor->set_notice(editor->take_load_problem());
+    } else {
+        editor->clear_all();
+        editor->set_notice(problem);
+    }
+    editor->set_textarea_editable(!editor->get_work_directory().isEmpty());
 
     editor->set_name(table->get_field("name", pos));
     editor->set_author(table->get_field("author", pos));
@@ -352,14 +384,17 @@ void RecordTableScreen::add_new_after_context() {
 void RecordTableScreen::add_new_record(int mode) {
     qDebug() << "In add_new_record()";
 
+    // A note that could not be written brings the dialog back with everything typed in it.
     AddNewRecord addNewRecordWin;
-    if (addNewRecordWin.exec() != QDialog::Accepted)
-        return;
-
-    const QString imagesDirectory = addNewRecordWin.get_images_directory();
-    add_new(mode, addNewRecordWin.get_field("name"), addNewRecordWin.get_field("author"),
-            addNewRecordWin.get_field("url"), addNewRecordWin.get_field("tags"),
-            addNewRecordWin.get_field("text"), imagesDirectory, QMap<QString, QByteArray>());
+    QString imagesDirectory;
+    do {
+        if (addNewRecordWin.exec() != QDialog::Accepted)
+            return;
+        imagesDirectory = addNewRecordWin.get_images_directory();
+    } while (!add_new(mode, addNewRecordWin.get_field("name"), addNewRecordWin.get_field("author"),
+                      addNewRecordWin.get_field("url"), addNewRecordWin.get_field("tags"),
+                      addNewRecordWin.get_field("text"), imagesDirectory,
+                      QMap<QString, QByteArray>()));
 
     // The note took the pictures over; the scratch directory is normally gone already.
     remove_directory(imagesDirectory);
@@ -368,14 +403,14 @@ void RecordTableScreen::add_new_record(int mode) {
     tree_pane()->update_selected_branch();
 }
 
-void RecordTableScreen::add_new(int mode, QString name, QString author, QString url, QString tags,
+bool RecordTableScreen::add_new(int mode, QString name, QString author, QString url, QString tags,
                                 QString text, QString imagesDirectory,
                                 QMap<QString, QByteArray> files) {
     qDebug() << "In add_new()";
 
     // Without a branch the note would belong to no branch of the base file.
     if (!recordModel->has_tabledata())
-        return;
+        return true;
 
     int pos = get_first_selection_pos();
     if (pos < 0)
@@ -384,11 +419,19 @@ void RecordTableScreen::add_new(int mode, QString name, QString author, QString 
     RecordTableData *table = recordModel->get_tabledata();
     const int selPos =
         table->insert_new_record(mode, pos, name, author, url, tags, text, imagesDirectory, files);
+    if (selPos < 0) {
+        QMessageBox::critical(
+            this, tr("Note not saved"),
+            tr("The note \"%1\" could not be written into the directory\n%2")
+                .arg(name, QDir::toNativeSeparators(folvaraconfig.get_folvadir() + "/base")));
+        return false;
+    }
 
     recordModel->update();
     set_selection_to_pos(selPos);
 
     tree_pane()->save_knowtree();
+    return true;
 }
 
 void RecordTableScreen::edit_field_context() {
@@ -478,7 +521,8 @@ void RecordTableScreen::delete_records() {
     // and the editor lets go of the directory before it disappears, so that nothing is written
     // into a note that no longer exists.
     MetaEditor *editor = note_editor();
-    editor->save_textarea_full();
+    if (!editor->save_textarea_full())
+        return;
     for (const int row : std::as_const(delItems)) {
         if (editor->get_work_directory() == note_directory(table, row)) {
             editor->clear_all();
@@ -486,15 +530,27 @@ void RecordTableScreen::delete_records() {
         }
     }
 
+    QStringList directories;
+    for (const int row : std::as_const(delItems))
+        directories << table->get_field("dir", row);
+
     {
         // While rows go, the view would move the cursor onto neighbours that may be deleted
         // next; the cursor is placed once afterwards.
         const QSignalBlocker blocker(selection);
-        recordModel->removeRowsByList(delItems);
+        recordModel->removeRowsByList(delItems, true);
     }
 
+    // The base file stops naming the notes before their directories go: a crash in between
+    // leaves an orphan directory, never a note without its text. While the base file cannot be
+    // written, the directories stay, so that the file on disk names only what exists.
     TreeScreen *tree = tree_pane();
-    tree->save_knowtree();
+    if (tree->save_knowtree()) {
+        for (const QString &dir : std::as_const(directories)) {
+            if (is_plain_name(dir))
+                remove_directory_to_trash(folvaraconfig.get_folvadir() + "/base/" + dir);
+        }
+    }
     tree->update_selected_branch();
     recordModel->update();
 

@@ -66,7 +66,7 @@ private:
     void disable_all_actions();
 
     void add_new_record(int mode);
-    void add_new(int mode, QString name, QString author, QString url, QString tags, QString text,
+    bool add_new(int mode, QString name, QString author, QString url, QString tags, QString text,
                  QString imagesDirectory, QMap<QString, QByteArray> files);
     void edit_field(int pos, QString name, QString author, QString url, QString tags);
     void delete_records();

@@ -20,11 +20,6 @@ const QByteArray magic = "FOLVARA-RECOVERY";
 const qint32 formatVersion = 1;
 const QString suffix = ".recovery";
 
-// A note directory name as the base file should hold it: one plain path component.
-bool is_plain_note_dir(const QString &dir) {
-    return !dir.isEmpty() && dir != "." && dir != ".." && !dir.contains('/') && !dir.contains('\\');
-}
-
 bool make_private_directory(const QString &directory) {
     if (!QFileInfo(directory).isDir() && !QDir().mkpath(directory))
         return false;
@@ -43,7 +38,7 @@ QString RecoveryCopy::file_name_for(const QString &directory, const QString &dir
 }
 
 bool RecoveryCopy::write(const QString &directory) const {
-    if (!is_plain_note_dir(dir) || !make_private_directory(directory))
+    if (!is_plain_name(dir) || !make_private_directory(directory))
         return false;
 
     QByteArray content;
@@ -79,7 +74,7 @@ bool RecoveryCopy::read(const QString &fileName) {
         return false;
     stream >> dir >> id >> name >> author >> url >> tags >> branchPath >> branchNames >> time >>
         html >> pictures;
-    return stream.status() == QDataStream::Ok && is_plain_note_dir(dir) &&
+    return stream.status() == QDataStream::Ok && is_plain_name(dir) &&
            QFileInfo(fileName).fileName() == dir + suffix;
 }
 
@@ -99,7 +94,7 @@ QList<RecoveryCopy> RecoveryCopy::read_all(const QString &directory) {
 }
 
 bool RecoveryCopy::remove(const QString &directory, const QString &dir) {
-    if (!is_plain_note_dir(dir))
+    if (!is_plain_name(dir))
         return false;
     const QString fileName = file_name_for(directory, dir);
     return !QFileInfo::exists(fileName) || QFile::remove(fileName);

@@ -62,11 +62,6 @@ TreeItem *branch_for_new_note(KnowTreeModel *model, const RecoveryCopy &copy) {
     return root->child(root->childCount() - 1);
 }
 
-bool plain_name(const QString &name) {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
-           !name.contains('\\');
-}
-
 } // namespace
 
 RecoveryDialog::RecoveryDialog(const QList<RecoveryCopy> &copies, const QString &directory,
@@ -190,7 +185,7 @@ bool RecoveryDialog::restore(const RecoveryCopy &copy, const QString &directory,
     const RecordTableData *table =
         place.branch != nullptr ? place.branch->recordtable_gettabledata() : nullptr;
     const bool noteStands = table != nullptr && table->get_field("dir", place.row) == copy.dir &&
-                            plain_name(table->get_field("file", place.row)) &&
+                            is_plain_name(table->get_field("file", place.row)) &&
                             QFileInfo(folvaraconfig.get_folvadir() + "/base/" + copy.dir).isDir();
 
     if (noteStands) {
@@ -199,7 +194,7 @@ bool RecoveryDialog::restore(const RecoveryCopy &copy, const QString &directory,
         // are all there. A picture file that exists is never overwritten.
         for (auto it = copy.pictures.cbegin(); it != copy.pictures.cend(); ++it) {
             const QString fileName = noteDir + "/" + it.key();
-            if (!plain_name(it.key()) || QFileInfo::exists(fileName))
+            if (!is_plain_name(it.key()) || QFileInfo::exists(fileName))
                 continue;
             if (save_file_safely(fileName, it.value(), false) != SafeSaveResult::Saved) {
                 *error = tr("the picture %1 cannot be written").arg(fileName);
@@ -219,10 +214,19 @@ bool RecoveryDialog::restore(const RecoveryCopy &copy, const QString &directory,
         }
     } else {
         TreeItem *branch = branch_for_new_note(model, copy);
-        branch->recordtable_gettabledata()->insert_new_record(
-            0, 0, copy.name, copy.author, copy.url, copy.tags, copy.html, QString(), copy.pictures);
-        tree->save_knowtree();
+        if (branch->recordtable_gettabledata()->insert_new_record(
+                0, 0, copy.name, copy.author, copy.url, copy.tags, copy.html, QString(),
+                copy.pictures) < 0) {
+            *error = tr("a new note for it cannot be written");
+            return false;
+        }
         tree->update_selected_branch();
+        // The new note stands on disk; a base file that cannot be written now is tried again
+        // with the next change, and the copy stays until then.
+        if (!tree->save_knowtree()) {
+            *error = tr("the base file cannot be written");
+            return false;
+        }
     }
 
     RecoveryCopy::remove(directory, copy.dir);

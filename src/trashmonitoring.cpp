@@ -60,6 +60,14 @@ void delete_from_trash(const QString &fullName) {
 void remove_directory_to_trash(QString nameDirFrom) {
     const QString trashDirectory = folvaraconfig.get_trashdir();
 
+    // A link standing where a note directory should be is removed as a link: the files it
+    // points to belong to someone else.
+    if (QFileInfo(nameDirFrom).isSymLink()) {
+        qDebug().noquote() << "Remove link" << nameDirFrom;
+        QFile::remove(nameDirFrom);
+        return;
+    }
+
     const QDir dirFrom(nameDirFrom);
     const QStringList entries =
         dirFrom.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
@@ -111,11 +119,16 @@ bool copy_file_to_trash(const QString &fileName, QString *target) {
 
     qDebug().noquote() << "Copy file from" << fileName << "to" << trashPath;
 
-    const bool linked = ::link(QFile::encodeName(fileName).constData(),
-                               QFile::encodeName(trashPath).constData()) == 0;
-    if (!linked && !QFile::copy(fileName, trashPath)) {
-        QFile::remove(trashPath);
-        return false;
+    // A hard link to a symbolic link would keep the link, not the text it led to; such a file
+    // and a file on another file system are copied, and the copy is checked like any save.
+    const bool linked =
+        !QFileInfo(fileName).isSymLink() && ::link(QFile::encodeName(fileName).constData(),
+                                                   QFile::encodeName(trashPath).constData()) == 0;
+    if (!linked) {
+        QFile source(fileName);
+        if (!source.open(QIODevice::ReadOnly) ||
+            save_file_safely(trashPath, source.readAll(), false) != SafeSaveResult::Saved)
+            return false;
     }
 
     trashmonitoring.add_file(trashName);

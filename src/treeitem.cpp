@@ -12,7 +12,18 @@ TreeItem::TreeItem(const QMap<QString, QString> &data, TreeItem *parent)
     : parentItem(parent)
     , fieldsTable(data) {}
 
-TreeItem::~TreeItem() = default;
+TreeItem::~TreeItem() {
+    // A deep tree is taken apart here, one level at a time: were each branch to destroy its own
+    // children, a tree as deep as it is long would overflow the stack.
+    std::vector<std::unique_ptr<TreeItem>> pending = std::move(childItems);
+    while (!pending.empty()) {
+        std::unique_ptr<TreeItem> item = std::move(pending.back());
+        pending.pop_back();
+        for (std::unique_ptr<TreeItem> &child : item->childItems)
+            pending.push_back(std::move(child));
+        item->childItems.clear();
+    }
+}
 
 TreeItem *TreeItem::child(int number) const {
     if (number < 0 || number >= childCount())

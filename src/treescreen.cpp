@@ -65,13 +65,6 @@ private:
     QPointer<QWidget> focus;
 };
 
-// A note's directory or file name from the base file names an entry of its own directory and
-// nothing else.
-bool is_plain_name(const QString &name) {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
-           !name.contains(QChar(0));
-}
-
 QString take_new_id() {
     const QString id = QString::number(folvaraconfig.get_lastidnum());
     folvaraconfig.inc_lastidnum();
@@ -239,8 +232,21 @@ void TreeScreen::assembly() {
     treeScreenLayout->setContentsMargins(0, 2, 0, 0);
 }
 
-void TreeScreen::save_knowtree() {
-    save_knowtree_file(*knowTreeModel, folvaraconfig.get_folvadir());
+bool TreeScreen::save_knowtree() {
+    QString reason;
+    const QString dataDirectory = folvaraconfig.get_folvadir();
+    knowtreeUnsaved = !save_knowtree_file(*knowTreeModel, dataDirectory, &reason);
+    if (knowtreeUnsaved)
+        QMessageBox::critical(
+            this, tr("Base not saved"),
+            tr("The base file could not be saved:\n%1\n\n%2\n\nThe tree stays "
+               "as shown; the next change or Quit tries again.")
+                .arg(QDir::toNativeSeparators(knowtree_file_name(dataDirectory)), reason));
+    return !knowtreeUnsaved;
+}
+
+bool TreeScreen::knowtree_unsaved() const {
+    return knowtreeUnsaved;
 }
 
 void TreeScreen::update_selected_branch() {
@@ -263,12 +269,18 @@ void TreeScreen::set_cursor_to_index(QModelIndex index) {
 }
 
 void TreeScreen::on_knowtree_clicked(const QModelIndex &index) {
-    // The note being left is written before its branch's table is put away.
-    find_object<MetaEditor>("editorview")->save_textarea_full();
+    // The note being left is written before its branch's table is put away; a note that could
+    // not be written stays open with its edit.
+    if (!find_object<MetaEditor>("editorview")->save_textarea_full())
+        return;
 
-    TreeItem *item = knowTreeModel->getItem(index);
+    // The invisible root holds no notes the base file would keep: without a branch there is no
+    // table to show or add to.
+    TreeItem *item = index.isValid() ? knowTreeModel->getItem(index) : nullptr;
     find_object<RecordTableScreen>("recordtableview")
-        ->set_tabledata(item->recordtable_gettabledata());
+        ->set_tabledata(item != nullptr && item->parent() != nullptr
+                            ? item->recordtable_gettabledata()
+                            : nullptr);
 
     if (columnWidthStale) {
         knowTree->resizeColumnToContents(0);
@@ -535,14 +547,17 @@ void TreeScreen::del_branch(QString mode) {
             qDebug() << "Delete finish";
             // The base file stops naming the directories before they move: a crash in between
             // leaves directories that nothing names, never a base that names missing ones.
-            save_knowtree();
+            // While the base file cannot be written the directories stay: the file on disk
+            // still names them.
+            const bool saved = save_knowtree();
             qDebug() << "Save new tree finish";
 
             if (deleteBetweenStepsHook != nullptr)
                 deleteBetweenStepsHook();
 
-            for (const QString &directory : std::as_const(directories))
-                remove_directory_to_trash(directory);
+            if (saved)
+                for (const QString &directory : std::as_const(directories))
+                    remove_directory_to_trash(directory);
 
             if (currentDeleted)
                 on_knowtree_clicked(get_current_item_index());

@@ -24,8 +24,10 @@ public:
     explicit TreeScreen(QWidget *parent = nullptr);
     ~TreeScreen() override;
 
-    // Rewrites the whole base file from the model.
-    void save_knowtree();
+    // Rewrites the whole base file from the model. A failure is shown in a box and leaves the
+    // tree as shown, marked unsaved; the next save writes it all again.
+    bool save_knowtree();
+    bool knowtree_unsaved() const;
 
     // Repaints the selected branches, whose label and colour follow their note count.
     void update_selected_branch();
@@ -120,6 +122,8 @@ private:
     // plain change of branch must not measure thousands of visible branches.
     void mark_column_width_stale();
     bool columnWidthStale = true;
+
+    bool knowtreeUnsaved = false;
 };
 
 #endif // FOLVARA_TREESCREEN_H

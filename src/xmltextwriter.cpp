@@ -69,7 +69,10 @@ void XmlTextWriter::close_start_tag() {
 }
 
 void XmlTextWriter::write_indent(int depth) {
-    out.append(depth, ' ');
+    // Past some depth the indentation stops growing: a very deep tree would otherwise make a
+    // file whose size grows with the square of its depth. Readers ignore it either way.
+    constexpr int maxIndent = 256;
+    out.append(depth < maxIndent ? depth : maxIndent, ' ');
 }
 
 namespace {

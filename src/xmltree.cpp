@@ -19,7 +19,7 @@ bool XmlTree::load(QString fileName) {
     int errorLine = 0;
     int errorColumn = 0;
     if (!domModel.setContent(&file, true, &errorStr, &errorLine, &errorColumn)) {
-        show_parse_error(errorLine, errorColumn, errorStr);
+        show_parse_error(fileName, errorLine, errorColumn, errorStr);
         return false;
     }
 
@@ -35,8 +35,10 @@ void XmlTree::show_read_error(const QString &fileName, const QString &errorText)
                              tr("Cannot read file %1:\n%2.").arg(fileName, errorText));
 }
 
-void XmlTree::show_parse_error(int line, int column, const QString &message) {
-    QMessageBox::information(nullptr, tr("Error converting to DOM"),
-                             tr("Parse error at line %1, column %2:\n%3")
-                                 .arg(QString::number(line), QString::number(column), message));
+void XmlTree::show_parse_error(const QString &fileName, int line, int column,
+                               const QString &message) {
+    QMessageBox::information(
+        nullptr, tr("Error converting to DOM"),
+        tr("Parse error in file %1 at line %2, column %3:\n%4")
+            .arg(fileName, QString::number(line), QString::number(column), message));
 }

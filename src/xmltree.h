@@ -20,7 +20,8 @@ public:
 
     // The two boxes of a failed load, shared with every other reader of the base file.
     static void show_read_error(const QString &fileName, const QString &errorText);
-    static void show_parse_error(int line, int column, const QString &message);
+    static void show_parse_error(const QString &fileName, int line, int column,
+                                 const QString &message);
 
 private:
     QDomDocument domModel;

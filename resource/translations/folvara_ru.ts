@@ -19,6 +19,14 @@
         <source>A new note cannot be added</source>
         <translation>Невозможно добавить заметку</translation>
     </message>
+    <message>
+        <source>The scratch directory
+%1
+could not be created.</source>
+        <translation>Временный каталог
+%1
+не удалось создать.</translation>
+    </message>
 </context>
 <context>
     <name>AppConfigDialog</name>
@@ -272,6 +280,32 @@
     <message>
         <source>&lt;/b&gt;&apos; not found</source>
         <translation>&lt;/b&gt;» не найден</translation>
+    </message>
+    <message>
+        <source>This note has a paragraph too long to be shown as formatted text.</source>
+        <translation>В этой записи слишком длинный абзац, чтобы показать её как форматированный текст.</translation>
+    </message>
+    <message>
+        <source>This note nests tables or lists too deeply to be shown as formatted text.</source>
+        <translation>В этой записи таблицы или списки вложены слишком глубоко, чтобы показать её как форматированный текст.</translation>
+    </message>
+    <message>
+        <source>Note not saved</source>
+        <translation>Запись не сохранена</translation>
+    </message>
+    <message>
+        <source>The note could not be saved to the file
+%1
+
+%2
+
+The text stays in the editor; the next save tries again.</source>
+        <translation>Не удалось сохранить запись в файл
+%1
+
+%2
+
+Текст остаётся в редакторе; при следующем сохранении будет новая попытка.</translation>
     </message>
     <message>
         <source>Append rows to table</source>
@@ -579,6 +613,24 @@
         <source>Mi&amp;nimize window</source>
         <translation>&amp;Свернуть окно</translation>
     </message>
+    <message>
+        <source>Quit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>Some changes could not be saved. Quit without saving them?</source>
+        <translation>Некоторые изменения не удалось сохранить. Выйти без их сохранения?</translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Настройки не сохранены</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to the file
+%1</source>
+        <translation>Не удалось сохранить настройки в файл
+%1</translation>
+    </message>
 </context>
 <context>
     <name>MetaEditor</name>
@@ -627,6 +679,17 @@
     <message>
         <source>Multiple DTD sections are not allowed</source>
         <translation>Допускается только один раздел DTD</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>The previous version could not be kept in the trash.</source>
+        <translation>Не удалось сохранить предыдущую версию в корзине.</translation>
+    </message>
+    <message>
+        <source>The picture could not be encoded.</source>
+        <translation>Не удалось закодировать картинку.</translation>
     </message>
 </context>
 <context>
@@ -723,6 +786,24 @@
         <source>Cancel</source>
         <translation>Отмена</translation>
     </message>
+    <message>
+        <source>This note names a directory or file outside its own directory: its text is not opened.</source>
+        <translation>Эта запись указывает на каталог или файл вне своего каталога: её текст не открыт.</translation>
+    </message>
+    <message>
+        <source>The text file of this note is missing.</source>
+        <translation>Файл с текстом этой записи отсутствует.</translation>
+    </message>
+    <message>
+        <source>Note not saved</source>
+        <translation>Запись не сохранена</translation>
+    </message>
+    <message>
+        <source>The note &quot;%1&quot; could not be written into the directory
+%2</source>
+        <translation>Не удалось записать запись «%1» в каталог
+%2</translation>
+    </message>
 </context>
 <context>
     <name>RecoveryDialog</name>
@@ -779,6 +860,14 @@ Its recovery copy is kept.</source>
     <message>
         <source>the saved text of %1 cannot be kept in the trash</source>
         <translation>невозможно сохранить в корзине прежний текст %1</translation>
+    </message>
+    <message>
+        <source>a new note for it cannot be written</source>
+        <translation>невозможно записать для него новую запись</translation>
+    </message>
+    <message>
+        <source>the base file cannot be written</source>
+        <translation>невозможно записать файл базы</translation>
     </message>
 </context>
 <context>
@@ -908,6 +997,24 @@ Please select single item for enabling insert operation.</source>
         <translation>Название подветки:</translation>
     </message>
     <message>
+        <source>Base not saved</source>
+        <translation>База не сохранена</translation>
+    </message>
+    <message>
+        <source>The base file could not be saved:
+%1
+
+%2
+
+The tree stays as shown; the next change or Quit tries again.</source>
+        <translation>Не удалось сохранить файл базы:
+%1
+
+%2
+
+Дерево остаётся как показано; при следующем изменении или выходе будет новая попытка.</translation>
+    </message>
+    <message>
         <source> items.
 Please select single item for enabling edit operation.</source>
         <translation>.
@@ -991,10 +1098,10 @@ The item stays where it is and nothing was copied.</source>
         <translation>Ошибка преобразования в DOM</translation>
     </message>
     <message>
-        <source>Parse error at line %1, column %2:
-%3</source>
-        <translation>Ошибка разбора в строке %1, столбце %2:
-%3</translation>
+        <source>Parse error in file %1 at line %2, column %3:
+%4</source>
+        <translation>Ошибка разбора файла %1 в строке %2, столбце %3:
+%4</translation>
     </message>
 </context>
 <context>

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "editorabstable.h"
 #include "editoraddtableform.h"
@@ -44,9 +45,74 @@
 #include "filehelpers.h"
 #include "indentslider.h"
 #include "main.h"
+#include "resourcefiles.h"
 #include "trashmonitoring.h"
 
 namespace {
+
+// Beyond these a note is shown as plain text: text layout recurses once per nested table or
+// list, and a single block is laid out whole, in time that grows faster than its length.
+constexpr int maxHtmlNesting = 100;
+constexpr qsizetype maxBlockCharacters = 200000;
+// How much of such a note is shown, in lines of at most this length.
+constexpr qsizetype shownPlainCharacters = 1000000;
+constexpr qsizetype shownPlainLineLength = 1000;
+
+// Why an HTML text cannot be laid out safely, or an empty text when it can. Only the tags that
+// open a nesting level or a new block are looked at; everything else counts as block text.
+QString html_layout_problem(const QString &html) {
+    static const QStringList nestingTags{"table", "ul", "ol", "blockquote", "dl"};
+    static const QStringList blockTags{"p",  "br",    "div", "li", "td",         "th",  "tr", "h1",
+                                       "h2", "h3",    "h4",  "h5", "h6",         "pre", "hr", "dt",
+                                       "dd", "table", "ul",  "ol", "blockquote", "dl"};
+    int depth = 0;
+    qsizetype blockLength = 0;
+    const qsizetype size = html.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (html.at(i) != '<') {
+            if (++blockLength > maxBlockCharacters)
+                return Editor::tr("This note has a paragraph too long to be shown as formatted "
+                                  "text.");
+            continue;
+        }
+        qsizetype j = i + 1;
+        const bool closing = j < size && html.at(j) == '/';
+        if (closing)
+            ++j;
+        const qsizetype nameStart = j;
+        while (j < size && html.at(j).isLetterOrNumber())
+            ++j;
+        const QString name = html.mid(nameStart, j - nameStart).toLower();
+        const qsizetype end = html.indexOf('>', j);
+        i = end < 0 ? size : end;
+
+        if (blockTags.contains(name))
+            blockLength = 0;
+        if (nestingTags.contains(name)) {
+            depth += closing ? -1 : 1;
+            if (depth > maxHtmlNesting)
+                return Editor::tr("This note nests tables or lists too deeply to be shown as "
+                                  "formatted text.");
+        }
+    }
+    return QString();
+}
+
+// The beginning of a text, broken into lines short enough to lay out at once.
+QString shown_plain_text(const QString &text) {
+    QString shown;
+    const QString head = text.left(shownPlainCharacters);
+    for (qsizetype start = 0; start < head.size();) {
+        qsizetype end = head.indexOf('\n', start);
+        if (end < 0)
+            end = head.size();
+        end = std::min(end, start + shownPlainLineLength);
+        shown += head.mid(start, end - start);
+        shown += '\n';
+        start = end < head.size() && head.at(end) == '\n' ? end + 1 : end;
+    }
+    return shown;
+}
 
 // Bold is stored the way the earlier program wrote it, so that a note saved here still shows
 // and toggles as bold there; loading turns it back into bold.
@@ -173,7 +239,7 @@ QToolButton *Editor::create_tool_button(const QString &name, const QString &stat
     // Only the icon shows: the status tip doubles as tooltip and as the name a screen reader says.
     button->setToolTip(statusTip);
     button->setAccessibleName(statusTip);
-    button->setIcon(QIcon(iconFile));
+    button->setIcon(load_icon(iconFile));
     return button;
 }
 
@@ -235,7 +301,7 @@ void Editor::setup_buttons() {
     // on its own: the font list model keeps texts only and refuses an entry offered with an icon
     // as a whole, so the icon is set apart and stays wherever the model can hold one.
     fontSelect->addItem(" ");
-    fontSelect->setItemIcon(fontSelect->count() - 1, QIcon("resource/pic/edit_font_many.svg"));
+    fontSelect->setItemIcon(fontSelect->count() - 1, load_icon("resource/pic/edit_font_many.svg"));
 
     fontSize = new QComboBox(this);
     fontSize->setObjectName("editor_tb_fontsize");
@@ -475,11 +541,26 @@ bool Editor::load_textarea() {
                                              QUrl::fromLocalFile(fileName).toString());
 
     // The file is UTF-8 whatever its head declares; broken bytes become replacement characters.
-    textArea->setHtml(QString::fromUtf8(file.readAll()));
+    const QString html = QString::fromUtf8(file.readAll());
+    loadProblem = html_layout_problem(html);
+    if (!loadProblem.isEmpty()) {
+        // Shown, never written: the editor lets go of the file, so nothing saves over it.
+        qWarning().noquote() << "Skrivo:" << fileName << ":" << loadProblem;
+        textArea->setPlainText(shown_plain_text(html));
+        textArea->document()->setModified(false);
+        workDirectory.clear();
+        workFileName.clear();
+        return false;
+    }
+    textArea->setHtml(html);
     normalize_legacy_bold();
     textArea->document()->setModified(false);
 
     return true;
+}
+
+QString Editor::take_load_problem() {
+    return std::exchange(loadProblem, QString());
 }
 
 void Editor::normalize_legacy_bold() {
@@ -505,17 +586,22 @@ bool Editor::save_textarea() {
     // The new text is complete on disk before it replaces the previous one, which is kept in
     // the trash: at every instant the note has a whole text file.
     const QByteArray content = html_for_storage(textArea->document()->toHtml()).toUtf8();
-    switch (save_file_safely(fileName, content, true)) {
-    case SafeSaveResult::Saved:
-        break;
-    case SafeSaveResult::WriteFailed:
-        critical_error("Skrivo: Cant open file " + fileName + " for write.");
-    case SafeSaveResult::TrashFailed:
-        critical_error("Skrivo: Can not keep the previous text of " + fileName +
-                       " in the trash directory " + folvaraconfig.get_trashdir() + ".");
+    QString reason;
+    if (save_file_safely(fileName, content, true, &reason) != SafeSaveResult::Saved) {
+        // The text stays in the editor, still modified, so the next save tries again.
+        show_save_error(fileName, reason);
+        return false;
     }
 
     return true;
+}
+
+void Editor::show_save_error(const QString &fileName, const QString &reason) {
+    qWarning().noquote() << "Skrivo: Can not save" << fileName << ":" << reason;
+    QMessageBox::critical(this, tr("Note not saved"),
+                          tr("The note could not be saved to the file\n%1\n\n%2\n\nThe text "
+                             "stays in the editor; the next save tries again.")
+                              .arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 bool Editor::save_textarea_images(int mode) {
@@ -537,6 +623,9 @@ bool Editor::save_textarea_images(int mode) {
             const QString imageName = fragment.charFormat().toImageFormat().name();
             imagesNames << imageName;
             qDebug() << "Image " << imageName;
+            // Only a plain name is a picture of this note; a path would write outside it.
+            if (!is_plain_name(imageName))
+                continue;
 
             // A picture file, once written, stands for that picture: it is never overwritten.
             const QString imageFileName = workDirectory + "/" + imageName;
@@ -553,8 +642,11 @@ bool Editor::save_textarea_images(int mode) {
                 image = resource.value<QPixmap>().toImage();
             else if (resource.metaType() == QMetaType::fromType<QByteArray>())
                 image.loadFromData(resource.toByteArray());
-            if (!image.isNull())
-                image.save(imageFileName, "PNG");
+            QString reason;
+            if (!image.isNull() && !save_image_safely(image, imageFileName, &reason)) {
+                show_save_error(imageFileName, reason);
+                return false;
+            }
         }
     }
 
@@ -576,15 +668,18 @@ bool Editor::save_textarea_images(int mode) {
     return true;
 }
 
-void Editor::save_textarea_full() {
+bool Editor::save_textarea_full() {
     if (workDirectory.isEmpty() || workFileName.isEmpty() || !get_textarea_modified())
-        return;
+        return true;
 
-    // The previous text goes to the trash as part of the safe write.
-    save_textarea();
-    save_textarea_images(1);
+    // The pictures first: a text naming a picture that could not be written would show the
+    // missing-picture sign for good. The previous text goes to the trash as part of the safe
+    // write. Whatever fails leaves the note modified.
+    if (!save_textarea_images(0) || !save_textarea() || !save_textarea_images(1))
+        return false;
     set_textarea_modified(false);
     emit textarea_saved(workDirectory);
+    return true;
 }
 
 void Editor::set_textarea(QString text) {

@@ -45,12 +45,16 @@ public:
     void set_file_name(QString fileName);
     QString get_file_name();
 
+    // False when the text could not be shown as formatted text: it is shown as plain text, the
+    // editor is bound to no file, and take_load_problem() says why.
     bool load_textarea();
+    QString take_load_problem();
     bool save_textarea();
     // Mode 0 writes the pictures only; mode 1 also deletes the PNG files the text no longer uses.
     bool save_textarea_images(int mode);
     // Saves text and pictures when a note is bound and the text was changed.
-    void save_textarea_full();
+    // False when the text or a picture could not be written; the user has been told.
+    bool save_textarea_full();
 
     // Shows text that belongs to no file.
     void set_textarea(QString text);
@@ -174,6 +178,7 @@ private:
     void assembly_buttons();
     void assembly();
     void seed_random_generator();
+    void show_save_error(const QString &fileName, const QString &reason);
 
     QToolButton *create_tool_button(const QString &name, const QString &statusTip,
                                     const QString &iconFile);
@@ -221,6 +226,7 @@ private:
 
     QString workDirectory;
     QString workFileName;
+    QString loadProblem;
 
     QString currentFontFamily;
     int currentFontSize;

@@ -19,6 +19,9 @@
 #include <QTextDocumentFragment>
 #include <QTextImageFormat>
 #include <QUrl>
+#include <QVariant>
+
+#include "filehelpers.h"
 
 #include <algorithm>
 #include <memory>
@@ -447,4 +450,35 @@ bool EditorTextArea::picture_name_taken(const QString &name) const {
     const QUrl url(documentUrl);
     const QString textFile = url.isLocalFile() ? url.toLocalFile() : documentUrl;
     return QFileInfo::exists(QFileInfo(textFile).absolutePath() + QLatin1Char('/') + name);
+}
+
+QVariant EditorTextArea::loadResource(int type, const QUrl &name) {
+    if (type != QTextDocument::ImageResource || name.scheme() == QLatin1String("data"))
+        return QTextEdit::loadResource(type, name);
+
+    // A picture is read only when it stands directly in the directory of the text file: a name
+    // such as "../x.png", an absolute path or a file URL elsewhere would read outside the note.
+    bool inside = false;
+    if (name.isRelative() && !name.path().startsWith('/')) {
+        inside = is_plain_name(name.path());
+    } else if (name.isLocalFile() || name.scheme().isEmpty()) {
+        const QString documentUrl = document()->metaInformation(QTextDocument::DocumentUrl);
+        const QUrl url(documentUrl);
+        const QString textFile = url.isLocalFile() ? url.toLocalFile() : documentUrl;
+        const QFileInfo picture(name.isLocalFile() ? name.toLocalFile() : name.path());
+        inside = !documentUrl.isEmpty() && is_plain_name(picture.fileName()) &&
+                 picture.absolutePath() == QFileInfo(textFile).absolutePath();
+    }
+    if (inside)
+        return QTextEdit::loadResource(type, name);
+
+    static const QImage missing = [] {
+        QImage image(":/qt-project.org/styles/commonstyle/images/file-16.png");
+        if (image.isNull()) {
+            image = QImage(16, 16, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::lightGray);
+        }
+        return image;
+    }();
+    return missing;
 }

@@ -85,6 +85,11 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+public:
+    // Pictures are read only from the note's own directory: any other name gets the
+    // missing-picture sign.
+    QVariant loadResource(int type, const QUrl &name) override;
+
 private:
     // "image" + a number from the generator + ".png", drawn again while the name is taken.
     QString new_picture_name() const;

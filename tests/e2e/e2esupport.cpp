@@ -12,7 +12,10 @@
 
 XvfbDisplay::XvfbDisplay() {
     server.setProgram("Xvfb");
-    server.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    // Without -noreset the server starts over whenever its last client goes, and a program
+    // started just then finds no display.
+    server.setArguments(
+        {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
     server.start();
     if (!server.waitForStarted(10000))
         return;

@@ -195,7 +195,16 @@ struct TextCase {
 
 TEST_F(AppConfigTest, ListLikeValuesAsWrittenByHand) {
     const TextCase cases[] = {
-        {"mainwingeometry=\"10,20,abc,40\"\n", QRect(10, 20, 0, 40), {100, 100}, {"1"}},
+        {"mainwingeometry=\"10,20,abc,40\"\n", QRect(0, 0, 500, 400), {100, 100}, {"1"}},
+        {"mainwingeometry=\"-2147483648,-2147483648,-5,-5\"\n",
+         QRect(0, 0, 500, 400),
+         {100, 100},
+         {"1"}},
+        {"mainwingeometry=\"0,0,2147483647,2147483647\"\n",
+         QRect(0, 0, 500, 400),
+         {100, 100},
+         {"1"}},
+        {"mainwingeometry=\"-30,-20,700,500\"\n", QRect(-30, -20, 700, 500), {100, 100}, {"1"}},
         {"mainwingeometry=10,20,300,400\n", QRect(10, 20, 300, 400), {100, 100}, {"1"}},
         {"mainwingeometry=\"10,20\"\n", QRect(0, 0, 500, 400), {100, 100}, {"1"}},
         {"hspl_size_list=\n", QRect(0, 0, 500, 400), {0}, {"1"}},

@@ -23,6 +23,7 @@
 #include "editortestsupport.h"
 #include "editortextarea.h"
 #include "main.h"
+#include "modalscript.h"
 #include "testsupport.h"
 
 namespace {
@@ -277,7 +278,7 @@ TEST_F(EditorCoreTest, ReadOnlyTextLooksGreyedAndTakesNoTyping) {
               app.color(QPalette::Active, QPalette::Base));
 }
 
-TEST_F(EditorCoreTest, FailuresEndTheProgram) {
+TEST_F(EditorCoreTest, MisuseEndsTheProgram) {
     make_editor();
     EXPECT_FATAL(editor->set_work_directory(noteDir + "/missing"),
                  "Skrivo: Can not set work directory to .*/missing\\. Directory not exists\\.");
@@ -298,7 +299,32 @@ TEST_F(EditorCoreTest, FailuresEndTheProgram) {
     ASSERT_TRUE(QDir().mkpath(noteDir + "/text.html"));
     EXPECT_FATAL(editor->load_textarea(),
                  "Skrivo: File .*/text.html not readable\\. Check permission\\.");
-    EXPECT_FATAL(editor->save_textarea(), "Skrivo: Cant open file .*/text.html for write\\.");
+}
+
+TEST_F(EditorCoreTest, TextThatCannotBeWrittenStaysModifiedAndIsTold) {
+    const QByteArray original = "<p>kept</p>";
+    open_note(original);
+    QTest::keyClicks(text_area(), "x");
+    // A directory in the place of the text file cannot be replaced by a file.
+    ASSERT_TRUE(QFile::remove(noteDir + "/text.html"));
+    ASSERT_TRUE(QDir().mkpath(noteDir + "/text.html"));
+    {
+        ModalScript script;
+        script.then(close_window);
+        EXPECT_FALSE(editor->save_textarea_full());
+        ASSERT_EQ(script.seen.size(), 1);
+        EXPECT_TRUE(script.seen[0].startsWith("Note not saved: The note could not be saved to "
+                                              "the file\n" +
+                                              noteDir + "/text.html\n"))
+            << qPrintable(script.seen[0]);
+    }
+    EXPECT_TRUE(editor->get_textarea_modified());
+    EXPECT_TRUE(document()->toPlainText().contains("x"));
+
+    ASSERT_TRUE(QDir(noteDir + "/text.html").removeRecursively());
+    EXPECT_TRUE(editor->save_textarea_full());
+    EXPECT_FALSE(editor->get_textarea_modified());
+    EXPECT_TRUE(read_file(noteDir + "/text.html").contains("x"));
 }
 
 TEST_F(EditorCoreTest, TextThatCannotKeepItsPreviousVersionIsNotReplaced) {
@@ -307,9 +333,16 @@ TEST_F(EditorCoreTest, TextThatCannotKeepItsPreviousVersionIsNotReplaced) {
     QTest::keyClicks(text_area(), "x");
     ASSERT_TRUE(QDir(trashDir()).removeRecursively());
 
-    EXPECT_FATAL(editor->save_textarea_full(),
-                 "Skrivo: Can not keep the previous text of .*/text.html in the trash");
+    {
+        ModalScript script;
+        script.then(close_window);
+        EXPECT_FALSE(editor->save_textarea_full());
+        ASSERT_EQ(script.seen.size(), 1);
+        EXPECT_TRUE(script.seen[0].contains("could not be kept in the trash"))
+            << qPrintable(script.seen[0]);
+    }
     EXPECT_EQ(read_file(noteDir + "/text.html"), original);
+    EXPECT_TRUE(editor->get_textarea_modified());
 }
 
 } // namespace

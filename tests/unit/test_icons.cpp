@@ -17,8 +17,8 @@
 
 namespace {
 
-// Every icon file the program opens; only the logo is compiled in, the rest are read from
-// resource/pic beside the program at run time.
+// Every icon file the program opens. They are read from resource/pic of the current directory
+// at run time, with the copies compiled into the program standing in for missing files.
 const QStringList iconNames = {
     "add_branch",
     "add_subbranch",

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 
 #include "appconfig.h"
@@ -451,9 +453,11 @@ TEST_F(KnowTreeFileTest, UnreadableBaseFileIsShownAndEndsTheProgram) {
 
 TEST_F(KnowTreeFileTest, MalformedBaseFileIsShownAndEndsTheProgram) {
     write_file(baseFile(), "<?xml version=\"1.0\"?>\n<root>\n <content>\n </root>\n");
-    EXPECT_FATAL(load_knowtree_file(dataDir()),
-                 "\\[BOX\\] Error converting to DOM: Parse error at line 4, column 8:\n"
-                 "Opening and ending tag mismatch\\.");
+    EXPECT_FATAL(
+        load_knowtree_file(dataDir()),
+        "\\[BOX\\] Error converting to DOM: Parse error in file .*/data/folvara\\.xml at line "
+        "4, column 8:\n"
+        "Opening and ending tag mismatch\\.");
 }
 
 TEST_F(KnowTreeFileTest, BaseWithoutBranchesLoadsEmpty) {
@@ -462,72 +466,42 @@ TEST_F(KnowTreeFileTest, BaseWithoutBranchesLoadsEmpty) {
     EXPECT_EQ(model->rowCount(), 0);
 }
 
-// Death tests run the test anew in a child process with directories of its own; the data
-// directory that the parent checks afterwards is handed to the child in the environment.
-class SharedDataDirectory {
-public:
-    SharedDataDirectory() {
-        const QByteArray inherited = qgetenv(variable);
-        child = !inherited.isEmpty();
-        if (child) {
-            path = QString::fromLocal8Bit(inherited);
-            return;
+TEST_F(KnowTreeFileTest, SaveThatCannotReplaceTheFileKeepsItAndSaysWhy) {
+    write_file(baseFile(), fixture());
+    std::unique_ptr<KnowTreeModel> model = load_knowtree_file(dataDir());
+    model->root_item()->child(0)->setData("name", "Changed");
+
+    struct Case {
+        const char *what;
+        std::function<bool()> spoil;
+        std::function<void()> mend;
+    };
+    const Case cases[] = {
+        {"file that cannot be replaced", [this] { return make_undeletable(baseFile()); },
+         [this] { make_deletable(baseFile()); }},
+        {"trash that cannot take the previous file",
+         [this] { return QDir(trashDir()).removeRecursively(); },
+         [this] { QDir().mkpath(trashDir()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.spoil()) {
+            c.mend();
+            continue;
         }
-        owned = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/shared-XXXXXX");
-        path = owned->path();
-        qputenv(variable, path.toLocal8Bit());
+        QString reason;
+        EXPECT_FALSE(save_knowtree_file(*model, dataDir(), &reason));
+        EXPECT_FALSE(reason.isEmpty());
+        c.mend();
+        EXPECT_EQ(read_file(baseFile()), fixture());
+        EXPECT_EQ(QDir(dataDir()).entryList({"*folvara.xml*"}, QDir::AllEntries | QDir::Hidden),
+                  QStringList{"folvara.xml"});
+
+        // Once the cause is gone the same tree is written.
+        EXPECT_TRUE(save_knowtree_file(*model, dataDir()));
+        EXPECT_TRUE(read_file(baseFile()).contains("Changed"));
+        write_file(baseFile(), fixture());
     }
-    ~SharedDataDirectory() {
-        if (!child)
-            qunsetenv(variable);
-    }
-
-    bool in_child() const { return child; }
-    QString base_file() const { return path + "/folvara.xml"; }
-
-private:
-    static constexpr const char *variable = "FOLVARA_TEST_SHARED_DATA";
-    bool child = false;
-    QString path;
-    std::unique_ptr<QTemporaryDir> owned;
-};
-
-TEST_F(KnowTreeFileTest, SaveThatCannotReplaceTheFileKeepsItAndEndsTheProgram) {
-    SharedDataDirectory shared;
-    if (!shared.in_child()) {
-        write_file(shared.base_file(), fixture());
-        if (!make_undeletable(shared.base_file()))
-            GTEST_SKIP() << "file system cannot protect a file";
-    }
-    const QString sharedDir = QFileInfo(shared.base_file()).path();
-
-    EXPECT_FATAL(save_knowtree_file(*load_knowtree_file(sharedDir), sharedDir),
-                 "\\[DBG\\] Cant open file .*/folvara.xml for write\\.");
-
-    make_deletable(shared.base_file());
-    EXPECT_EQ(read_file(shared.base_file()), fixture());
-    EXPECT_EQ(QDir(sharedDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"folvara.xml"});
-}
-
-TEST_F(KnowTreeFileTest, SaveWhoseTrashCannotTakeThePreviousFileKeepsItAndEndsTheProgram) {
-    SharedDataDirectory shared;
-    if (!shared.in_child())
-        write_file(shared.base_file(), fixture());
-    const QString sharedDir = QFileInfo(shared.base_file()).path();
-
-    EXPECT_FATAL(
-        {
-            std::unique_ptr<KnowTreeModel> model = load_knowtree_file(sharedDir);
-            model->root_item()->child(0)->setData("name", "Changed");
-            QDir(trashDir()).removeRecursively();
-            save_knowtree_file(*model, sharedDir);
-        },
-        "\\[DBG\\] Cant open file .*/folvara.xml for write\\.");
-
-    EXPECT_EQ(read_file(shared.base_file()), fixture());
-    EXPECT_EQ(QDir(sharedDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"folvara.xml"});
 }
 
 } // namespace

@@ -128,10 +128,11 @@ TEST_F(MainWindowTest, GeometryAndSplitterSizesSurviveARestart) {
     folvaraconfig.set_findscreen_show(true);
     open_window();
     window->show();
-    EXPECT_EQ(window->size(), QSize(864, 711));
+    // The stored 864 pixels are wider than the 800-pixel test screen: the window fits it.
+    EXPECT_EQ(window->size(), QSize(800, 711));
     EXPECT_EQ(window->pos(), QPoint(155, 24));
 
-    window->resize(900, 700);
+    window->resize(760, 700);
     window->move(40, 30);
     QApplication::processEvents();
     hSplitter()->setSizes({300, 500});
@@ -144,7 +145,7 @@ TEST_F(MainWindowTest, GeometryAndSplitterSizesSurviveARestart) {
     window->close();
     close_window();
 
-    EXPECT_EQ(folvaraconfig.get_mainwingeometry(), QRect(40, 30, 900, 700));
+    EXPECT_EQ(folvaraconfig.get_mainwingeometry(), QRect(40, 30, 760, 700));
     EXPECT_EQ(folvaraconfig.get_hspl_size_list(), hSizes);
     EXPECT_EQ(folvaraconfig.get_vspl_size_list(), vSizes);
     EXPECT_EQ(folvaraconfig.get_findsplitter_size_list(), findSizes);
@@ -152,7 +153,7 @@ TEST_F(MainWindowTest, GeometryAndSplitterSizesSurviveARestart) {
     open_window();
     window->show();
     QApplication::processEvents();
-    EXPECT_EQ(window->size(), QSize(900, 700));
+    EXPECT_EQ(window->size(), QSize(760, 700));
     EXPECT_EQ(window->pos(), QPoint(40, 30));
     EXPECT_EQ(hSplitter()->sizes(), hSizes);
     EXPECT_EQ(vSplitter()->sizes(), vSizes);

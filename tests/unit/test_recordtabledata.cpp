@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "appconfig.h"
 #include "filehelpers.h"
 #include "knowtreetestsupport.h"
@@ -137,10 +139,16 @@ TEST_F(RecordTableTest, PicturesComeFromTheDirectoryAndTheSetWhichWins) {
     EXPECT_FALSE(QFileInfo::exists(images));
 }
 
-TEST_F(RecordTableTest, TextThatCannotBeWrittenIsFatal) {
-    ASSERT_TRUE(QDir(dataDir() + "/base").removeRecursively());
+TEST_F(RecordTableTest, NoteThatCannotBeWrittenIsRefusedAndLeavesNothing) {
     RecordTableData table;
-    EXPECT_FATAL(add(table, "n"), "Cant open file .*/base/[0-9]{10}/text.html for write\\.");
+    add(table, "kept");
+    // A file standing where base/ should be: no note directory can be made in it.
+    ASSERT_TRUE(QDir(dataDir() + "/base").removeRecursively());
+    write_file(dataDir() + "/base", "not a directory");
+
+    EXPECT_EQ(add(table, "n"), -1);
+    EXPECT_EQ(names(table), QStringList{"kept"});
+    EXPECT_EQ(read_file(dataDir() + "/base"), "not a directory");
 }
 
 TEST_F(RecordTableTest, TextIsReadUpToTheFirstZeroByte) {
@@ -152,22 +160,35 @@ TEST_F(RecordTableTest, TextIsReadUpToTheFirstZeroByte) {
     EXPECT_EQ(table.get_text(-1), QString());
 }
 
-TEST_F(RecordTableTest, TextFileRemovedOnDiskIsFatal) {
-    RecordTableData table;
-    add(table, "n");
-    const QString file = noteDir(table, 0) + "/text.html";
-    ASSERT_TRUE(QFile::remove(file));
-    EXPECT_FATAL(table.get_text(0), "File .*/data/base/[0-9]{10}/text.html not found");
-}
-
-TEST_F(RecordTableTest, TextFileThatCannotBeOpenedIsFatal) {
-    RecordTableData table;
-    add(table, "n");
-    // Whoever runs the test, a directory cannot be opened as a file.
-    const QString file = noteDir(table, 0) + "/text.html";
-    ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QDir().mkpath(file));
-    EXPECT_FATAL(table.get_text(0), "File .*/text.html not readable\\. Check permission\\.");
+TEST_F(RecordTableTest, TextThatCannotBeReadOrLiesOutsideTheNoteIsEmpty) {
+    write_file(dataDir() + "/victim.html", "<p>secret</p>");
+    struct Case {
+        const char *what;
+        std::function<void(RecordTableData &)> spoil;
+    };
+    const Case cases[] = {
+        {"file removed",
+         [this](RecordTableData &t) { QFile::remove(noteDir(t, 0) + "/text.html"); }},
+        {"directory removed",
+         [this](RecordTableData &t) { QDir(noteDir(t, 0)).removeRecursively(); }},
+        {"a directory in the place of the file",
+         [this](RecordTableData &t) {
+             QFile::remove(noteDir(t, 0) + "/text.html");
+             QDir().mkpath(noteDir(t, 0) + "/text.html");
+         }},
+        {"dir with ..", [](RecordTableData &t) { t.set_field("dir", "..", 0); }},
+        {"file with ../", [](RecordTableData &t) { t.set_field("file", "../../victim.html", 0); }},
+        {"absolute file",
+         [this](RecordTableData &t) { t.set_field("file", dataDir() + "/victim.html", 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordTableData table;
+        add(table, "n");
+        c.spoil(table);
+        EXPECT_EQ(table.get_text(0), QString());
+        EXPECT_EQ(table.get_record_exemplar(0).value("text"), QString());
+    }
 }
 
 TEST_F(RecordTableTest, FieldAccessOutsideTheTableIsFatal) {

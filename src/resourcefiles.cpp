@@ -1,0 +1,47 @@
+#include "resourcefiles.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QTranslator>
+
+namespace {
+
+// Renders the icon once: a file that exists but cannot be drawn (cut short, not an SVG) must not
+// win over the compiled copy.
+bool draws(const QIcon &icon) {
+    return !icon.isNull() && !icon.pixmap(QSize(16, 16)).isNull();
+}
+
+} // namespace
+
+QIcon load_icon(const QString &iconFile) {
+    const QString relative = QDir::cleanPath(iconFile);
+
+    if (QFileInfo(relative).isFile()) {
+        QIcon icon(relative);
+        if (draws(icon))
+            return icon;
+        qDebug().noquote() << "Icon file" << relative << "cannot be drawn, using the built-in copy";
+    }
+
+    const QString compiled = ":/" + relative;
+    if (QFileInfo(compiled).isFile())
+        return QIcon(compiled);
+
+    qWarning().noquote() << "No icon" << relative;
+    return QIcon();
+}
+
+QString load_translation(QTranslator &translator, const QString &workDirectory,
+                         const QString &language) {
+    const QString bareName = "folvara_" + language + ".qm";
+    const QString candidates[] = {workDirectory + "/resource/translations/" + bareName,
+                                  ":/resource/translations/" + bareName};
+    for (const QString &fileName : candidates) {
+        if (QFileInfo(fileName).isFile() && translator.load(fileName))
+            return fileName;
+    }
+    return QString();
+}
