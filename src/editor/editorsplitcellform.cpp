@@ -4,10 +4,11 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include "resourcefiles.h"
 
 EditorSplitCellForm::EditorSplitCellForm(int fixHorisontalSplit, int fixVerticalSplit,
                                          QWidget *parent)
@@ -31,9 +32,9 @@ void EditorSplitCellForm::setup_ui() {
     setWindowTitle(tr("Split cell"));
 
     labelPictogramH = new QLabel(this);
-    labelPictogramH->setPixmap(QIcon("./resource/pic/edit_table_split_h.svg").pixmap(32, 32));
+    labelPictogramH->setPixmap(load_icon("./resource/pic/edit_table_split_h.svg").pixmap(32, 32));
     labelPictogramV = new QLabel(this);
-    labelPictogramV->setPixmap(QIcon("./resource/pic/edit_table_split_v.svg").pixmap(32, 32));
+    labelPictogramV->setPixmap(load_icon("./resource/pic/edit_table_split_v.svg").pixmap(32, 32));
     labelH = new QLabel(tr("Split horizontally by: "), this);
     labelV = new QLabel(tr("Split vertically by: "), this);
 
