@@ -327,6 +327,96 @@ The text stays in the editor; the next save tries again.</source>
 
 Текст остаётся в редакторе; при следующем сохранении будет новая попытка.</translation>
     </message>
+    <message>
+        <source>Append rows to table</source>
+        <translation>Добавление строк в таблицу</translation>
+    </message>
+    <message>
+        <source>Append rows:</source>
+        <translation>Добавить строк:</translation>
+    </message>
+    <message>
+        <source>Append columns to table</source>
+        <translation>Добавление столбцов в таблицу</translation>
+    </message>
+    <message>
+        <source>Append columns:</source>
+        <translation>Добавить столбцов:</translation>
+    </message>
+    <message>
+        <source>Select a single cell.</source>
+        <translation>Выделите одну ячейку.</translation>
+    </message>
+</context>
+<context>
+    <name>EditorAbsTable</name>
+    <message>
+        <source>Detect bad table structure</source>
+        <translation>Обнаружена неверная структура таблицы</translation>
+    </message>
+    <message>
+        <source>Cell (%1,%2) can not split by horisontal to %3 parts. Method split_single_cell_by_horisontal().</source>
+        <translation>Ячейку (%1,%2) нельзя разделить по горизонтали на %3 части. Метод split_single_cell_by_horisontal().</translation>
+    </message>
+    <message>
+        <source>Detect null cell while split by horisontal cell %1 %2</source>
+        <translation>Обнаружена пустая позиция при разделении по горизонтали ячейки %1 %2</translation>
+    </message>
+    <message>
+        <source>Detect splitting target null or sub cell while split by horisontal cell %1 %2</source>
+        <translation>Разделяемая ячейка пуста или входит в объединённую при разделении по горизонтали ячейки %1 %2</translation>
+    </message>
+    <message>
+        <source>Detect splitting target super cell with colspan %1 while split by horisontal cell %2 %3</source>
+        <translation>Разделяемая ячейка объединяет %1 столбца при разделении по горизонтали ячейки %2 %3</translation>
+    </message>
+    <message>
+        <source>Cell (%1,%2) can not split by horisontal, this is not supercell with colspan&gt;2</source>
+        <translation>Ячейку (%1,%2) нельзя разделить по горизонтали: она не объединяет несколько столбцов (colspan&gt;2)</translation>
+    </message>
+    <message>
+        <source>Cell (%1,%2) can not split by vertical to %3 parts. Method split_single_cell_by_vertical().</source>
+        <translation>Ячейку (%1,%2) нельзя разделить по вертикали на %3 части. Метод split_single_cell_by_vertical().</translation>
+    </message>
+    <message>
+        <source>Detect null cell while split by vertical cell %1 %2</source>
+        <translation>Обнаружена пустая позиция при разделении по вертикали ячейки %1 %2</translation>
+    </message>
+    <message>
+        <source>Detect splitting target null or sub cell while split by vertical cell %1 %2</source>
+        <translation>Разделяемая ячейка пуста или входит в объединённую при разделении по вертикали ячейки %1 %2</translation>
+    </message>
+    <message>
+        <source>Detect splitting target super cell with rowspan %1 while split by vertical cell %2 %3</source>
+        <translation>Разделяемая ячейка объединяет %1 строки при разделении по вертикали ячейки %2 %3</translation>
+    </message>
+    <message>
+        <source>Cell (%1,%2) can not split by vertical, this is not supercell with rowspan&gt;2</source>
+        <translation>Ячейку (%1,%2) нельзя разделить по вертикали: она не объединяет несколько строк (rowspan&gt;2)</translation>
+    </message>
+</context>
+<context>
+    <name>EditorAddTableForm</name>
+    <message>
+        <source>Create a new table</source>
+        <translation>Создание новой таблицы</translation>
+    </message>
+    <message>
+        <source>Columns: </source>
+        <translation>Столбцов: </translation>
+    </message>
+    <message>
+        <source>Rows: </source>
+        <translation>Строк: </translation>
+    </message>
+    <message>
+        <source>Width: </source>
+        <translation>Ширина: </translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
 </context>
 <context>
     <name>EditorConfigDialog</name>
@@ -437,6 +527,21 @@ The text stays in the editor; the next save tries again.</source>
     <message>
         <source>Find in the text</source>
         <translation>Поиск в тексте</translation>
+    </message>
+</context>
+<context>
+    <name>EditorSplitCellForm</name>
+    <message>
+        <source>Split cell</source>
+        <translation>Разделение ячейки</translation>
+    </message>
+    <message>
+        <source>Split horizontally by: </source>
+        <translation>Разделить по горизонтали на: </translation>
+    </message>
+    <message>
+        <source>Split vertically by: </source>
+        <translation>Разделить по вертикали на: </translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,7 @@
 #include <QFontComboBox>
 #include <QIcon>
 #include <QImage>
+#include <QInputDialog>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -36,10 +37,13 @@
 #include <limits>
 #include <utility>
 
+#include "editorabstable.h"
+#include "editoraddtableform.h"
 #include "editorconfig.h"
 #include "editorconfigdialog.h"
 #include "editorcontextmenu.h"
 #include "editorfinddialog.h"
+#include "editorsplitcellform.h"
 #include "editortextarea.h"
 #include "filehelpers.h"
 #include "indentslider.h"
@@ -1489,22 +1493,144 @@ void Editor::on_settings_clicked() {
 }
 
 // ----- tables ---------------------------------------------------------------------------------
-// The table commands come with the table editing; until then the tools are placed and connected
-// and do nothing.
 
-void Editor::on_createtable_clicked() {}
+namespace {
 
-void Editor::on_table_remove_row_clicked() {}
+// The table commands change the document, so they keep away from text the user may not edit.
+bool text_is_editable(const QTextEdit *area) {
+    return !area->isReadOnly() && (area->textInteractionFlags() & Qt::TextEditable);
+}
 
-void Editor::on_table_remove_col_clicked() {}
+} // namespace
 
-void Editor::on_table_add_row_clicked() {}
+QTextTable *Editor::table_for_command(QTextTableCell *cell) {
+    if (!text_is_editable(textArea))
+        return nullptr;
+    const QTextCursor cursor = textArea->textCursor();
+    QTextTable *table = cursor.currentTable();
+    if (table != nullptr && cell != nullptr)
+        *cell = table->cellAt(cursor);
+    return table;
+}
 
-void Editor::on_table_add_col_clicked() {}
+void Editor::on_createtable_clicked() {
+    if (!text_is_editable(textArea))
+        return;
+    EditorAddTableForm form(this);
+    if (form.exec() != QDialog::Accepted)
+        return;
 
-void Editor::on_table_merge_cells_clicked() {}
+    QTextTableFormat format;
+    format.setWidth(QTextLength(QTextLength::PercentageLength, form.get_width()));
+    format.setAlignment(Qt::AlignHCenter);
+    format.setBorder(1);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setPadding(0);
+    format.setCellPadding(0);
+    format.setCellSpacing(-1);
+    // The user goes on typing in the first cell.
+    QTextCursor cursor = textArea->textCursor();
+    cursor.insertTable(form.get_rows(), form.get_columns(), format);
+    textArea->setTextCursor(cursor);
+}
 
-void Editor::on_table_split_cell_clicked() {}
+void Editor::on_table_remove_row_clicked() {
+    QTextTableCell cell;
+    if (QTextTable *table = table_for_command(&cell))
+        table->removeRows(cell.row(), 1);
+}
+
+void Editor::on_table_remove_col_clicked() {
+    QTextTableCell cell;
+    if (QTextTable *table = table_for_command(&cell))
+        table->removeColumns(cell.column(), 1);
+}
+
+void Editor::on_table_add_row_clicked() {
+    QTextTableCell cell;
+    QTextTable *table = table_for_command(&cell);
+    if (table == nullptr)
+        return;
+    bool ok = false;
+    const int n = QInputDialog::getInt(this, tr("Append rows to table"), tr("Append rows:"), 1, 1,
+                                       100, 1, &ok);
+    if (ok && n > 0)
+        table->insertRows(cell.row() + 1, n);
+}
+
+void Editor::on_table_add_col_clicked() {
+    QTextTableCell cell;
+    QTextTable *table = table_for_command(&cell);
+    if (table == nullptr)
+        return;
+    bool ok = false;
+    const int n = QInputDialog::getInt(this, tr("Append columns to table"), tr("Append columns:"),
+                                       1, 1, 100, 1, &ok);
+    if (ok && n > 0)
+        table->insertColumns(cell.column() + 1, n);
+}
+
+void Editor::on_table_merge_cells_clicked() {
+    if (QTextTable *table = table_for_command())
+        table->mergeCells(textArea->textCursor());
+}
+
+// The document cannot split cells: the table goes through the cell grid and is replaced whole.
+void Editor::on_table_split_cell_clicked() {
+    QTextTableCell cell;
+    QTextTable *table = table_for_command(&cell);
+    if (table == nullptr)
+        return;
+
+    int firstRow = -1, numRows = -1, firstColumn = -1, numColumns = -1;
+    textArea->textCursor().selectedTableCells(&firstRow, &numRows, &firstColumn, &numColumns);
+    if (numRows > 1 || numColumns > 1) {
+        QMessageBox::information(this, tr("Split cell"), tr("Select a single cell."));
+        return;
+    }
+
+    const int col = cell.column();
+    const int row = cell.row();
+    qDebug() << "Current cell is " << col << row;
+
+    QTextCursor whole(textArea->document());
+    whole.setPosition(table->firstCursorPosition().position() - 1);
+    whole.setPosition(table->lastCursorPosition().position() + 1, QTextCursor::KeepAnchor);
+
+    EditorAbsTable grid(table->columns(), table->rows(), whole.selection().toHtml());
+    const int w = grid.get_cell_colspan(col, row) > 1 ? grid.get_cell_colspan(col, row) : 1;
+    const int h = grid.get_cell_rowspan(col, row) > 1 ? grid.get_cell_rowspan(col, row) : 1;
+    qDebug() << "This cell colspan " << w << " rowspan " << h;
+    if (!grid.is_valid()) {
+        QMessageBox::warning(this, tr("Split cell"), grid.get_error());
+        return;
+    }
+
+    EditorSplitCellForm form(w > 1 ? w : 0, h > 1 ? h : 0, this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const int hs = form.get_num_split_h();
+    const int vs = form.get_num_split_v();
+
+    bool ok = true;
+    if (hs > 1)
+        ok = w == 1 ? grid.split_single_cell_by_horisontal(col, row, hs)
+                    : grid.split_merged_cell_by_horisontal(col, row);
+    if (ok && vs > 1)
+        ok = h == 1 ? grid.split_single_cell_by_vertical(col, col + hs - 1, row, vs)
+                    : grid.split_merged_cell_by_vertical(col, col + hs - 1, row);
+    if (!ok) {
+        QMessageBox::warning(this, tr("Split cell"), grid.get_error());
+        return;
+    }
+
+    const QString html = grid.get_table();
+    qDebug() << "New table HTML text " << html;
+    whole.beginEditBlock();
+    whole.removeSelectedText();
+    whole.insertHtml(html);
+    whole.endEditBlock();
+}
 
 // ----- context menu ---------------------------------------------------------------------------
 
