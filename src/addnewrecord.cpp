@@ -52,6 +52,10 @@ void AddNewRecord::assembly() {
 
     setSizeGripEnabled(true);
 
+    // Tab from the last line goes on into the note's text.
+    if (auto *text = recordTextEditor->findChild<QWidget *>("textarea"))
+        QWidget::setTabOrder(infoField->last_field(), text);
+
     infoField->set_focus_to_start();
 }
 

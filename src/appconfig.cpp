@@ -279,6 +279,14 @@ void AppConfig::set_tree_position(QStringList list) {
     conf->setValue("tree_position", list.join(","));
 }
 
+QStringList AppConfig::get_expanded_branches() {
+    return get_text("expanded_branches", "").split(",", Qt::SkipEmptyParts);
+}
+
+void AppConfig::set_expanded_branches(QStringList ids) {
+    conf->setValue("expanded_branches", ids.join(","));
+}
+
 int AppConfig::get_recordtable_position() {
     return get_text("recordtable_position", "0").toInt();
 }

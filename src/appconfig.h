@@ -76,6 +76,10 @@ public:
     QStringList get_tree_position();
     void set_tree_position(QStringList list);
 
+    // Ids of the branches shown expanded in the tree; a file without the key has none.
+    QStringList get_expanded_branches();
+    void set_expanded_branches(QStringList ids);
+
     int get_recordtable_position();
     void set_recordtable_position(int pos);
 

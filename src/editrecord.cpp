@@ -17,6 +17,8 @@ EditRecord::EditRecord(QWidget *parent, Qt::WindowFlags f)
 EditRecord::~EditRecord() = default;
 
 void EditRecord::setup_ui() {
+    // A title of its own rather than the program's name.
+    setWindowTitle(tr("Edit note properties"));
     infoField = new InfoFieldEnter(this);
     buttonBox =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);

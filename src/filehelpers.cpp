@@ -20,6 +20,7 @@
 
 #include "appconfig.h"
 #include "main.h"
+#include "notetextcache.h"
 #include "resourcefiles.h"
 #include "trashmonitoring.h"
 
@@ -162,6 +163,8 @@ SafeSaveResult save_file_safely(const QString &fileName, const QByteArray &conte
         return fail(SafeSaveResult::TrashFailed,
                     QObject::tr("The previous version could not be kept in the trash."));
 
+    // Whatever happens now, the search must read this file anew.
+    NoteTextCache::instance().forget(fileName);
     if (!file.commit()) {
         if (reason != nullptr)
             *reason = file.errorString();

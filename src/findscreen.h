@@ -1,11 +1,28 @@
 #ifndef FOLVARA_FINDSCREEN_H
 #define FOLVARA_FINDSCREEN_H
 
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
-// The search pane below the upper panes. Its search tools come later; what it already does is
-// remember whether it is shown and, when it is closed, the sizes of the splitter around it, so
-// that the next start brings it back as it was left.
+class QCheckBox;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QProgressDialog;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class FindTableWidget;
+class TreeItem;
+
+// The search pane below the upper panes: a query, how its words combine and match, the note
+// fields to look in, and the hits of the last search across the whole tree.
 class FindScreen : public QWidget {
     Q_OBJECT
 
@@ -13,12 +30,84 @@ public:
     explicit FindScreen(QWidget *parent = nullptr);
     ~FindScreen() override;
 
+    // The words of a text: the pieces between runs of non-word characters.
+    static QStringList text_decompose(QString text);
+
+    // Whether the body of every note is read through a rich-text document, as the slow
+    // reference the fast reading is measured and checked against.
+    void set_document_route(bool on);
+
+    // How often the event loop runs while a search walks the notes, in milliseconds; 0 runs
+    // it after every note.
+    void set_event_interval(int milliseconds);
+
 public slots:
-    // Shows the pane and remembers that it is shown.
+    // Shows the pane, remembers that it is shown and puts the cursor into the query.
     void widget_show();
     // Remembers the sizes of the splitter "findsplitter" and that the pane is hidden, then
     // closes it.
     void widget_hide();
+
+private slots:
+    void enable_find_button(QString text);
+    void find_clicked();
+    void changed_wordregard(int pos);
+    void changed_howextract(int pos);
+    void changed_find_in_name(int state);
+    void changed_find_in_author(int state);
+    void changed_find_in_url(int state);
+    void changed_find_in_tags(int state);
+    void changed_find_in_text(int state);
+
+private:
+    void setup_toolsline();
+    void assembly_toolsline();
+    void setup_wherefindline();
+    void assembly_wherefindline();
+    void setup_ui();
+    void assembly();
+    void setup_signals();
+
+    void changed_find_in_field(QString fieldName, int state);
+    void find_start();
+    void find_recurse(TreeItem *item);
+    bool find_in_text_process(const QString &text);
+    // The same test on the search form of a text (see VisibleText).
+    bool find_in_words(const QByteArray &words) const;
+
+    QLineEdit *findText;
+    QPushButton *findStart;
+    QComboBox *wordRegard;
+    QComboBox *howExtract;
+    QToolButton *closeButton;
+    QLabel *whereFindLabel;
+    QCheckBox *findInName;
+    QCheckBox *findInAuthor;
+    QCheckBox *findInUrl;
+    QCheckBox *findInTags;
+    QCheckBox *findInText;
+    QHBoxLayout *toolsLine;
+    QVBoxLayout *placeUpCloseButton;
+    QHBoxLayout *whereFindLine;
+    QVBoxLayout *centralLayout;
+    FindTableWidget *findTable;
+    QProgressDialog *progress;
+
+    QMap<QString, bool> searchArea;
+    QStringList searchWordList;
+    int totalProgressCounter;
+    int cancelFlag;
+
+    // The query words in search form, and what the walk needs of the settings.
+    QList<QByteArray> searchWordForms;
+    bool anyWord;
+    bool wholeWords;
+    QString baseDirectory;
+    bool documentRoute;
+    int eventInterval;
+    QElapsedTimer sinceEvents;
+    // Room for the search form of one field, kept from note to note.
+    QByteArray fieldWords;
 };
 
 #endif // FOLVARA_FINDSCREEN_H

@@ -54,6 +54,16 @@ void InfoFieldEnter::setup_ui() {
     expandInfo->setMaximumSize(side, side);
     expandInfo->resize(side, side);
     expandInfo->setSizePolicy(QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+    // Out of the Tab chain: a space typed after Tab would fold the fields instead of writing.
+    expandInfo->setFocusPolicy(Qt::NoFocus);
+    expandInfo->setToolTip(tr("Show or hide the author, URL and tags"));
+    expandInfo->setAccessibleName(expandInfo->toolTip());
+
+    // Screen readers announce each line by its label.
+    recordName->setAccessibleName(recordNameLabel->text());
+    recordAuthor->setAccessibleName(recordAuthorLabel->text());
+    recordUrl->setAccessibleName(recordUrlLabel->text());
+    recordTags->setAccessibleName(recordTagsLabel->text());
 
     const bool expanded = folvaraconfig.get_addnewrecord_expand_info() != "0";
     expandInfo->setIcon(load_icon(expanded ? iconExpanded : iconFolded));
@@ -136,4 +146,8 @@ void InfoFieldEnter::set_field(QString name, QString value) {
 
 void InfoFieldEnter::set_focus_to_start() {
     recordName->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *InfoFieldEnter::last_field() const {
+    return recordTags;
 }

@@ -24,6 +24,8 @@ public:
     void set_field(QString name, QString value);
 
     void set_focus_to_start();
+    // The last line of the Tab chain, after which the dialog's next input follows.
+    QWidget *last_field() const;
 
 public slots:
     void expand_info_click();

@@ -79,6 +79,7 @@ int main(int argc, char **argv) {
 
         win.restore_findonbase_visible();
         win.restore_geometry();
+        win.restore_expanded_branches();
         // Before any note is shown, so that a restored text is what the editor then loads.
         RecoveryDialog::offer(RecoveryCopy::default_directory(), &win);
         win.restore_tree_position();

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QWidget;
+
 class GlobalParameters;
 class AppConfig;
 class TrashMonitoring;
@@ -40,7 +42,7 @@ QString display_unavailable_reason();
 [[noreturn]] void critical_error(const QString &message);
 
 // Shows a long text in a window of its own with a Close button.
-void info_window(const QString &text);
+void info_window(const QString &text, const QString &title = QString(), QWidget *over = nullptr);
 
 namespace find_object_failure {
 [[noreturn]] void no_mainwindow();

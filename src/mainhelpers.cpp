@@ -4,12 +4,16 @@
 #include "main.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QList>
 #include <QMessageBox>
 #include <QPair>
 #include <QPushButton>
 #include <QRecursiveMutex>
+#include <QScreen>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -152,12 +156,18 @@ void critical_error(const QString &message) {
     exit(1);
 }
 
-void info_window(const QString &text) {
-    auto *window = new QWidget();
+void info_window(const QString &text, const QString &title, QWidget *over) {
+    // Over the window it belongs to, so that it opens where the user looks and goes with it.
+    QWidget *owner = over != nullptr ? over->window() : nullptr;
+    auto *window = new QWidget(owner, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::ApplicationModal);
+    window->setWindowTitle(title);
 
+    // Markup reads as code: fixed width, one source line per line.
     auto *textArea = new QTextEdit(window);
+    textArea->setLineWrapMode(QTextEdit::NoWrap);
+    textArea->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     textArea->setPlainText(text);
 
     auto *closeButton = new QPushButton(QCoreApplication::translate("main", "Close"), window);
@@ -167,6 +177,20 @@ void info_window(const QString &text) {
     auto *layout = new QVBoxLayout(window);
     layout->addWidget(textArea);
     layout->addWidget(closeButton, 0, Qt::AlignRight);
+
+    QRect area = owner != nullptr ? owner->frameGeometry() : QRect();
+    if (area.width() < 200 || area.height() < 200) {
+        const QScreen *screen = owner != nullptr && owner->screen() != nullptr
+                                    ? owner->screen()
+                                    : QGuiApplication::primaryScreen();
+        area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    }
+    const QFontMetrics metrics(textArea->font());
+    const QSize readable(metrics.horizontalAdvance(QLatin1Char('x')) * 100,
+                         metrics.lineSpacing() * 30);
+    QSize size = readable.expandedTo(area.size() * 0.8).boundedTo(area.size());
+    window->resize(size);
+    window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 
     window->show();
 }

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
@@ -12,11 +13,16 @@
 #include <QMessageBox>
 #include <QRect>
 #include <QScreen>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTreeView>
+
+#include <functional>
 
 #include "appconfig.h"
 #include "appconfigdialog.h"
+#include "dialogfitter.h"
 #include "findscreen.h"
 #include "globalparameters.h"
 #include "knowtreemodel.h"
@@ -50,6 +56,7 @@ MainWindow::MainWindow()
     , findSplitter(nullptr)
     , recoveryKeeper(nullptr) {
     setWindowTitle("Folvara");
+    qApp->installEventFilter(new DialogFitter(this));
 
     setup_ui();
     setup_signals();
@@ -76,6 +83,7 @@ MainWindow::~MainWindow() {
     editorView->save_textarea_full();
     save_geometry();
     save_tree_position();
+    save_expanded_branches();
     save_recordtable_position();
 
     delete treeView;
@@ -400,6 +408,51 @@ void MainWindow::set_tree_position(QStringList path) {
     treeView->set_cursor_to_index(model->get_index_by_item(item));
 }
 
+namespace {
+
+// Calls visit for every branch index of the tree. Without recursion: a hand-made base file may
+// nest branches deeper than the stack allows.
+void for_each_branch(const QAbstractItemModel *model,
+                     const std::function<void(const QModelIndex &)> &visit) {
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeLast();
+        const int rows = model->rowCount(parent);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            visit(index);
+            if (model->hasChildren(index))
+                pending << index;
+        }
+    }
+}
+
+} // namespace
+
+void MainWindow::restore_expanded_branches() {
+    const QStringList ids = folvaraconfig.get_expanded_branches();
+    if (ids.isEmpty())
+        return;
+    const QSet<QString> wanted(ids.begin(), ids.end());
+    KnowTreeModel *model = treeView->knowTreeModel;
+    auto *view = treeView->findChild<QTreeView *>("knowtree");
+    for_each_branch(model, [model, view, &wanted](const QModelIndex &index) {
+        if (wanted.contains(model->getItem(index)->get_id()))
+            view->setExpanded(index, true);
+    });
+}
+
+void MainWindow::save_expanded_branches() {
+    KnowTreeModel *model = treeView->knowTreeModel;
+    auto *view = treeView->findChild<QTreeView *>("knowtree");
+    QStringList ids;
+    for_each_branch(model, [model, view, &ids](const QModelIndex &index) {
+        if (view->isExpanded(index))
+            ids << model->getItem(index)->get_id();
+    });
+    folvaraconfig.set_expanded_branches(ids);
+}
+
 void MainWindow::save_tree_position() {
     KnowTreeModel *model = treeView->knowTreeModel;
     const TreeItem *item = model->getItem(treeView->get_current_item_index());
@@ -457,5 +510,5 @@ void MainWindow::on_click_helpAboutFolvara() {
 }
 
 void MainWindow::on_click_helpAboutQt() {
-    QMessageBox::aboutQt(this, "");
+    QMessageBox::aboutQt(this, tr("About Qt"));
 }

@@ -40,6 +40,10 @@ public:
     // Makes the branch of the path (ids from the root "0" down) current. A path that names no
     // branch, or names only the root, changes nothing.
     void set_tree_position(QStringList path);
+    // The branches expanded at the last quit are expanded again; ids no longer in the tree are
+    // passed over.
+    void restore_expanded_branches();
+    void save_expanded_branches();
     // Selects that row in the note list.
     void set_recordtable_position(int pos);
 

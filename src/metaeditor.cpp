@@ -112,6 +112,8 @@ void MetaEditor::assembly() {
 void MetaEditor::set_name(QString name) {
     recordName->setText("<b>" + name.toHtmlEscaped() + "</b>");
     recordName->setVisible(true);
+    // Windows opened from the editor, such as the HTML view, are titled after the note.
+    setWindowTitle(name);
 }
 
 void MetaEditor::set_author(QString author) {

@@ -385,7 +385,7 @@ void RecordTableScreen::add_new_record(int mode) {
     qDebug() << "In add_new_record()";
 
     // A note that could not be written brings the dialog back with everything typed in it.
-    AddNewRecord addNewRecordWin;
+    AddNewRecord addNewRecordWin(window());
     QString imagesDirectory;
     do {
         if (addNewRecordWin.exec() != QDialog::Accepted)
@@ -444,7 +444,7 @@ void RecordTableScreen::edit_field_context() {
     const int pos = index.row();
 
     const RecordTableData *table = recordModel->get_tabledata();
-    EditRecord editRecordWin;
+    EditRecord editRecordWin(window());
     editRecordWin.set_field("name", table->get_field("name", pos));
     editRecordWin.set_field("author", table->get_field("author", pos));
     editRecordWin.set_field("url", table->get_field("url", pos));
@@ -479,8 +479,11 @@ void RecordTableScreen::delete_context() {
     QMessageBox messageBox(this);
     messageBox.setWindowTitle(tr("Delete"));
     messageBox.setText(tr("Are you sure to delete this record(s)?"));
-    messageBox.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    QPushButton *cancelButton = messageBox.addButton(tr("Cancel"), QMessageBox::RejectRole);
     QPushButton *deleteButton = messageBox.addButton(tr("Delete"), QMessageBox::AcceptRole);
+    // Enter alone never deletes.
+    messageBox.setDefaultButton(cancelButton);
+    messageBox.setEscapeButton(cancelButton);
 
     messageBox.exec();
     if (messageBox.clickedButton() == deleteButton)

@@ -494,8 +494,11 @@ void TreeScreen::del_branch(QString mode) {
                             tr("</b> and all sub items?"));
                 acceptText = tr("Delete");
             }
-            box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+            QPushButton *cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
             const QAbstractButton *accept = box.addButton(acceptText, QMessageBox::AcceptRole);
+            // Enter alone never deletes.
+            box.setDefaultButton(cancel);
+            box.setEscapeButton(cancel);
             box.exec();
             goOn = box.clickedButton() == accept;
         }

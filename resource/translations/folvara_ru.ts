@@ -127,6 +127,10 @@ could not be created.</source>
 <context>
     <name>EditRecord</name>
     <message>
+        <source>Edit note properties</source>
+        <translation>Свойства заметки</translation>
+    </message>
+    <message>
         <source>The note&apos;s fields cannot be modified</source>
         <translation>Невозможно изменить свойства заметки</translation>
     </message>
@@ -137,6 +141,22 @@ could not be created.</source>
 </context>
 <context>
     <name>Editor</name>
+    <message>
+        <source>Font family</source>
+        <translation>Шрифт</translation>
+    </message>
+    <message>
+        <source>Font size</source>
+        <translation>Размер шрифта</translation>
+    </message>
+    <message>
+        <source>HTML code</source>
+        <translation>HTML-код</translation>
+    </message>
+    <message>
+        <source>HTML code of &quot;%1&quot;</source>
+        <translation>HTML-код заметки «%1»</translation>
+    </message>
     <message>
         <source>Bold (Ctrl+B)</source>
         <translation>Полужирный (Ctrl+B)</translation>
@@ -307,6 +327,96 @@ The text stays in the editor; the next save tries again.</source>
 
 Текст остаётся в редакторе; при следующем сохранении будет новая попытка.</translation>
     </message>
+    <message>
+        <source>Append rows to table</source>
+        <translation>Добавление строк в таблицу</translation>
+    </message>
+    <message>
+        <source>Append rows:</source>
+        <translation>Добавить строк:</translation>
+    </message>
+    <message>
+        <source>Append columns to table</source>
+        <translation>Добавление столбцов в таблицу</translation>
+    </message>
+    <message>
+        <source>Append columns:</source>
+        <translation>Добавить столбцов:</translation>
+    </message>
+    <message>
+        <source>Select a single cell.</source>
+        <translation>Выделите одну ячейку.</translation>
+    </message>
+</context>
+<context>
+    <name>EditorAbsTable</name>
+    <message>
+        <source>Detect bad table structure</source>
+        <translation>Обнаружена неверная структура таблицы</translation>
+    </message>
+    <message>
+        <source>Cell (%1,%2) can not split by horisontal to %3 parts. Method split_single_cell_by_horisontal().</source>
+        <translation>Ячейку (%1,%2) нельзя разделить по горизонтали на %3 части. Метод split_single_cell_by_horisontal().</translation>
+    </message>
+    <message>
+        <source>Detect null cell while split by horisontal cell %1 %2</source>
+        <translation>Обнаружена пустая позиция при разделении по горизонтали ячейки %1 %2</translation>
+    </message>
+    <message>
+        <source>Detect splitting target null or sub cell while split by horisontal cell %1 %2</source>
+        <translation>Разделяемая ячейка пуста или входит в объединённую при разделении по горизонтали ячейки %1 %2</translation>
+    </message>
+    <message>
+        <source>Detect splitting target super cell with colspan %1 while split by horisontal cell %2 %3</source>
+        <translation>Разделяемая ячейка объединяет %1 столбца при разделении по горизонтали ячейки %2 %3</translation>
+    </message>
+    <message>
+        <source>Cell (%1,%2) can not split by horisontal, this is not supercell with colspan&gt;2</source>
+        <translation>Ячейку (%1,%2) нельзя разделить по горизонтали: она не объединяет несколько столбцов (colspan&gt;2)</translation>
+    </message>
+    <message>
+        <source>Cell (%1,%2) can not split by vertical to %3 parts. Method split_single_cell_by_vertical().</source>
+        <translation>Ячейку (%1,%2) нельзя разделить по вертикали на %3 части. Метод split_single_cell_by_vertical().</translation>
+    </message>
+    <message>
+        <source>Detect null cell while split by vertical cell %1 %2</source>
+        <translation>Обнаружена пустая позиция при разделении по вертикали ячейки %1 %2</translation>
+    </message>
+    <message>
+        <source>Detect splitting target null or sub cell while split by vertical cell %1 %2</source>
+        <translation>Разделяемая ячейка пуста или входит в объединённую при разделении по вертикали ячейки %1 %2</translation>
+    </message>
+    <message>
+        <source>Detect splitting target super cell with rowspan %1 while split by vertical cell %2 %3</source>
+        <translation>Разделяемая ячейка объединяет %1 строки при разделении по вертикали ячейки %2 %3</translation>
+    </message>
+    <message>
+        <source>Cell (%1,%2) can not split by vertical, this is not supercell with rowspan&gt;2</source>
+        <translation>Ячейку (%1,%2) нельзя разделить по вертикали: она не объединяет несколько строк (rowspan&gt;2)</translation>
+    </message>
+</context>
+<context>
+    <name>EditorAddTableForm</name>
+    <message>
+        <source>Create a new table</source>
+        <translation>Создание новой таблицы</translation>
+    </message>
+    <message>
+        <source>Columns: </source>
+        <translation>Столбцов: </translation>
+    </message>
+    <message>
+        <source>Rows: </source>
+        <translation>Строк: </translation>
+    </message>
+    <message>
+        <source>Width: </source>
+        <translation>Ширина: </translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
 </context>
 <context>
     <name>EditorConfigDialog</name>
@@ -395,6 +505,10 @@ The text stays in the editor; the next save tries again.</source>
 <context>
     <name>EditorFindDialog</name>
     <message>
+        <source>Text to find</source>
+        <translation>Искомый текст</translation>
+    </message>
+    <message>
         <source>&amp;Case sensitive</source>
         <translation>&amp;Учитывать регистр</translation>
     </message>
@@ -416,7 +530,112 @@ The text stays in the editor; the next save tries again.</source>
     </message>
 </context>
 <context>
+    <name>EditorSplitCellForm</name>
+    <message>
+        <source>Split cell</source>
+        <translation>Разделение ячейки</translation>
+    </message>
+    <message>
+        <source>Split horizontally by: </source>
+        <translation>Разделить по горизонтали на: </translation>
+    </message>
+    <message>
+        <source>Split vertically by: </source>
+        <translation>Разделить по вертикали на: </translation>
+    </message>
+</context>
+<context>
+    <name>FindScreen</name>
+    <message>
+        <source>Find</source>
+        <translation>Найти</translation>
+    </message>
+    <message>
+        <source>Any word</source>
+        <translation>Любое слово</translation>
+    </message>
+    <message>
+        <source>All words</source>
+        <translation>Все слова</translation>
+    </message>
+    <message>
+        <source>Whole words</source>
+        <translation>Слова целиком</translation>
+    </message>
+    <message>
+        <source>Substring</source>
+        <translation>Подстрока</translation>
+    </message>
+    <message>
+        <source>Find in: </source>
+        <translation>Искать в: </translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Заголовок</translation>
+    </message>
+    <message>
+        <source>Author(s)</source>
+        <translation>Автор(ы)</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Tags</source>
+        <translation>Метки</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Текст</translation>
+    </message>
+    <message>
+        <source>Cannot start find process</source>
+        <translation>Невозможно начать поиск</translation>
+    </message>
+    <message>
+        <source>Verify that you selected fields for search for starting find process.</source>
+        <translation>Отметьте поля, в которых нужно искать, чтобы начать поиск.</translation>
+    </message>
+    <message>
+        <source>Can not start find process</source>
+        <translation>Не удаётся начать поиск</translation>
+    </message>
+    <message>
+        <source>The search request is too short. Enter at least one word.</source>
+        <translation>Поисковый запрос слишком короткий. Введите хотя бы одно слово.</translation>
+    </message>
+    <message>
+        <source>Search...</source>
+        <translation>Поиск...</translation>
+    </message>
+</context>
+<context>
+    <name>FindTableWidget</name>
+    <message>
+        <source>Title</source>
+        <translation>Заголовок</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Подробности</translation>
+    </message>
+    <message>
+        <source>The branch of this search result no longer exists.</source>
+        <translation>Ветки этого результата поиска больше нет.</translation>
+    </message>
+    <message>
+        <source>The note of this search result no longer exists.</source>
+        <translation>Заметки этого результата поиска больше нет.</translation>
+    </message>
+</context>
+<context>
     <name>InfoFieldEnter</name>
+    <message>
+        <source>Show or hide the author, URL and tags</source>
+        <translation>Показать или скрыть автора, URL и метки</translation>
+    </message>
     <message>
         <source>Title</source>
         <translation>Заголовок</translation>

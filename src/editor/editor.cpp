@@ -1,5 +1,6 @@
 #include "editor.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -10,13 +11,16 @@
 #include <QFontComboBox>
 #include <QIcon>
 #include <QImage>
+#include <QInputDialog>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -33,10 +37,13 @@
 #include <limits>
 #include <utility>
 
+#include "editorabstable.h"
+#include "editoraddtableform.h"
 #include "editorconfig.h"
 #include "editorconfigdialog.h"
 #include "editorcontextmenu.h"
 #include "editorfinddialog.h"
+#include "editorsplitcellform.h"
 #include "editortextarea.h"
 #include "filehelpers.h"
 #include "indentslider.h"
@@ -293,6 +300,9 @@ void Editor::setup_buttons() {
 
     fontSelect = new QFontComboBox(this);
     fontSelect->setObjectName("editor_tb_fontselect");
+    fontSelect->setStatusTip(tr("Font family"));
+    fontSelect->setToolTip(fontSelect->statusTip());
+    fontSelect->setAccessibleName(fontSelect->statusTip());
     // The blank entry at the end stands for a selection with several families. The text goes in
     // on its own: the font list model keeps texts only and refuses an entry offered with an icon
     // as a whole, so the icon is set apart and stays wherever the model can hold one.
@@ -301,6 +311,9 @@ void Editor::setup_buttons() {
 
     fontSize = new QComboBox(this);
     fontSize->setObjectName("editor_tb_fontsize");
+    fontSize->setStatusTip(tr("Font size"));
+    fontSize->setToolTip(fontSize->statusTip());
+    fontSize->setAccessibleName(fontSize->statusTip());
     for (int i = 5; i <= 100; i++)
         fontSize->addItem(QString::number(i), i);
     fontSize->setCurrentIndex(fontSize->findData(10));
@@ -395,12 +408,36 @@ void Editor::setup_signals() {
     connect(tableMergeCells, &QToolButton::clicked, this, &Editor::on_table_merge_cells_clicked);
     connect(tableSplitCell, &QToolButton::clicked, this, &Editor::on_table_split_cell_clicked);
 
-    connect(fontSelect, &QFontComboBox::currentFontChanged, this, &Editor::on_fontselect_changed);
+    // A family typed into the box is only a choice in progress: it reaches the text when it is
+    // confirmed (Enter or a pick from the list), never letter by letter, and Escape drops it.
+    fontSelect->setInsertPolicy(QComboBox::NoInsert);
+    connect(fontSelect, &QComboBox::activated, this, [this](int index) {
+        // Leaving the box with an unconfirmed name also "activates" it; that keeps the text as is.
+        if (fontSelect->lineEdit() != nullptr && !fontSelect->lineEdit()->hasFocus() &&
+            !fontSelect->view()->isVisible() && !fontSelect->hasFocus()) {
+            set_fontselect_on_display(current_font_family());
+            return;
+        }
+        on_fontselect_changed(QFont(fontSelect->itemText(index)));
+    });
+    auto *dropFamily = new QShortcut(QKeySequence(Qt::Key_Escape), fontSelect);
+    dropFamily->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(dropFamily, &QShortcut::activated, this, [this]() {
+        set_fontselect_on_display(current_font_family());
+        textArea->setFocus();
+    });
     connect(fontSize, &QComboBox::currentIndexChanged, this, &Editor::on_fontsize_changed);
 
     connect(textArea, &EditorTextArea::cursorPositionChanged, this,
             &Editor::on_cursor_position_changed);
     connect(textArea, &EditorTextArea::selectionChanged, this, &Editor::on_selection_changed);
+    // Undo, redo and another text change the format at the cursor without moving it.
+    connect(textArea->document(), &QTextDocument::contentsChanged, this, [this]() {
+        if (textArea->textCursor().hasSelection())
+            on_selection_changed();
+        else
+            update_tool_line_to_actual_format();
+    });
     // Undo, redo and commands change indents without moving the cursor; the ruler follows.
     connect(textArea->document(), &QTextDocument::contentsChanged, this,
             &Editor::update_indentslider_to_actual_format);
@@ -549,8 +586,11 @@ bool Editor::load_textarea() {
         return false;
     }
     textArea->setHtml(html);
+    // A fresh cursor: the text area would keep the previous text's format for typing.
+    textArea->setTextCursor(QTextCursor(textArea->document()));
     normalize_legacy_bold();
     textArea->document()->setModified(false);
+    update_tool_line_to_actual_format();
 
     return true;
 }
@@ -681,8 +721,10 @@ bool Editor::save_textarea_full() {
 void Editor::set_textarea(QString text) {
     textArea->document()->clear();
     textArea->setHtml(text);
+    textArea->setTextCursor(QTextCursor(textArea->document()));
     normalize_legacy_bold();
     textArea->document()->setMetaInformation(QTextDocument::DocumentUrl, "");
+    update_tool_line_to_actual_format();
 }
 
 QString Editor::get_textarea() {
@@ -1434,7 +1476,10 @@ void Editor::on_findtext_signal_detect(const QString &text, QTextDocument::FindF
 }
 
 void Editor::on_showhtml_clicked() {
-    info_window(textArea->toHtml());
+    // A note editor carries its note's title as its window title.
+    const QString title =
+        windowTitle().isEmpty() ? tr("HTML code") : tr("HTML code of \"%1\"").arg(windowTitle());
+    info_window(textArea->toHtml(), title, this);
 }
 
 void Editor::on_showformatting_clicked() {
@@ -1448,22 +1493,144 @@ void Editor::on_settings_clicked() {
 }
 
 // ----- tables ---------------------------------------------------------------------------------
-// The table commands come with the table editing; until then the tools are placed and connected
-// and do nothing.
 
-void Editor::on_createtable_clicked() {}
+namespace {
 
-void Editor::on_table_remove_row_clicked() {}
+// The table commands change the document, so they keep away from text the user may not edit.
+bool text_is_editable(const QTextEdit *area) {
+    return !area->isReadOnly() && (area->textInteractionFlags() & Qt::TextEditable);
+}
 
-void Editor::on_table_remove_col_clicked() {}
+} // namespace
 
-void Editor::on_table_add_row_clicked() {}
+QTextTable *Editor::table_for_command(QTextTableCell *cell) {
+    if (!text_is_editable(textArea))
+        return nullptr;
+    const QTextCursor cursor = textArea->textCursor();
+    QTextTable *table = cursor.currentTable();
+    if (table != nullptr && cell != nullptr)
+        *cell = table->cellAt(cursor);
+    return table;
+}
 
-void Editor::on_table_add_col_clicked() {}
+void Editor::on_createtable_clicked() {
+    if (!text_is_editable(textArea))
+        return;
+    EditorAddTableForm form(this);
+    if (form.exec() != QDialog::Accepted)
+        return;
 
-void Editor::on_table_merge_cells_clicked() {}
+    QTextTableFormat format;
+    format.setWidth(QTextLength(QTextLength::PercentageLength, form.get_width()));
+    format.setAlignment(Qt::AlignHCenter);
+    format.setBorder(1);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setPadding(0);
+    format.setCellPadding(0);
+    format.setCellSpacing(-1);
+    // The user goes on typing in the first cell.
+    QTextCursor cursor = textArea->textCursor();
+    cursor.insertTable(form.get_rows(), form.get_columns(), format);
+    textArea->setTextCursor(cursor);
+}
 
-void Editor::on_table_split_cell_clicked() {}
+void Editor::on_table_remove_row_clicked() {
+    QTextTableCell cell;
+    if (QTextTable *table = table_for_command(&cell))
+        table->removeRows(cell.row(), 1);
+}
+
+void Editor::on_table_remove_col_clicked() {
+    QTextTableCell cell;
+    if (QTextTable *table = table_for_command(&cell))
+        table->removeColumns(cell.column(), 1);
+}
+
+void Editor::on_table_add_row_clicked() {
+    QTextTableCell cell;
+    QTextTable *table = table_for_command(&cell);
+    if (table == nullptr)
+        return;
+    bool ok = false;
+    const int n = QInputDialog::getInt(this, tr("Append rows to table"), tr("Append rows:"), 1, 1,
+                                       100, 1, &ok);
+    if (ok && n > 0)
+        table->insertRows(cell.row() + 1, n);
+}
+
+void Editor::on_table_add_col_clicked() {
+    QTextTableCell cell;
+    QTextTable *table = table_for_command(&cell);
+    if (table == nullptr)
+        return;
+    bool ok = false;
+    const int n = QInputDialog::getInt(this, tr("Append columns to table"), tr("Append columns:"),
+                                       1, 1, 100, 1, &ok);
+    if (ok && n > 0)
+        table->insertColumns(cell.column() + 1, n);
+}
+
+void Editor::on_table_merge_cells_clicked() {
+    if (QTextTable *table = table_for_command())
+        table->mergeCells(textArea->textCursor());
+}
+
+// The document cannot split cells: the table goes through the cell grid and is replaced whole.
+void Editor::on_table_split_cell_clicked() {
+    QTextTableCell cell;
+    QTextTable *table = table_for_command(&cell);
+    if (table == nullptr)
+        return;
+
+    int firstRow = -1, numRows = -1, firstColumn = -1, numColumns = -1;
+    textArea->textCursor().selectedTableCells(&firstRow, &numRows, &firstColumn, &numColumns);
+    if (numRows > 1 || numColumns > 1) {
+        QMessageBox::information(this, tr("Split cell"), tr("Select a single cell."));
+        return;
+    }
+
+    const int col = cell.column();
+    const int row = cell.row();
+    qDebug() << "Current cell is " << col << row;
+
+    QTextCursor whole(textArea->document());
+    whole.setPosition(table->firstCursorPosition().position() - 1);
+    whole.setPosition(table->lastCursorPosition().position() + 1, QTextCursor::KeepAnchor);
+
+    EditorAbsTable grid(table->columns(), table->rows(), whole.selection().toHtml());
+    const int w = grid.get_cell_colspan(col, row) > 1 ? grid.get_cell_colspan(col, row) : 1;
+    const int h = grid.get_cell_rowspan(col, row) > 1 ? grid.get_cell_rowspan(col, row) : 1;
+    qDebug() << "This cell colspan " << w << " rowspan " << h;
+    if (!grid.is_valid()) {
+        QMessageBox::warning(this, tr("Split cell"), grid.get_error());
+        return;
+    }
+
+    EditorSplitCellForm form(w > 1 ? w : 0, h > 1 ? h : 0, this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const int hs = form.get_num_split_h();
+    const int vs = form.get_num_split_v();
+
+    bool ok = true;
+    if (hs > 1)
+        ok = w == 1 ? grid.split_single_cell_by_horisontal(col, row, hs)
+                    : grid.split_merged_cell_by_horisontal(col, row);
+    if (ok && vs > 1)
+        ok = h == 1 ? grid.split_single_cell_by_vertical(col, col + hs - 1, row, vs)
+                    : grid.split_merged_cell_by_vertical(col, col + hs - 1, row);
+    if (!ok) {
+        QMessageBox::warning(this, tr("Split cell"), grid.get_error());
+        return;
+    }
+
+    const QString html = grid.get_table();
+    qDebug() << "New table HTML text " << html;
+    whole.beginEditBlock();
+    whole.removeSelectedText();
+    whole.insertHtml(html);
+    whole.endEditBlock();
+}
 
 // ----- context menu ---------------------------------------------------------------------------
 

@@ -15,6 +15,8 @@ class QFontComboBox;
 class QKeyEvent;
 class QTextBlockFormat;
 class QTextCharFormat;
+class QTextTable;
+class QTextTableCell;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
@@ -191,6 +193,8 @@ private:
     // Only a left margin of 0 and left alignment.
     void reset_paragraphs(int from, int to);
 
+    // The table at the cursor when the text may be edited, and optionally the cell there.
+    QTextTable *table_for_command(QTextTableCell *cell = nullptr);
     // One step of a ruler drag: the paragraphs get the format, in the drag's one undo step.
     void apply_indent_drag(const QTextBlockFormat &format);
     // Inside tables: the character formats of the selected text only, cell by cell.

@@ -23,6 +23,7 @@ EditorFindDialog::EditorFindDialog(QWidget *parent)
 
 void EditorFindDialog::setup_ui() {
     lineEdit = new QLineEdit(this);
+    lineEdit->setAccessibleName(tr("Text to find"));
     lineEdit->setMinimumWidth(120);
 
     mathCase = new QCheckBox(tr("&Case sensitive"), this);

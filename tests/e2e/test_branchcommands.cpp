@@ -139,12 +139,12 @@ TEST_F(BranchCommandsTest, CopyPasteRenameAndDeleteTheOriginalByTheContextMenu) 
     ASSERT_TRUE(run->waitForStderr("In edit_branch()"));
 
     // Up to the original (past Garden, Projects and Tips) and delete it: the fourth entry,
-    // confirmed.
+    // confirmed. Enter alone would cancel: Tab goes from Cancel to Delete, space presses it.
     QThread::msleep(300);
     ASSERT_TRUE(keys({"Up", "Up", "Up", "Up"}));
     ASSERT_TRUE(menu_entry(*run, window, "Down", 4));
     QThread::msleep(500);
-    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(keys({"Tab", "space"}));
     ASSERT_TRUE(run->waitForStderr("Save new tree finish")) << run->standardError().constData();
     // What was deleted is the original, with the copy left under Projects.
     const QByteArray log = run->standardError();

@@ -42,6 +42,14 @@ protected:
         }
         return QByteArray();
     }
+
+    // Whether this one window of the process is mapped. The tray message that the first hiding
+    // shows is a window of its own, titled "Folvara" as well, so the main window is told by id.
+    bool isMapped(const ProgramRun &run, const QByteArray &window) {
+        QByteArray ids;
+        xdotool({"search", "--onlyvisible", "--pid", QString::number(run.pid())}, &ids);
+        return ids.trimmed().split('\n').contains(window);
+    }
 };
 
 TEST_F(DesktopMannersTest, PlainStartPrintsOnlyTheBanner) {
@@ -93,9 +101,9 @@ TEST_F(DesktopMannersTest, SecondStartShowsTheWindowHiddenInTheTray) {
     close.setProcessEnvironment(environment);
     close.start("/usr/bin/python3", {helper, "close", QString::fromLatin1(window)});
     ASSERT_TRUE(close.waitForFinished(10000));
-    for (int i = 0; i < 100 && !visibleWindows(*first, false).isEmpty(); ++i)
+    for (int i = 0; i < 100 && isMapped(*first, window); ++i)
         QThread::msleep(50);
-    ASSERT_TRUE(visibleWindows(*first, false).isEmpty()) << "closing did not hide the window";
+    ASSERT_FALSE(isMapped(*first, window)) << "closing did not hide the window";
     EXPECT_FALSE(first->waitForExit(200)) << "closing with a tray ended the program";
 
     auto second = start(work);
@@ -103,7 +111,13 @@ TEST_F(DesktopMannersTest, SecondStartShowsTheWindowHiddenInTheTray) {
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(second->standardOutput(), banner + "Another Folvara exemplar is running.\n");
 
-    EXPECT_FALSE(visibleWindows(*first, true).isEmpty());
+    bool shownAgain = false;
+    for (int i = 0; i < 200 && !shownAgain; ++i) {
+        shownAgain = isMapped(*first, window);
+        if (!shownAgain)
+            QThread::msleep(50);
+    }
+    EXPECT_TRUE(shownAgain);
     first->terminate();
     tray.kill();
     tray.waitForFinished(5000);

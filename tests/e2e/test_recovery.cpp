@@ -47,9 +47,7 @@ protected:
             << run.standardError().constData();
     }
 
-    QString noteFile(const QString &work) const {
-        return work + "/data/base/0000001001/text.html";
-    }
+    QString noteFile(const QString &work) const { return work + "/data/base/0000001001/text.html"; }
 };
 
 TEST_F(RecoveryEndToEndTest, KilledWhileTypingThenRestoredOrDiscarded) {
@@ -77,8 +75,8 @@ TEST_F(RecoveryEndToEndTest, KilledWhileTypingThenRestoredOrDiscarded) {
     EXPECT_TRUE(QString::fromUtf8(read_whole_file(noteFile(work))).contains(sentence));
     bool previousInTrash = false;
     for (const QString &name : QDir(work + "/trash").entryList(QDir::Files))
-        previousInTrash |= name.endsWith("_text.html") &&
-                           read_whole_file(work + "/trash/" + name) == savedText;
+        previousInTrash |=
+            name.endsWith("_text.html") && read_whole_file(work + "/trash/" + name) == savedText;
     EXPECT_TRUE(previousInTrash);
     EXPECT_TRUE(QDir(work + "/recovery").entryList(QDir::Files).isEmpty());
 

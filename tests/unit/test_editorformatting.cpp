@@ -367,9 +367,9 @@ TEST_F(EditorFormattingTest, ToolsFollowTheSelection) {
 }
 
 TEST_F(EditorFormattingTest, KeysWithModifiersBringTheToolsUpToDate) {
-    open_note("<p><b>bold</b></p>");
+    open_note("<p>plain <b>bold</b></p>");
     QTextCursor cursor(document());
-    cursor.setPosition(2);
+    cursor.setPosition(8);
     // Moving the cursor without the cursor signal leaves the tools behind...
     text_area()->blockSignals(true);
     text_area()->setTextCursor(cursor);

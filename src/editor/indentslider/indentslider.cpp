@@ -98,8 +98,13 @@ void IndentSlider::paintEvent(QPaintEvent *event) {
 
     painter.setBrush(QBrush(Qt::darkGray, Qt::SolidPattern));
 
+    // A marker at an end of the bar is drawn whole: half of it would lie outside the ruler.
+    const auto inside = [this, w](int x) {
+        return std::clamp(x, w / 2, std::max(w / 2, width() - 1 - w / 2));
+    };
+
     // The first-line marker hangs from the top edge onto the bar.
-    const int t = get_geometry_textindent_pos();
+    const int t = inside(get_geometry_textindent_pos());
     painter.drawPolygon(QPolygon({QPoint(t, h / 2), QPoint(t + w / 2, h / 4), QPoint(t + w / 2, 0),
                                   QPoint(t - w / 2, 0), QPoint(t - w / 2, h / 4)}));
 
@@ -109,8 +114,8 @@ void IndentSlider::paintEvent(QPaintEvent *event) {
             QPolygon({QPoint(x, h / 2), QPoint(x - w / 2, 3 * h / 4), QPoint(x - w / 2, h),
                       QPoint(x + w / 2, h), QPoint(x + w / 2, 3 * h / 4)}));
     };
-    drawBottomMarker(get_geometry_leftindent_pos());
-    drawBottomMarker(get_geometry_rightindent_pos());
+    drawBottomMarker(inside(get_geometry_leftindent_pos()));
+    drawBottomMarker(inside(get_geometry_rightindent_pos()));
 }
 
 void IndentSlider::resizeEvent(QResizeEvent *event) {

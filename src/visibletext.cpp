@@ -1,0 +1,603 @@
+#include "visibletext.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+// Word characters of the code points below this limit are taken from the very pattern that
+// splits the query, so both can never disagree; above it only unassigned and private-use
+// planes and a few marks remain.
+constexpr char32_t tableLimit = 0x40000;
+
+const std::vector<bool> &word_char_table() {
+    static const std::vector<bool> table = [] {
+        std::vector<bool> result(tableLimit, false);
+        QString all;
+        all.reserve(2 * tableLimit);
+        std::vector<char32_t> codeOf;
+        codeOf.reserve(2 * tableLimit);
+        for (char32_t c = 0; c < tableLimit; ++c) {
+            if (c >= 0xD800 && c < 0xE000)
+                continue;
+            const char32_t units[1] = {c};
+            const int before = all.size();
+            all.append(QString::fromUcs4(units, 1));
+            for (int i = before; i < all.size(); ++i)
+                codeOf.push_back(c);
+        }
+        const QRegularExpression wordChar("[\\p{L}\\p{M}\\p{N}_]",
+                                          QRegularExpression::UseUnicodePropertiesOption);
+        QRegularExpressionMatchIterator it = wordChar.globalMatch(all);
+        while (it.hasNext())
+            result[codeOf[it.next().capturedStart()]] = true;
+        return result;
+    }();
+    return table;
+}
+
+enum class TagKind {
+    Inline,   // text runs on through it
+    Block,    // starts and ends a block
+    Cell,     // a block that stands directly in a table-like element: a cell, a list item
+    Table,    // a table or a list: holds only rows, cells or items
+    Row,      // a table-like element that stands directly in another one
+    Break,    // a line break
+    Rule,     // a horizontal rule, a block of its own
+    Picture,  // the object character
+    HeadOnly, // meta and link: nothing to show
+    Hidden,   // title and style: their content is never shown
+    Html,
+    Head,
+    Body,
+};
+
+struct TagInfo {
+    const char *name;
+    TagKind kind;
+};
+
+// The elements a rich-text document knows and that Qt itself writes, with how each one bears
+// on the visible text. Others are left to the document.
+constexpr std::array<TagInfo, 47> knownTags{{
+    {"a", TagKind::Inline},         {"b", TagKind::Inline},     {"big", TagKind::Inline},
+    {"blockquote", TagKind::Block}, {"body", TagKind::Body},    {"br", TagKind::Break},
+    {"center", TagKind::Block},     {"cite", TagKind::Inline},  {"code", TagKind::Inline},
+    {"dd", TagKind::Cell},          {"dfn", TagKind::Inline},   {"div", TagKind::Block},
+    {"dl", TagKind::Table},         {"dt", TagKind::Cell},      {"em", TagKind::Inline},
+    {"font", TagKind::Inline},      {"h1", TagKind::Block},     {"h2", TagKind::Block},
+    {"h3", TagKind::Block},         {"h4", TagKind::Block},     {"h5", TagKind::Block},
+    {"h6", TagKind::Block},         {"head", TagKind::Head},    {"hr", TagKind::Rule},
+    {"html", TagKind::Html},        {"i", TagKind::Inline},     {"img", TagKind::Picture},
+    {"kbd", TagKind::Inline},       {"li", TagKind::Cell},      {"meta", TagKind::HeadOnly},
+    {"nobr", TagKind::Inline},      {"ol", TagKind::Table},     {"p", TagKind::Block},
+    {"pre", TagKind::Block},        {"s", TagKind::Inline},     {"samp", TagKind::Inline},
+    {"small", TagKind::Inline},     {"span", TagKind::Inline},  {"strong", TagKind::Inline},
+    {"style", TagKind::Hidden},     {"sub", TagKind::Inline},   {"sup", TagKind::Inline},
+    {"table", TagKind::Table},      {"tbody", TagKind::Row},    {"td", TagKind::Cell},
+    {"th", TagKind::Cell},          {"title", TagKind::Hidden},
+}};
+// Kept apart from the list above only to keep its size readable.
+constexpr std::array<TagInfo, 7> moreTags{{
+    {"tfoot", TagKind::Row},
+    {"thead", TagKind::Row},
+    {"tr", TagKind::Row},
+    {"tt", TagKind::Inline},
+    {"u", TagKind::Inline},
+    {"ul", TagKind::Table},
+    {"var", TagKind::Inline},
+}};
+
+inline char16_t lower_ascii(char16_t c) {
+    return (c >= 'A' && c <= 'Z') ? char16_t(c + ('a' - 'A')) : c;
+}
+
+inline bool is_ascii_alnum(char16_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+inline bool is_html_space(char16_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool name_equals(QStringView name, const char *known) {
+    qsizetype i = 0;
+    for (; known[i] != '\0'; ++i)
+        if (i >= name.size() || lower_ascii(name[i].unicode()) != char16_t(known[i]))
+            return false;
+    return i == name.size();
+}
+
+// The index of a known tag, or -1.
+int tag_index(QStringView name) {
+    if (name.isEmpty())
+        return -1;
+    const char first = char(lower_ascii(name[0].unicode()));
+    for (size_t i = 0; i < knownTags.size(); ++i)
+        if (knownTags[i].name[0] == first && name_equals(name, knownTags[i].name))
+            return int(i);
+    for (size_t i = 0; i < moreTags.size(); ++i)
+        if (moreTags[i].name[0] == first && name_equals(name, moreTags[i].name))
+            return int(knownTags.size() + i);
+    return -1;
+}
+
+TagKind tag_kind(int index) {
+    return index < int(knownTags.size()) ? knownTags[size_t(index)].kind
+                                         : moreTags[size_t(index) - knownTags.size()].kind;
+}
+
+inline bool is_table_like(TagKind kind) {
+    return kind == TagKind::Table || kind == TagKind::Row;
+}
+
+bool starts_with_ci(QStringView text, qsizetype pos, const char *prefix) {
+    for (qsizetype i = 0; prefix[i] != '\0'; ++i)
+        if (pos + i >= text.size() || lower_ascii(text[pos + i].unicode()) != char16_t(prefix[i]))
+            return false;
+    return true;
+}
+
+// Characters an unquoted attribute value may hold here; anything else is left to the document.
+inline bool is_plain_value_char(char16_t c) {
+    return is_ascii_alnum(c) || c == '#' || c == '%' || c == '.' || c == '-' || c == '_' ||
+           c == ':' || c == ',' || c == '+';
+}
+
+// Whether a style value names "display" in any case; a plain loop, as every paragraph of a
+// note carries a style.
+bool contains_display(QStringView value) {
+    static const char word[] = "display";
+    const qsizetype last = value.size() - 7;
+    for (qsizetype i = 0; i <= last; ++i) {
+        if ((value[i].unicode() | 0x20) != 'd')
+            continue;
+        qsizetype k = 1;
+        while (k < 7 && lower_ascii(value[i + k].unicode()) == char16_t(word[k]))
+            ++k;
+        if (k == 7)
+            return true;
+    }
+    return false;
+}
+
+// Decodes the entity whose '&' is at pos; on success pos is past its ';'.
+bool decode_entity(QStringView html, qsizetype &pos, QString &out) {
+    const qsizetype start = pos + 1;
+    qsizetype end = start;
+    while (end < html.size() && end - start <= 8 && html[end] != ';')
+        ++end;
+    if (end >= html.size() || html[end] != ';' || end == start)
+        return false;
+    const QStringView entity = html.mid(start, end - start);
+
+    char32_t code = 0;
+    if (entity == u"amp")
+        code = '&';
+    else if (entity == u"lt")
+        code = '<';
+    else if (entity == u"gt")
+        code = '>';
+    else if (entity == u"quot")
+        code = '"';
+    else if (entity == u"nbsp")
+        code = 0xA0;
+    else if (entity[0] == '#' && entity.size() > 1) {
+        const bool hex = entity[1] == 'x' || entity[1] == 'X';
+        const QStringView digits = entity.mid(hex ? 2 : 1);
+        if (digits.isEmpty() || digits.size() > 6)
+            return false;
+        for (QChar c : digits) {
+            const char16_t u = c.unicode();
+            int value;
+            if (u >= '0' && u <= '9')
+                value = u - '0';
+            else if (hex && u >= 'a' && u <= 'f')
+                value = u - 'a' + 10;
+            else if (hex && u >= 'A' && u <= 'F')
+                value = u - 'A' + 10;
+            else
+                return false;
+            code = code * (hex ? 16 : 10) + char32_t(value);
+        }
+        // Control characters, the windows-1252 range, surrogates and non-characters are
+        // mapped or dropped by the document in ways not worth copying here.
+        const bool plain = (code >= 0x20 && code < 0x7F) || (code >= 0xA0 && code < 0xD800) ||
+                           (code >= 0xE000 && code < 0xFDD0) || (code > 0xFDEF && code < 0xFFFE) ||
+                           (code >= 0x10000 && code <= 0x10FFFF && (code & 0xFFFE) != 0xFFFE);
+        if (!plain)
+            return false;
+    } else {
+        return false;
+    }
+
+    const char32_t units[1] = {code};
+    out.append(QString::fromUcs4(units, 1));
+    pos = end + 1;
+    return true;
+}
+
+} // namespace
+
+const QString &VisibleText::word_separator_pattern() {
+    static const QString pattern("[^\\p{L}\\p{M}\\p{N}_]+");
+    return pattern;
+}
+
+bool VisibleText::is_word_char(char32_t codePoint) {
+    if (codePoint < tableLimit)
+        return word_char_table()[codePoint];
+    return codePoint <= 0x10FFFF &&
+           (QChar::isLetterOrNumber(codePoint) || QChar::isMark(codePoint) || codePoint == '_');
+}
+
+QStringList VisibleText::text_decompose(const QString &text) {
+    static const QRegularExpression separator(word_separator_pattern(),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    // A regular expression does not match at all in a text with a lone surrogate (an entity
+    // can make one), which would turn the whole text into one word; such a unit separates
+    // words like any other character that is not a letter.
+    QString repaired;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            if (repaired.isEmpty())
+                repaired = text;
+            repaired[i] = QChar::ReplacementCharacter;
+        }
+    }
+    if (!repaired.isEmpty())
+        return repaired.split(separator, Qt::SkipEmptyParts);
+    return text.split(separator, Qt::SkipEmptyParts);
+}
+
+QByteArray VisibleText::words_of_plain_text(QStringView text) {
+    QByteArray result;
+    words_of_plain_text(text, result);
+    // Kept for many notes: no spare room.
+    result.squeeze();
+    return result;
+}
+
+void VisibleText::words_of_plain_text(QStringView text, QByteArray &result) {
+    // Most characters of most notes are ASCII: their word class and folded form come from a
+    // small table, and the UTF-8 form is written directly, without an intermediate string.
+    static const std::array<signed char, 128> asciiFold = [] {
+        std::array<signed char, 128> table{};
+        for (char32_t c = 0; c < 128; ++c)
+            table[c] = is_word_char(c) ? static_cast<signed char>(QChar::toCaseFolded(c)) : -1;
+        return table;
+    }();
+
+    // A UTF-16 unit gives at most three bytes, a surrogate pair four.
+    result.resize(text.size() * 3 + 1);
+    char *const start = result.data();
+    char *out = start;
+    bool inWord = false;
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = units[i];
+        if (c < 128) {
+            const signed char folded = asciiFold[c];
+            if (folded >= 0) {
+                *out++ = char(folded);
+                inWord = true;
+            } else if (inWord) {
+                *out++ = '\n';
+                inWord = false;
+            }
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            c = QChar::surrogateToUcs4(char16_t(c), units[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            c = QChar::ReplacementCharacter;
+        }
+        if (!is_word_char(c)) {
+            if (inWord) {
+                *out++ = '\n';
+                inWord = false;
+            }
+            continue;
+        }
+        const char32_t f = QChar::toCaseFolded(c);
+        if (f < 0x80) {
+            *out++ = char(f);
+        } else if (f < 0x800) {
+            *out++ = char(0xC0 | (f >> 6));
+            *out++ = char(0x80 | (f & 0x3F));
+        } else if (f < 0x10000) {
+            *out++ = char(0xE0 | (f >> 12));
+            *out++ = char(0x80 | ((f >> 6) & 0x3F));
+            *out++ = char(0x80 | (f & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (f >> 18));
+            *out++ = char(0x80 | ((f >> 12) & 0x3F));
+            *out++ = char(0x80 | ((f >> 6) & 0x3F));
+            *out++ = char(0x80 | (f & 0x3F));
+        }
+        inWord = true;
+    }
+    if (out > start && out[-1] == '\n')
+        --out;
+    result.truncate(out - start);
+}
+
+QByteArray VisibleText::words_of_list(const QStringList &words) {
+    return words_of_plain_text(words.join(u'\n'));
+}
+
+QByteArray VisibleText::words_of_html(const QString &html) {
+    QString plain;
+    QByteArray words;
+    words_of_html(html, plain, words);
+    return QByteArray(words.constData(), words.size());
+}
+
+void VisibleText::words_of_html(const QString &html, QString &plainBuffer, QByteArray &into) {
+    if (!fast_plain_text(html, plainBuffer))
+        plainBuffer = document_plain_text(html);
+    words_of_plain_text(plainBuffer, into);
+}
+
+QString VisibleText::document_plain_text(const QString &html) {
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+QString VisibleText::decode_note_file(QByteArrayView content) {
+    const qsizetype zero = content.indexOf('\0');
+    if (zero >= 0)
+        content.truncate(zero);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    return decoder.decode(content);
+}
+
+bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
+    // Emptied without giving its room back: the caller may use one string for many notes.
+    plainText.resize(0);
+    if (plainText.capacity() < html.size() / 2)
+        plainText.reserve(html.size() / 2);
+
+    // The open elements, innermost last; a closing tag must close the innermost one.
+    std::vector<int> open;
+    open.reserve(32);
+    bool inHead = false;
+    bool headDone = false;
+    bool htmlSeen = false;
+    bool bodyOpen = false;
+    bool bodyClosed = false;
+    bool textSeen = false;
+    // Right after a block closes, text that follows in the element around it may or may not
+    // start a block of its own in a document; such HTML is left to the document.
+    bool afterBlock = false;
+
+    // Where a document would drop or move text: in the head, outside the body of a whole
+    // page, and directly inside a table, a table row or a list.
+    const auto textRefused = [&] {
+        return inHead || bodyClosed || afterBlock || (htmlSeen && !bodyOpen) ||
+               (!open.empty() && is_table_like(tag_kind(open.back())));
+    };
+
+    const int preIndex = tag_index(u"pre");
+    const auto inPre = [&] { return std::find(open.begin(), open.end(), preIndex) != open.end(); };
+
+    const qsizetype size = html.size();
+    qsizetype pos = 0;
+    while (pos < size) {
+        const char16_t c = html[pos].unicode();
+
+        if (c == '&') {
+            if (textRefused() || !decode_entity(html, pos, plainText))
+                return false;
+            textSeen = true;
+            continue;
+        }
+
+        if (c != '<') {
+            // A run of text up to the next tag or entity, taken at once.
+            const qsizetype runStart = pos;
+            bool blank = true;
+            for (; pos < size; ++pos) {
+                const char16_t u = html[pos].unicode();
+                if (u == '<' || u == '&')
+                    break;
+                if (blank && !(u == ' ' || u == '\n' || u == '\t' || u == '\r' ||
+                               (u >= 128 && QChar::isSpace(u)) || (u < ' ' && QChar::isSpace(u))))
+                    blank = false;
+            }
+            if (!blank) {
+                if (textRefused())
+                    return false;
+                textSeen = true;
+            }
+            if (!inHead)
+                plainText.append(html.mid(runStart, pos - runStart));
+            continue;
+        }
+
+        // A comment, a document type, or a tag.
+        if (starts_with_ci(html, pos, "<!--")) {
+            const qsizetype end = html.indexOf(u"-->", pos + 4);
+            if (end < 0 || inPre())
+                return false;
+            // A document drops the white space after a comment.
+            pos = end + 3;
+            while (pos < size && QChar::isSpace(html[pos].unicode()))
+                ++pos;
+            continue;
+        }
+        if (starts_with_ci(html, pos, "<!doctype")) {
+            const qsizetype end = html.indexOf(u'>', pos);
+            if (end < 0 || html.mid(pos + 1, end - pos - 1).contains(u'<'))
+                return false;
+            pos = end + 1;
+            continue;
+        }
+
+        qsizetype p = pos + 1;
+        const bool closing = p < size && html[p] == '/';
+        if (closing)
+            ++p;
+        const qsizetype nameStart = p;
+        while (p < size && is_ascii_alnum(html[p].unicode()))
+            ++p;
+        const int index = tag_index(html.mid(nameStart, p - nameStart));
+        if (index < 0)
+            return false;
+        const TagKind kind = tag_kind(index);
+
+        // The attributes, only to find where the tag ends: their values are never shown.
+        bool selfClosing = false;
+        bool hasSource = false;
+        for (;;) {
+            while (p < size && is_html_space(html[p].unicode()))
+                ++p;
+            if (p >= size)
+                return false;
+            const char16_t a = html[p].unicode();
+            if (a == '>') {
+                ++p;
+                break;
+            }
+            if (a == '/' && p + 1 < size && html[p + 1] == '>') {
+                selfClosing = true;
+                p += 2;
+                break;
+            }
+            if (closing)
+                return false;
+            const qsizetype attrStart = p;
+            while (p < size && (is_ascii_alnum(html[p].unicode()) || html[p] == '-' ||
+                                html[p] == '_' || html[p] == ':'))
+                ++p;
+            if (p == attrStart)
+                return false;
+            const QStringView attrName = html.mid(attrStart, p - attrStart);
+            if (name_equals(attrName, "src"))
+                hasSource = true;
+            while (p < size && is_html_space(html[p].unicode()))
+                ++p;
+            if (p >= size || html[p] != '=')
+                continue;
+            ++p;
+            while (p < size && is_html_space(html[p].unicode()))
+                ++p;
+            if (p >= size)
+                return false;
+            QStringView value;
+            const char16_t quote = html[p].unicode();
+            if (quote == '"' || quote == '\'') {
+                const qsizetype end = html.indexOf(QChar(quote), p + 1);
+                if (end < 0)
+                    return false;
+                value = html.mid(p + 1, end - p - 1);
+                p = end + 1;
+            } else {
+                const qsizetype valueStart = p;
+                while (p < size && is_plain_value_char(html[p].unicode()))
+                    ++p;
+                if (p == valueStart)
+                    return false;
+                value = html.mid(valueStart, p - valueStart);
+            }
+            // A style could hide the element or change how it flows.
+            if (name_equals(attrName, "style") && contains_display(value))
+                return false;
+        }
+
+        const bool isVoid = kind == TagKind::Break || kind == TagKind::Rule ||
+                            kind == TagKind::Picture || kind == TagKind::HeadOnly;
+        if (closing) {
+            if (isVoid || kind == TagKind::Hidden || open.empty() || open.back() != index)
+                return false;
+            open.pop_back();
+        } else if (selfClosing && !isVoid) {
+            return false;
+        }
+
+        switch (kind) {
+        case TagKind::Inline:
+        case TagKind::Break:
+        case TagKind::Picture:
+            if (textRefused() || (kind == TagKind::Picture && !hasSource))
+                return false;
+            if (kind == TagKind::Break)
+                plainText.append(u'\n');
+            else if (kind == TagKind::Picture)
+                plainText.append(QChar(QChar::ObjectReplacementCharacter));
+            break;
+        case TagKind::Block:
+        case TagKind::Cell:
+        case TagKind::Table:
+        case TagKind::Row:
+        case TagKind::Rule:
+            if (inHead || bodyClosed || (htmlSeen && !bodyOpen))
+                return false;
+            // Cells, items and rows stand directly in a table or a list, and nothing else does.
+            if (!closing) {
+                const bool parentIsTable = !open.empty() && is_table_like(tag_kind(open.back()));
+                if ((kind == TagKind::Cell || kind == TagKind::Row) != parentIsTable)
+                    return false;
+            }
+            plainText.append(u'\n');
+            afterBlock = closing || kind == TagKind::Rule;
+            break;
+        case TagKind::HeadOnly:
+            if (!inHead)
+                return false;
+            break;
+        case TagKind::Hidden: {
+            // Its content runs up to its own closing tag and holds no other markup.
+            const qsizetype end = html.indexOf(u'<', p);
+            if (end < 0 || end + 1 >= size || html[end + 1] != '/')
+                return false;
+            qsizetype q = end + 2;
+            const qsizetype closeNameStart = q;
+            while (q < size && is_ascii_alnum(html[q].unicode()))
+                ++q;
+            if (tag_index(html.mid(closeNameStart, q - closeNameStart)) != index)
+                return false;
+            while (q < size && is_html_space(html[q].unicode()))
+                ++q;
+            if (q >= size || html[q] != '>')
+                return false;
+            p = q + 1;
+            break;
+        }
+        case TagKind::Html:
+            if (!closing && (htmlSeen || textSeen))
+                return false;
+            htmlSeen = true;
+            break;
+        case TagKind::Head:
+            if (!closing && (textSeen || headDone || bodyOpen || bodyClosed))
+                return false;
+            inHead = !closing;
+            headDone = headDone || closing;
+            break;
+        case TagKind::Body:
+            if (inHead || bodyClosed || (!closing && (bodyOpen || textSeen)))
+                return false;
+            bodyOpen = !closing;
+            bodyClosed = closing;
+            afterBlock = false;
+            plainText.append(u'\n');
+            break;
+        }
+
+        if (!closing && !isVoid && kind != TagKind::Hidden)
+            open.push_back(index);
+        pos = p;
+    }
+    return true;
+}

@@ -1,0 +1,385 @@
+// The search pane over a real main window: which notes a query finds, in which order, the
+// refusals, cancelling, the results and where activating one leads.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "mainwindowtestsupport.h"
+#include "modalscript.h"
+#include "notestestsupport.h"
+#include "notetextcache.h"
+
+namespace {
+
+struct SearchOptions {
+    QString query;
+    int wordRegard = 0; // 0 any word, 1 all words
+    int howExtract = 0; // 0 whole words, 1 substring
+    QStringList fields{"name"};
+};
+
+// The pane's widgets, found as a user sees them.
+struct FindPane {
+    explicit FindPane(QWidget *window)
+        : screen(window->findChild<FindScreen *>("findscreendisp"))
+        , text(screen->findChild<QLineEdit *>("findtext"))
+        , start(screen->findChild<QPushButton *>("findstart"))
+        , wordRegard(screen->findChild<QComboBox *>("wordregard"))
+        , howExtract(screen->findChild<QComboBox *>("howextract"))
+        , results(screen->findChild<QTableWidget *>("findtableview"))
+        , progress(screen->findChild<QProgressDialog *>("findprogress")) {}
+
+    QCheckBox *field(const QString &name) const {
+        return screen->findChild<QCheckBox *>("findin" + name);
+    }
+
+    void set(const SearchOptions &options) {
+        text->setText(options.query);
+        wordRegard->setCurrentIndex(options.wordRegard);
+        howExtract->setCurrentIndex(options.howExtract);
+        for (const QString name : {"name", "author", "url", "tags", "text"})
+            field(name)->setChecked(options.fields.contains(name));
+    }
+
+    void search(const SearchOptions &options) {
+        set(options);
+        QTest::keyClick(text, Qt::Key_Return);
+    }
+
+    QStringList column(int column) const {
+        QStringList list;
+        for (int row = 0; row < results->rowCount(); ++row)
+            list << results->item(row, column)->text();
+        return list;
+    }
+
+    void activate(int row) {
+        results->setFocus();
+        results->setCurrentCell(row, 0);
+        QTest::keyClick(results, Qt::Key_Return);
+    }
+
+    FindScreen *screen;
+    QLineEdit *text;
+    QPushButton *start;
+    QComboBox *wordRegard;
+    QComboBox *howExtract;
+    QTableWidget *results;
+    QProgressDialog *progress;
+};
+
+class FindScreenTest : public NotesWindowTest {
+protected:
+    void TearDown() override {
+        NoteTextCache::instance().clear();
+        NotesWindowTest::TearDown();
+    }
+};
+
+// A note of one branch: title, body, and the name of a picture it shows.
+struct MatchNote {
+    QString name;
+    QString body;
+    QString picture = QString();
+};
+
+struct MatchCase {
+    const char *label;
+    SearchOptions options;
+    QList<MatchNote> notes;
+    QStringList hits;
+};
+
+BranchSpec branch(const QString &name, const QList<MatchNote> &notes) {
+    BranchSpec result{name, {}};
+    for (const MatchNote &note : notes) {
+        NoteSpec spec{note.name, note.body, {}};
+        if (!note.picture.isEmpty())
+            spec.pictures.insert(note.picture, png_bytes(Qt::red));
+        result.notes << spec;
+    }
+    return result;
+}
+
+} // namespace
+
+TEST_F(FindScreenTest, QueriesFindTheNotesTheyShouldByBothRoutes) {
+    const QList<MatchCase> cases{
+        {"all whole words, any order and case",
+         {"Alpha, beta", 1, 0, {"name"}},
+         {{"beta ALPHA", ""}, {"alphabet beta", ""}},
+         {"beta ALPHA"}},
+        {"all words as substrings",
+         {"Alpha, beta", 1, 1, {"name"}},
+         {{"beta ALPHA", ""}, {"alphabet beta", ""}, {"gamma", ""}},
+         {"beta ALPHA", "alphabet beta"}},
+        {"all words must stand in one field",
+         {"alpha beta", 1, 0, {"name", "text"}},
+         {{"alpha", "beta"}, {"alpha beta", "other"}, {"x", "beta and alpha"}},
+         {"alpha beta", "x"}},
+        {"a quoted phrase is its words",
+         {"\"red car\"", 1, 0, {"name"}},
+         {{"the car is red", ""}, {"red carpet", ""}},
+         {"the car is red"}},
+        {"e-mail is two whole words",
+         {"e-mail", 1, 0, {"name"}},
+         {{"mail from e", ""}, {"email", ""}, {"e mail", ""}},
+         {"mail from e", "e mail"}},
+        {"e-mail as any substring finds every e",
+         {"e-mail", 0, 1, {"name"}},
+         {{"hello", ""}, {"xyz", ""}, {"Mailbox", ""}},
+         {"hello", "Mailbox"}},
+        {"an underscore keeps one word",
+         {"my_file", 0, 0, {"name"}},
+         {{"my_file here", ""}, {"my file", ""}},
+         {"my_file here"}},
+        {"any word, whole, in the text",
+         {"Straße ёлка", 0, 0, {"text"}},
+         {{"one", "STRASSE"}, {"two", "Ёлка <b>ёж</b>"}, {"three", "straße!"}},
+         {"two", "three"}},
+        {"words inside markup or attributes are never found",
+         {"secretword", 0, 1, {"text"}},
+         {{"pic", "shown <span style=\"color:#secretword\">text</span>", "secretword.png"},
+          {"plain", "a secretword here"}},
+         {"plain"}},
+        {"a picture separates the words around it",
+         {"wordjoined", 0, 1, {"text"}},
+         {{"pic", "word<img src=\"x.png\" />joined"}, {"plain", "wordjoined"}},
+         {"plain"}},
+    };
+
+    for (const MatchCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        NoteTextCache::instance().clear();
+        window.reset();
+        pMainWindow = nullptr;
+        tester.reset();
+        branchIds.clear();
+        open_window({branch("b", c.notes)});
+        FindPane pane(window.get());
+
+        pane.search(c.options);
+        EXPECT_EQ(pane.column(0), c.hits) << "fast route";
+
+        pane.screen->set_document_route(true);
+        pane.search(c.options);
+        EXPECT_EQ(pane.column(0), c.hits) << "document route";
+        pane.screen->set_document_route(false);
+    }
+}
+
+TEST_F(FindScreenTest, ASearchWithoutFieldsOrWordsIsRefusedAndKeepsTheResults) {
+    open_window({branch("b", {{"apple pie", ""}, {"pear", ""}})});
+    FindPane pane(window.get());
+    pane.search({"apple", 0, 0, {"name"}});
+    ASSERT_EQ(pane.column(0), QStringList({"apple pie"}));
+
+    ModalScript script;
+    script.then([](QWidget *box) { box->close(); }).then([](QWidget *box) { box->close(); });
+    // No field ticked: the first box, even though the query is empty.
+    pane.search({"", 0, 0, {}});
+    // A query without any word character.
+    pane.search({" .,;:-?! \"' ", 0, 0, {"name"}});
+    QTRY_COMPARE(script.seen.size(), 2);
+    EXPECT_EQ(script.seen.at(0), "Cannot start find process: Verify that you selected fields for "
+                                 "search for starting find process.");
+    EXPECT_EQ(script.seen.at(1), "Can not start find process: The search request is too short. "
+                                 "Enter at least one word.");
+    EXPECT_EQ(pane.column(0), QStringList({"apple pie"}));
+}
+
+TEST_F(FindScreenTest, TheFindButtonIsEnabledExactlyWhenThereIsAQuery) {
+    open_window({branch("b", {{"x", ""}})});
+    FindPane pane(window.get());
+    EXPECT_FALSE(pane.start->isEnabled());
+    pane.text->setText("x");
+    EXPECT_TRUE(pane.start->isEnabled());
+    pane.text->clear();
+    EXPECT_FALSE(pane.start->isEnabled());
+}
+
+TEST_F(FindScreenTest, ResultsShowTheBranchWithTrimmedTagsAndActivationOpensTheNote) {
+    open_window({branch("first", {{"hit none", ""}, {"miss", ""}}),
+                 branch("second", {{"other", ""}, {"hit spaces", ""}, {"hit padded", ""}})});
+    table(1)->set_field("tags", "   ", 1);
+    table(1)->set_field("tags", "  garden, plan  ", 2);
+    FindPane pane(window.get());
+    pane.search({"hit", 0, 0, {"name"}});
+
+    EXPECT_EQ(pane.column(0), QStringList({"hit none", "hit spaces", "hit padded"}));
+    EXPECT_EQ(pane.column(1), QStringList({"first", "second", "second (garden, plan)"}));
+
+    pane.activate(2);
+    EXPECT_EQ(window->treeView->knowTreeModel->getItem(window->treeView->get_current_item_index())
+                  ->get_id(),
+              branchIds.at(1));
+    EXPECT_EQ(current_row(), 2);
+    EXPECT_EQ(open_note(), note_dir(1, 2));
+
+    pane.activate(0);
+    EXPECT_EQ(current_row(), 0);
+    EXPECT_EQ(open_note(), note_dir(0, 0));
+}
+
+TEST_F(FindScreenTest, AnOldResultOpensItsOwnNoteOrNothingAfterTheBaseChanged) {
+    open_window({branch("first", {{"a hit", ""}, {"b", ""}, {"c hit", ""}}),
+                 branch("second", {{"d", ""}})});
+    FindPane pane(window.get());
+    pane.search({"hit", 0, 0, {"name"}});
+    ASSERT_EQ(pane.column(0), QStringList({"a hit", "c hit"}));
+    const QString movedDir = note_dir(0, 2);
+
+    // The note moved up within its branch: the result follows it.
+    show_branch(1);
+    table(0)->moveup(2);
+    pane.activate(1);
+    EXPECT_EQ(current_row(), 1);
+    EXPECT_EQ(open_note(), movedDir);
+
+    // The note is gone: nothing changes, the status bar says why.
+    show_branch(1);
+    select_rows({0});
+    const QString shown = open_note();
+    table(0)->delete_record(0);
+    pane.activate(0);
+    EXPECT_EQ(open_note(), shown);
+    EXPECT_EQ(window->treeView->knowTreeModel->getItem(window->treeView->get_current_item_index())
+                  ->get_id(),
+              branchIds.at(1));
+    EXPECT_EQ(window->statusBar->currentMessage(),
+              "The note of this search result no longer exists.");
+
+    // The branch is gone.
+    window->statusBar->clearMessage();
+    KnowTreeModel *tree = window->treeView->knowTreeModel;
+    ASSERT_TRUE(tree->removeRows(0, 1, QModelIndex()));
+    pane.activate(1);
+    EXPECT_EQ(open_note(), shown);
+    EXPECT_EQ(window->statusBar->currentMessage(),
+              "The branch of this search result no longer exists.");
+}
+
+TEST_F(FindScreenTest, ANoteSavedAfterASearchIsFoundByItsNewWordsOnly) {
+    open_window({branch("b", {{"one", "oldword here"}, {"two", "nothing"}})});
+    FindPane pane(window.get());
+    const SearchOptions oldWord{"oldword", 0, 0, {"text"}};
+    const SearchOptions newWord{"newword", 0, 0, {"text"}};
+    pane.search(oldWord);
+    ASSERT_EQ(pane.column(0), QStringList({"one"}));
+
+    // Edited in the editor and not yet saved: the search saves it first.
+    show_branch(0);
+    select_rows({0});
+    ASSERT_EQ(open_note(), note_dir(0, 0));
+    auto *area = editor->findChild<EditorTextArea *>("textarea");
+    area->selectAll();
+    area->insertPlainText("newword instead");
+    pane.search(newWord);
+    EXPECT_EQ(pane.column(0), QStringList({"one"}));
+    EXPECT_TRUE(read_file(note_dir(0, 0) + "/text.html").contains("newword"));
+    pane.search(oldWord);
+    EXPECT_TRUE(pane.column(0).isEmpty());
+
+    // Saved once more, to the same length.
+    area->selectAll();
+    area->insertPlainText("oldword instead");
+    editor->save_textarea_full();
+    pane.search(oldWord);
+    EXPECT_EQ(pane.column(0), QStringList({"one"}));
+    pane.search(newWord);
+    EXPECT_TRUE(pane.column(0).isEmpty());
+}
+
+TEST_F(FindScreenTest, ANoteWithAForeignPathIsSearchedByItsFieldsOnly) {
+    open_window({branch("b", {{"inside", "target"}, {"outside", "target"}})});
+    write_file(dataDir() + "/victim.html", "<p>target</p>");
+    table(0)->set_field("dir", "..", 1);
+    table(0)->set_field("file", "victim.html", 1);
+    FindPane pane(window.get());
+    pane.search({"target", 0, 0, {"text"}});
+    EXPECT_EQ(pane.column(0), QStringList({"inside"}));
+    pane.search({"outside", 0, 0, {"name", "text"}});
+    EXPECT_EQ(pane.column(0), QStringList({"outside"}));
+}
+
+class FindScreenWalkTest : public MainWindowTest {};
+
+TEST_F(FindScreenWalkTest, HitsComeInWalkOrderAndCancelKeepsTheHitsSoFar) {
+    open_window();
+    // A note in a branch that has children: its notes come before theirs.
+    TreeItem *folvara = model()->get_item_by_id("1818");
+    folvara->recordtable_gettabledata()->append_record({{"name", "Parent note"},
+                                                        {"author", ""},
+                                                        {"url", ""},
+                                                        {"tags", ""},
+                                                        {"ctime", ""},
+                                                        {"dir", "0000001001"},
+                                                        {"file", "text.html"},
+                                                        {"id", "2000"}});
+    FindPane pane(window.get());
+    const SearchOptions everyTitle{"a", 0, 1, {"name"}};
+    const QStringList walkOrder{
+        "Parent note",           "Welcome to Folvara",       "Formatting in the editor",
+        "A note with a picture", "Search, trash and safety", "Spring planting plan",
+        "Books to read"};
+    pane.search(everyTitle);
+    EXPECT_EQ(pane.column(0), walkOrder);
+    EXPECT_FALSE(pane.progress->isVisible());
+
+    // Cancel while the fourth note is reached: the three before it are the hits.
+    pane.screen->set_event_interval(0);
+    auto *bar = pane.progress->findChild<QProgressBar *>();
+    ASSERT_NE(bar, nullptr);
+    QObject::connect(bar, &QProgressBar::valueChanged, pane.progress, [&pane](int value) {
+        if (value == 4)
+            pane.progress->cancel();
+    });
+    pane.search(everyTitle);
+    EXPECT_EQ(pane.column(0), walkOrder.mid(0, 3));
+    EXPECT_FALSE(pane.progress->isVisible());
+}
+
+TEST_F(FindScreenWalkTest, OptionsAreStoredAtOnceAndComeBackAtTheNextStart) {
+    folvaraconfig.set_findscreen_wordregard(0);
+    folvaraconfig.set_findscreen_howextract(0);
+    open_window();
+    FindPane pane(window.get());
+    pane.set({"", 1, 1, {"author", "text"}});
+    EXPECT_EQ(folvaraconfig.get_findscreen_wordregard(), 1);
+    EXPECT_EQ(folvaraconfig.get_findscreen_howextract(), 1);
+    EXPECT_FALSE(folvaraconfig.get_findscreen_find_in_field("name"));
+    EXPECT_TRUE(folvaraconfig.get_findscreen_find_in_field("author"));
+    EXPECT_TRUE(folvaraconfig.get_findscreen_find_in_field("text"));
+
+    close_window();
+    open_window();
+    FindPane again(window.get());
+    EXPECT_EQ(again.wordRegard->currentIndex(), 1);
+    EXPECT_EQ(again.howExtract->currentIndex(), 1);
+    EXPECT_FALSE(again.field("name")->isChecked());
+    EXPECT_TRUE(again.field("author")->isChecked());
+    EXPECT_FALSE(again.field("url")->isChecked());
+    EXPECT_TRUE(again.field("text")->isChecked());
+}
+
+TEST_F(FindScreenWalkTest, ShowingThePanePutsTheCursorIntoTheQuery) {
+    open_window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    FindPane pane(window.get());
+    pane.screen->widget_show();
+    EXPECT_TRUE(folvaraconfig.get_findscreen_show());
+    QTRY_VERIFY(pane.text->hasFocus());
+    pane.screen->widget_hide();
+    EXPECT_FALSE(pane.screen->isVisible());
+    EXPECT_FALSE(folvaraconfig.get_findscreen_show());
+}
