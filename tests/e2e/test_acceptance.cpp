@@ -521,8 +521,6 @@ TEST_F(AcceptanceTest, CurrentNoteExportedAsPdf) {
 }
 
 TEST_F(WritingDayTest, ATableWrittenInANoteIsThereAfterARestart) {
-    GTEST_SKIP() << "table editing (the table tools of the editor's second tool line) is not "
-                    "in the program yet";
     const QString work = prepareWorkDirectory();
     setConfValue(work, "printdebugmessages", "true");
     const QString note = work + "/data/base/0000001002/text.html";
@@ -567,7 +565,6 @@ TEST_F(WritingDayTest, ATableWrittenInANoteIsThereAfterARestart) {
 }
 
 TEST_F(AcceptanceTest, SearchFindsAWordOfANotesTextAndOpensTheHit) {
-    GTEST_SKIP() << "the search pane (Find in base) is not in the program yet";
     const QString work = prepareWorkDirectory();
     setConfValue(work, "printdebugmessages", "true");
 
