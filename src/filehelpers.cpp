@@ -99,7 +99,10 @@ QMap<QString, QByteArray> get_files_from_directory(QString dirName, QString file
         return result;
     }
 
-    const QFileInfoList files = dir.entryInfoList(QStringList{fileMask}, QDir::Files);
+    // A symbolic link in a note's directory may lead anywhere: only the note's own files are
+    // read.
+    const QFileInfoList files =
+        dir.entryInfoList(QStringList{fileMask}, QDir::Files | QDir::NoSymLinks);
     for (const QFileInfo &file : files) {
         QFile source(file.absoluteFilePath());
         if (!source.open(QIODevice::ReadOnly))
@@ -136,6 +139,16 @@ bool save_files_to_directory(QString dirName, QMap<QString, QByteArray> fileList
 bool is_plain_name(const QString &name) {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
            !name.contains('\\') && !name.contains(QChar(0));
+}
+
+bool note_file_is_inside(const QString &baseDirectory, const QString &dir, const QString &file) {
+    if (!is_plain_name(dir) || !is_plain_name(file))
+        return false;
+    // A note directory or text file that is a symbolic link could lead outside base/ although
+    // its names are plain.
+    const QString noteDirectory = baseDirectory + "/" + dir;
+    return !QFileInfo(noteDirectory).isSymLink() &&
+           !QFileInfo(noteDirectory + "/" + file).isSymLink();
 }
 
 SafeSaveResult save_file_safely(const QString &fileName, const QByteArray &content,

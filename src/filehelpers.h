@@ -45,6 +45,10 @@ bool save_image_safely(const QImage &image, const QString &fileName, QString *re
 // and nothing else: not empty, not "." or "..", no separator, not absolute.
 bool is_plain_name(const QString &name);
 
+// Whether a note's directory and text file, as the base file names them, stand inside
+// baseDirectory: plain names, and neither of them a symbolic link.
+bool note_file_is_inside(const QString &baseDirectory, const QString &dir, const QString &file);
+
 // Less-than for sorting lists by their length.
 bool compare_QStringList_len(const QStringList &list1, const QStringList &list2);
 

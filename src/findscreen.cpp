@@ -362,7 +362,8 @@ void FindScreen::find_recurse(TreeItem *item) {
                     const QString dir = table->get_field("dir", i);
                     const QString file = table->get_field("file", i);
                     // Names from the base file: the search never reads outside base/<dir>.
-                    if (!is_plain_name(dir) || !is_plain_name(file)) {
+                    if (!note_file_is_inside(folvaraconfig.get_folvadir() + "/base", dir,
+                                             file)) {
                         qDebug().noquote() << "Search skips the text of a note with the foreign "
                                               "path"
                                            << dir << file;

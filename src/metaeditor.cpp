@@ -111,6 +111,9 @@ void MetaEditor::assembly() {
 
 void MetaEditor::set_name(QString name) {
     recordName->setText("<b>" + name.toHtmlEscaped() + "</b>");
+    // A title wider than the header is cut at its edge; the tooltip shows it whole (as escaped
+    // rich text, so that markup in a title stays text).
+    recordName->setToolTip(name.isEmpty() ? QString() : "<p>" + name.toHtmlEscaped() + "</p>");
     recordName->setVisible(true);
     // Windows opened from the editor, such as the HTML view, are titled after the note.
     setWindowTitle(name);
@@ -121,6 +124,8 @@ void MetaEditor::set_author(QString author) {
         recordAuthor->setText("");
     else
         recordAuthor->setText("<i>" + author.toHtmlEscaped() + "</i>");
+    recordAuthor->setToolTip(author.isEmpty() ? QString()
+                                              : "<p>" + author.toHtmlEscaped() + "</p>");
     recordAuthor->setVisible(!author.isEmpty());
 }
 
@@ -138,6 +143,7 @@ void MetaEditor::set_url(QString url) {
 
 void MetaEditor::set_tags(QString tags) {
     recordTags->setText(tags.toHtmlEscaped());
+    recordTags->setToolTip(tags.isEmpty() ? QString() : "<p>" + tags.toHtmlEscaped() + "</p>");
     labelTags->setVisible(!tags.isEmpty());
     recordTags->setVisible(!tags.isEmpty());
 }

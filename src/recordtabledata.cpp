@@ -147,7 +147,7 @@ QString RecordTableData::get_text(int pos) const {
     // text is gone has none. Neither ends the program.
     const QString dir = get_field("dir", pos);
     const QString name = get_field("file", pos);
-    if (!is_plain_name(dir) || !is_plain_name(name))
+    if (!note_file_is_inside(folvaraconfig.get_folvadir() + "/base", dir, name))
         return QString();
     const QString fileName = folvaraconfig.get_folvadir() + "/base/" + dir + "/" + name;
 

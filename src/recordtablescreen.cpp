@@ -343,7 +343,7 @@ void RecordTableScreen::select(const QModelIndex &index) {
     // Names from the base file are used only as names inside base/: anything else, and a text
     // file that is not there, gives a read-only note that says why and touches no file.
     QString problem;
-    if (!is_plain_name(dir) || !is_plain_name(file))
+    if (!note_file_is_inside(folvaraconfig.get_folvadir() + "/base", dir, file))
         problem = tr("This note names a directory or file outside its own directory: its text "
                      "is not opened.");
     else if (!QFileInfo(directory + "/" + file).isFile())
@@ -580,8 +580,13 @@ void RecordTableScreen::copy() {
     for (const QModelIndex &index : std::as_const(selected)) {
         const int pos = index.row();
         qDebug() << table->get_field("name", pos);
+        // Pictures are read only from a directory of the note's own, never through a link.
+        const bool inside = note_file_is_inside(folvaraconfig.get_folvadir() + "/base",
+                                                table->get_field("dir", pos),
+                                                table->get_field("file", pos));
         records->add_record(table->get_record_exemplar(pos),
-                            get_files_from_directory(note_directory(table, pos), "*.png"));
+                            inside ? get_files_from_directory(note_directory(table, pos), "*.png")
+                                   : QMap<QString, QByteArray>());
     }
 
     QApplication::clipboard()->setMimeData(records, QClipboard::Clipboard);

@@ -676,7 +676,7 @@ bool TreeScreen::add_branch_to_clipboard(ClipboardBranch *branch_clipboard_data,
         // A copy that leaves out a note would lose it when the copy is a cut; the program
         // would also end on a text it cannot read. Both are found before anything is taken.
         QString problem;
-        if (!is_plain_name(dir) || !is_plain_name(file)) {
+        if (!note_file_is_inside(folvaraconfig.get_folvadir() + "/base", dir, file)) {
             problem = tr("the note has no directory of its own");
         } else if (!QFileInfo(noteDirectory).isDir()) {
             problem = tr("the directory %1 is missing").arg(noteDirectory);

@@ -81,6 +81,7 @@ TEST_P(CrashLoopTest, KilledAtRandomMomentsTheBaseAndEveryNoteStayWhole) {
     const int wantedKills = killsPerRun;
     int kills = 0;
     int killsWhileSaving = 0;
+    int runsWithMoves = 0;
     QElapsedTimer clock;
     clock.start();
 
@@ -93,7 +94,9 @@ TEST_P(CrashLoopTest, KilledAtRandomMomentsTheBaseAndEveryNoteStayWhole) {
         ASSERT_FALSE(window.isEmpty());
 
         // One burst of work as a user does it: into the text, a few words, over to the note
-        // list, the next or previous note (which saves the one left), and again.
+        // list, the next or previous note (which saves the one left), now and then that note
+        // moved up or down with the list's tool buttons (which rewrites the base file), and
+        // again.
         // Each step is a command of its own: one xdotool chain stops at the first key list.
         QStringList burst = {"xdotool windowfocus --sync " + window};
         for (int step = 0; step < 4; ++step) {
@@ -102,6 +105,10 @@ TEST_P(CrashLoopTest, KilledAtRandomMomentsTheBaseAndEveryNoteStayWhole) {
                   << "xdotool type --delay 3 '" + words.at(random.bounded(words.size())) + " '"
                   << "xdotool mousemove --window " + window + " 500 160 click 1"
                   << QString("xdotool key ") + (random.bounded(2) == 0 ? "Down" : "Up");
+            // Move up and Move down stand at these places of the starter layout's note tools.
+            if (random.bounded(2) == 0)
+                burst << "xdotool mousemove --window " + window + " " +
+                             (random.bounded(2) == 0 ? "428" : "453") + " 36 click 1";
         }
         QProcess user;
         user.setProcessEnvironment(environment);
@@ -113,10 +120,13 @@ TEST_P(CrashLoopTest, KilledAtRandomMomentsTheBaseAndEveryNoteStayWhole) {
         ASSERT_TRUE(run->waitForExit(30000));
         // What the program wrote before it died tells whether a note save had begun.
         const bool saving = run->standardError().contains("Write to file");
+        const bool moved = run->standardError().contains("In moveup()") ||
+                           run->standardError().contains("In movedn()");
         user.kill();
         user.waitForFinished(5000);
         ++kills;
         killsWhileSaving += saving ? 1 : 0;
+        runsWithMoves += moved ? 1 : 0;
 
         const QStringList problems = damage(work);
         ASSERT_TRUE(problems.isEmpty())
@@ -124,9 +134,13 @@ TEST_P(CrashLoopTest, KilledAtRandomMomentsTheBaseAndEveryNoteStayWhole) {
     }
 
     // The figures of the run, for the record.
-    printf("[CRASHLOOP] seed %u: %d kills, %d after a note save had begun, %lld ms\n", GetParam(),
-           kills, killsWhileSaving, static_cast<long long>(clock.elapsed()));
+    printf("[CRASHLOOP] seed %u: %d kills, %d after a note save had begun, %d with notes moved, "
+           "%lld ms\n",
+           GetParam(), kills, killsWhileSaving, runsWithMoves,
+           static_cast<long long>(clock.elapsed()));
     fflush(stdout);
+    // The clicks on the move tools really moved notes: the kills met that work too.
+    EXPECT_GT(runsWithMoves, 0);
 
     // And the program still starts and quits cleanly over what the kills left.
     auto last = start(work);

@@ -320,7 +320,14 @@ TEST_F(ForeignPathTest, NothingOutsideTheNoteDirectoryIsReadWrittenOrDeleted) {
         {"0000000001", "../../../victim/text.html"},
         {"0000000001", "/etc/hostname"},
         {"0000000001", ""},
+        // Plain names, but a directory or a text file that is a link to the victim.
+        {"0000000003", "text.html"},
+        {"0000000004", "text.html"},
     };
+    ASSERT_TRUE(QFile::link(victim, dataDir() + "/base/0000000003"));
+    QDir().mkpath(dataDir() + "/base/0000000004");
+    ASSERT_TRUE(QFile::link(victim + "/text.html", dataDir() + "/base/0000000004/text.html"));
+    ASSERT_TRUE(QFile::link(victim + "/image.png", dataDir() + "/base/0000000004/image.png"));
     QList<QPair<QString, QString>> records = hostile;
     records << qMakePair(QString("0000000002"), QString("text.html"));
     open_with_records(records);
