@@ -83,6 +83,36 @@ char *put(char *p, const char *text) {
     return p;
 }
 
+// One ASCII character of an attribute value, escaped as QDomDocument writes it; control
+// characters other than tab, line feed and carriage return cannot be carried and are left out.
+// afterTwoBrackets: the two characters before it were "]]".
+inline char *put_ascii(char *w, char c, bool afterTwoBrackets) {
+    switch (c) {
+    case '<':
+        return put(w, "&lt;");
+    case '"':
+        return put(w, "&quot;");
+    case '&':
+        return put(w, "&amp;");
+    case '>':
+        // Only the end of a CDATA marker needs escaping, as QDomDocument does it.
+        if (afterTwoBrackets)
+            return put(w, "&gt;");
+        *w++ = '>';
+        return w;
+    case '\r':
+        return put(w, "&#xd;");
+    case '\n':
+        return put(w, "&#xa;");
+    case '\t':
+        return put(w, "&#x9;");
+    default:
+        if (static_cast<unsigned char>(c) >= 0x20)
+            *w++ = c;
+        return w;
+    }
+}
+
 } // namespace
 
 void XmlTextWriter::append_attribute_value(QByteArray &output, const QString &value) {
@@ -100,37 +130,7 @@ void XmlTextWriter::append_attribute_value(QByteArray &output, const QString &va
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
         if (c < 0x80) {
-            switch (c) {
-            case '<':
-                w = put(w, "&lt;");
-                break;
-            case '"':
-                w = put(w, "&quot;");
-                break;
-            case '&':
-                w = put(w, "&amp;");
-                break;
-            case '>':
-                // Only the end of a CDATA marker needs escaping, as QDomDocument does it.
-                if (i >= 2 && p[i - 1] == u']' && p[i - 2] == u']')
-                    w = put(w, "&gt;");
-                else
-                    *w++ = '>';
-                break;
-            case '\r':
-                w = put(w, "&#xd;");
-                break;
-            case '\n':
-                w = put(w, "&#xa;");
-                break;
-            case '\t':
-                w = put(w, "&#x9;");
-                break;
-            default:
-                if (c >= 0x20)
-                    *w++ = static_cast<char>(c);
-                break;
-            }
+            w = put_ascii(w, static_cast<char>(c), i >= 2 && p[i - 1] == u']' && p[i - 2] == u']');
         } else if (c < 0x800) {
             *w++ = static_cast<char>(0xc0 | (c >> 6));
             *w++ = static_cast<char>(0x80 | (c & 0x3f));
@@ -169,45 +169,16 @@ void XmlTextWriter::append_attribute_value_utf8(QByteArray &output, QByteArrayVi
 
     for (qsizetype i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
-        switch (c) {
-        case '<':
-            w = put(w, "&lt;");
-            break;
-        case '"':
-            w = put(w, "&quot;");
-            break;
-        case '&':
-            w = put(w, "&amp;");
-            break;
-        case '>':
-            if (i >= 2 && p[i - 1] == ']' && p[i - 2] == ']')
-                w = put(w, "&gt;");
-            else
-                *w++ = '>';
-            break;
-        case '\r':
-            w = put(w, "&#xd;");
-            break;
-        case '\n':
-            w = put(w, "&#xa;");
-            break;
-        case '\t':
-            w = put(w, "&#x9;");
-            break;
-        case 0xef:
+        if (c == 0xef && i + 2 < n && static_cast<unsigned char>(p[i + 1]) == 0xbf &&
+            (static_cast<unsigned char>(p[i + 2]) & 0xfe) == 0xbe) {
             // U+FFFE and U+FFFF are no XML characters.
-            if (i + 2 < n && static_cast<unsigned char>(p[i + 1]) == 0xbf &&
-                (static_cast<unsigned char>(p[i + 2]) & 0xfe) == 0xbe) {
-                i += 2;
-                break;
-            }
-            *w++ = p[i];
-            break;
-        default:
-            if (c >= 0x20)
-                *w++ = p[i];
-            break;
+            i += 2;
+            continue;
         }
+        if (c < 0x80)
+            w = put_ascii(w, p[i], i >= 2 && p[i - 1] == ']' && p[i - 2] == ']');
+        else
+            *w++ = p[i];
     }
 
     output.resize(w - output.constData());

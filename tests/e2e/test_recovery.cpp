@@ -2,11 +2,10 @@
 // types, and the next start offers it back.
 
 #include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include "desktopdriver.h"
 #include "e2esupport.h"
 
 namespace {
@@ -15,36 +14,26 @@ const QByteArray sessionRestored = "[DBG] Restore session succesfull";
 
 class RecoveryEndToEndTest : public EndToEndTest {
 protected:
-    bool xdotool(const QStringList &arguments, QByteArray *output = nullptr) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start("xdotool", arguments);
-        const bool ok = tool.waitForFinished(30000) && tool.exitCode() == 0;
-        if (output != nullptr)
-            *output = tool.readAllStandardOutput();
-        return ok;
-    }
-
-    QString windowNamed(const ProgramRun &run, const QString &title) {
-        QByteArray ids;
-        if (!xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(run.pid()),
-                      "--name", "^" + title + "$"},
-                     &ids))
-            return QString();
-        return QString::fromLatin1(ids.trimmed().split('\n').value(0));
-    }
-
     // Types into the text of the note the starter base opens with, and waits for its copy.
     void typeAndWaitForTheCopy(ProgramRun &run, const QString &text) {
-        const QString window = windowNamed(run, "Folvara");
+        DesktopDriver desktop(environment);
+        const QString window = desktop.mainWindow(run);
         ASSERT_FALSE(window.isEmpty());
-        ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-        ASSERT_TRUE(xdotool({"mousemove", "--window", window, "600", "600"}));
-        ASSERT_TRUE(xdotool({"click", "1"}));
-        ASSERT_TRUE(xdotool({"key", "ctrl+End", "Return"}));
-        ASSERT_TRUE(xdotool({"type", "--delay", "20", text}));
+        ASSERT_TRUE(desktop.focus(window));
+        ASSERT_TRUE(desktop.clickAt(window, 600, 600));
+        ASSERT_TRUE(desktop.keys({"ctrl+End", "Return"}));
+        ASSERT_TRUE(desktop.type(text));
         ASSERT_TRUE(run.waitForStderr("Recovery copy of 0000001001 written", 20000))
             << run.standardError().constData();
+    }
+
+    // Answers the recovery dialog of the start with one key.
+    void answerTheDialog(ProgramRun &run, const QString &key) {
+        DesktopDriver desktop(environment);
+        const QString dialog = desktop.window(run, "Recovered notes");
+        ASSERT_FALSE(dialog.isEmpty()) << run.standardError().constData();
+        ASSERT_TRUE(desktop.focus(dialog));
+        ASSERT_TRUE(desktop.keys({key}));
     }
 
     QString noteFile(const QString &work) const { return work + "/data/base/0000001001/text.html"; }
@@ -67,10 +56,7 @@ TEST_F(RecoveryEndToEndTest, KilledWhileTypingThenRestoredOrDiscarded) {
 
     // The next start offers the note; Enter restores it.
     auto second = start(work);
-    const QString dialog = windowNamed(*second, "Recovered notes");
-    ASSERT_FALSE(dialog.isEmpty()) << second->standardError().constData();
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", dialog}));
-    ASSERT_TRUE(xdotool({"key", "Return"}));
+    answerTheDialog(*second, "Return");
     ASSERT_TRUE(second->waitForStderr(sessionRestored)) << second->standardError().constData();
     EXPECT_TRUE(QString::fromUtf8(read_whole_file(noteFile(work))).contains(sentence));
     bool previousInTrash = false;
@@ -86,10 +72,7 @@ TEST_F(RecoveryEndToEndTest, KilledWhileTypingThenRestoredOrDiscarded) {
     second->kill();
 
     auto third = start(work);
-    const QString dialogAgain = windowNamed(*third, "Recovered notes");
-    ASSERT_FALSE(dialogAgain.isEmpty());
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", dialogAgain}));
-    ASSERT_TRUE(xdotool({"key", "alt+d"}));
+    answerTheDialog(*third, "alt+d");
     ASSERT_TRUE(third->waitForStderr(sessionRestored)) << third->standardError().constData();
     EXPECT_EQ(read_whole_file(noteFile(work)), restoredText);
     third->kill();
