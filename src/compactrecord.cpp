@@ -1,6 +1,8 @@
 #include "compactrecord.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "recordtabledata.h"
 
@@ -118,6 +120,22 @@ QByteArrayView CompactRecord::stored_utf8(int index) const {
     const quint32 begin = index == 0 ? 0 : end_offset(block, index - 1);
     const quint32 end = end_offset(block, index);
     return QByteArrayView(block.constData() + offsetsSize + begin, end - begin);
+}
+
+void CompactRecord::all_stored_utf8(QByteArrayView (&values)[storedCount]) const {
+    if (block.isEmpty()) {
+        std::fill(std::begin(values), std::end(values), QByteArrayView());
+        return;
+    }
+    quint32 ends[storedCount];
+    std::memcpy(ends, block.constData(), sizeof ends);
+    const char *texts = block.constData() + offsetsSize;
+    quint32 begin = 0;
+    for (int i = 0; i < storedCount; ++i) {
+        const quint32 end = ends[i] & ~missing;
+        values[i] = QByteArrayView(texts + begin, end - begin);
+        begin = end;
+    }
 }
 
 bool CompactRecord::contains(const QString &name) const {

@@ -33,6 +33,8 @@ public:
     // The text of a stored field in UTF-8; empty when missing.
     QByteArrayView stored_utf8(int index) const;
     QString stored(int index) const { return QString::fromUtf8(stored_utf8(index)); }
+    // Every stored field at once, as the writer wants them.
+    void all_stored_utf8(QByteArrayView (&values)[storedCount]) const;
 
     // UTF-8 as the base file's writer produces it: a lone surrogate becomes U+FFFD.
     static QByteArray utf8(const QString &text);

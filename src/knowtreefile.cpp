@@ -90,6 +90,9 @@ bool save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory
 
 QByteArray knowtree_to_xml(const KnowTreeModel &model) {
     QByteArray text;
+    // Room for the usual note up front, so that a large base is not copied while it grows;
+    // pages that stay unused cost nothing.
+    text.reserve(qsizetype(model.get_all_record_count()) * 256 + 4096);
     XmlTextWriter writer(text);
 
     writer.write_processing_instruction("xml", "version=\"1.0\" encoding=\"UTF-8\"");

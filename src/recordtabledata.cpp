@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <iterator>
 
 #include "appconfig.h"
 #include "filehelpers.h"
@@ -84,15 +85,16 @@ void RecordTableData::export_data_to_xml(XmlTextWriter &writer) const {
     if (table.isEmpty())
         return;
 
-    static const QByteArray attributeNames[] = {"name",  "author", "url",  "tags",
-                                                "ctime", "dir",    "file", "id"};
+    static const QByteArrayView attributeNames[] = {"name",  "author", "url",  "tags",
+                                                    "ctime", "dir",    "file", "id"};
+    static_assert(std::size(attributeNames) == CompactRecord::storedCount);
 
     writer.start_element("recordtable");
+    QByteArrayView values[CompactRecord::storedCount];
     for (const CompactRecord &fields : table) {
-        writer.start_element("record");
-        for (int i = 0; i < CompactRecord::storedCount; ++i)
-            writer.write_attribute_utf8(attributeNames[i], fields.stored_utf8(i));
-        writer.end_element();
+        fields.all_stored_utf8(values);
+        writer.write_empty_element_utf8("record", attributeNames, values,
+                                        CompactRecord::storedCount);
     }
     writer.end_element();
 }

@@ -3,6 +3,23 @@
 #include <QChar>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Past some depth the indentation stops growing: a very deep tree would otherwise make a file
+// whose size grows with the square of its depth. Readers ignore it either way.
+qsizetype indent_width(qsizetype depth) {
+    constexpr qsizetype maxIndent = 256;
+    return std::min(depth, maxIndent);
+}
+
+} // namespace
 
 XmlTextWriter::XmlTextWriter(QByteArray &output)
     : out(output) {}
@@ -61,6 +78,12 @@ void XmlTextWriter::end_element() {
     out += ">\n";
 }
 
+void XmlTextWriter::reserve_more(qsizetype n) {
+    const qsizetype needed = out.size() + n;
+    if (out.capacity() < needed)
+        out.reserve(std::max(needed, 2 * out.capacity()));
+}
+
 void XmlTextWriter::close_start_tag() {
     if (!startTagOpen)
         return;
@@ -69,10 +92,7 @@ void XmlTextWriter::close_start_tag() {
 }
 
 void XmlTextWriter::write_indent(int depth) {
-    // Past some depth the indentation stops growing: a very deep tree would otherwise make a
-    // file whose size grows with the square of its depth. Readers ignore it either way.
-    constexpr int maxIndent = 256;
-    out.append(depth < maxIndent ? depth : maxIndent, ' ');
+    out.append(indent_width(depth), ' ');
 }
 
 namespace {
@@ -113,7 +133,113 @@ inline char *put_ascii(char *w, char c, bool afterTwoBrackets) {
     }
 }
 
+char *copy_bytes(char *w, QByteArrayView bytes) {
+    std::memcpy(w, bytes.data(), size_t(bytes.size()));
+    return w + bytes.size();
+}
+
+// The bytes at which a plain run of a UTF-8 value stops: those with an escape, the control
+// characters and the lead byte of U+FFFE and U+FFFF.
+const bool *value_stops() {
+    static const auto table = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 0x20; ++c)
+            t[c] = true;
+        for (unsigned char c : {'<', '>', '&', '"'})
+            t[c] = true;
+        t[0xef] = true;
+        return t;
+    }();
+    return table.data();
+}
+
+// Writes value (n bytes of valid UTF-8) escaped to w, which has room for 6 * n bytes. Runs
+// without a special byte, most of every value, are copied in one go.
+char *escape_utf8(char *w, const char *value, qsizetype n) {
+    const bool *stops = value_stops();
+    const char *p = value;
+    const char *const end = value + n;
+    while (p < end) {
+        const char *run = p;
+#ifdef __SSE2__
+        const __m128i controls = _mm_set1_epi8(0x1f);
+        const __m128i lt = _mm_set1_epi8('<');
+        const __m128i gt = _mm_set1_epi8('>');
+        const __m128i amp = _mm_set1_epi8('&');
+        const __m128i dq = _mm_set1_epi8('"');
+        const __m128i ef = _mm_set1_epi8(static_cast<char>(0xef));
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            // A byte at most 0x1f is its own minimum with 0x1f.
+            const __m128i stop = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, controls), v), _mm_cmpeq_epi8(v, lt)),
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, amp)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, ef))));
+            const int mask = _mm_movemask_epi8(stop);
+            if (mask != 0) {
+                p += __builtin_ctz(static_cast<unsigned>(mask));
+                break;
+            }
+            p += 16;
+        }
+#endif
+        while (p < end && !stops[static_cast<unsigned char>(*p)])
+            ++p;
+        std::memcpy(w, run, size_t(p - run));
+        w += p - run;
+        if (p == end)
+            break;
+
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == 0xef) {
+            // U+FFFE and U+FFFF are no XML characters; any other character is copied.
+            if (end - p >= 3 && static_cast<unsigned char>(p[1]) == 0xbf &&
+                (static_cast<unsigned char>(p[2]) & 0xfe) == 0xbe) {
+                p += 3;
+            } else {
+                *w++ = *p++;
+            }
+            continue;
+        }
+        w = put_ascii(w, *p, p - value >= 2 && p[-1] == ']' && p[-2] == ']');
+        ++p;
+    }
+    return w;
+}
+
 } // namespace
+
+void XmlTextWriter::write_empty_element_utf8(QByteArrayView name,
+                                             const QByteArrayView *attributeNames,
+                                             const QByteArrayView *values, int count) {
+    close_start_tag();
+    const qsizetype indent = indent_width(openElements.size());
+    // The longest form of one byte of a value is "&quot;"; the rest is cut back afterwards.
+    qsizetype bound = indent + 1 + name.size() + 3;
+    for (int i = 0; i < count; ++i)
+        bound += attributeNames[i].size() + 4 + 6 * values[i].size();
+    reserve_more(bound);
+
+    const qsizetype start = out.size();
+    out.resize(start + bound);
+    char *w = out.data() + start;
+    std::memset(w, ' ', size_t(indent));
+    w += indent;
+    *w++ = '<';
+    w = copy_bytes(w, name);
+    for (int i = 0; i < count; ++i) {
+        *w++ = ' ';
+        w = copy_bytes(w, attributeNames[i]);
+        *w++ = '=';
+        *w++ = '"';
+        w = escape_utf8(w, values[i].data(), values[i].size());
+        *w++ = '"';
+    }
+    *w++ = '/';
+    *w++ = '>';
+    *w++ = '\n';
+    out.resize(w - out.constData());
+}
 
 void XmlTextWriter::append_attribute_value(QByteArray &output, const QString &value) {
     const auto *p = reinterpret_cast<const char16_t *>(value.utf16());
@@ -157,29 +283,11 @@ void XmlTextWriter::append_attribute_value(QByteArray &output, const QString &va
 }
 
 void XmlTextWriter::append_attribute_value_utf8(QByteArray &output, QByteArrayView value) {
-    const char *p = value.data();
-    const qsizetype n = value.size();
-
     const qsizetype start = output.size();
-    const qsizetype needed = start + 6 * n;
+    const qsizetype needed = start + 6 * value.size();
     if (output.capacity() < needed)
         output.reserve(std::max(needed, 2 * output.capacity()));
     output.resize(needed);
-    char *w = output.data() + start;
-
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c == 0xef && i + 2 < n && static_cast<unsigned char>(p[i + 1]) == 0xbf &&
-            (static_cast<unsigned char>(p[i + 2]) & 0xfe) == 0xbe) {
-            // U+FFFE and U+FFFF are no XML characters.
-            i += 2;
-            continue;
-        }
-        if (c < 0x80)
-            w = put_ascii(w, p[i], i >= 2 && p[i - 1] == ']' && p[i - 2] == ']');
-        else
-            *w++ = p[i];
-    }
-
+    char *w = escape_utf8(output.data() + start, value.data(), value.size());
     output.resize(w - output.constData());
 }

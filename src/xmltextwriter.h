@@ -27,6 +27,11 @@ public:
     void write_attribute_utf8(QByteArrayView name, QByteArrayView value);
     void end_element();
 
+    // An element without children and its attributes in one go, the values in valid UTF-8:
+    // the form of every note, written a hundred thousand times in a large base.
+    void write_empty_element_utf8(QByteArrayView name, const QByteArrayView *attributeNames,
+                                  const QByteArrayView *values, int count);
+
     // Appends an attribute value in UTF-8 with the escapes QDomDocument uses for attributes.
     static void append_attribute_value(QByteArray &output, const QString &value);
     static void append_attribute_value_utf8(QByteArray &output, QByteArrayView value);
@@ -34,6 +39,8 @@ public:
 private:
     void close_start_tag();
     void write_indent(int depth);
+    // Room for at least n more bytes, growing the output by at least its size.
+    void reserve_more(qsizetype n);
 
     QByteArray &out;
     QList<QByteArrayView> openElements;

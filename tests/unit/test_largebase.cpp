@@ -143,25 +143,84 @@ TEST(CompactRecordTest, KeepsEveryFieldItWasGiven) {
     EXPECT_TRUE(CompactRecord().to_map().isEmpty());
 }
 
+// The special characters of a value at every place of a long run too: plain runs are copied
+// many bytes at a time.
+QStringList awkward_values() {
+    QStringList values{"plain",
+                       "",
+                       "a&b <tag> \"double\" 'single'",
+                       "]]> ]> a]]>b]]]>c>]]",
+                       "tab\there line\nbreak cr\rhere",
+                       QString::fromUtf8("Ünïcödé ж € 😀"),
+                       QString(QChar(0xd800)) + "lone" + QChar(0xdc00),
+                       QString(QChar(0x7f)) + QChar(0x85) + QChar(0xfffe) + QChar(0xffff) +
+                           QChar(0xfffd) + QChar(0xfeff),
+                       QString("ctl") + QChar(1) + QChar(0x1f) + QChar(0) + "end"};
+    const QString run = QString::fromUtf8("abcdefghijklmnopqrstuvwxyzж€0123456789ABCDEF");
+    const QList<QString> specials{"&",
+                                  "<",
+                                  ">",
+                                  "]]>",
+                                  "\"",
+                                  "\n",
+                                  QString(QChar(2)),
+                                  QString(QChar(0xfffe)),
+                                  QString(QChar(0xffef)),
+                                  QString(QChar(0xfeff))};
+    for (int at = 0; at <= 40; at += 3)
+        for (const QString &special : specials)
+            values << run.left(at) + special + run.mid(at) + special;
+    return values;
+}
+
 // A note's fields are kept in UTF-8 and written from there, byte for byte as from their text.
 TEST(XmlTextWriterTest, WritesUtf8ValuesAsItWritesTheirText) {
-    const QStringList values{"plain",
-                             "",
-                             "a&b <tag> \"double\" 'single'",
-                             "]]> ]> a]]>b]]]>c>]]",
-                             "tab\there line\nbreak cr\rhere",
-                             QString::fromUtf8("Ünïcödé ж € 😀"),
-                             QString(QChar(0xd800)) + "lone" + QChar(0xdc00),
-                             QString(QChar(0x7f)) + QChar(0x85) + QChar(0xfffe) + QChar(0xffff) +
-                                 QChar(0xfffd) + QChar(0xfeff),
-                             QString("ctl") + QChar(1) + QChar(0x1f) + QChar(0) + "end"};
-    for (const QString &value : values) {
+    for (const QString &value : awkward_values()) {
         QByteArray fromText;
         XmlTextWriter::append_attribute_value(fromText, value);
         QByteArray fromUtf8;
         XmlTextWriter::append_attribute_value_utf8(fromUtf8, CompactRecord::utf8(value));
         EXPECT_EQ(fromUtf8.toStdString(), fromText.toStdString()) << value.toStdString();
     }
+}
+
+// Notes are written in one go per note; the bytes are those of the element written attribute by
+// attribute from the texts.
+TEST(XmlTextWriterTest, WritesNotesAsAttributeByAttribute) {
+    const QStringList values = awkward_values();
+    const QStringList &names = RecordTableData::stored_field_names();
+    RecordTableData table;
+    QList<QMap<QString, QString>> notes;
+    for (int i = 0; i < values.size(); ++i) {
+        QMap<QString, QString> fields;
+        for (int f = 0; f < names.size(); ++f)
+            fields.insert(names.at(f), values.at((i + 7 * f) % values.size()));
+        notes << fields;
+        table.append_record(fields);
+    }
+    // A note without fields still has every attribute, empty.
+    table.append_record(QMap<QString, QString>{{"mood", "odd"}});
+    notes << QMap<QString, QString>();
+
+    QByteArray fast;
+    XmlTextWriter fastWriter(fast);
+    fastWriter.start_element("node");
+    table.export_data_to_xml(fastWriter);
+    fastWriter.end_element();
+
+    QByteArray expected;
+    XmlTextWriter writer(expected);
+    writer.start_element("node");
+    writer.start_element("recordtable");
+    for (const QMap<QString, QString> &fields : notes) {
+        writer.start_element("record");
+        for (const QString &name : names)
+            writer.write_attribute(name.toUtf8(), fields.value(name));
+        writer.end_element();
+    }
+    writer.end_element();
+    writer.end_element();
+    EXPECT_EQ(fast.toStdString(), expected.toStdString());
 }
 
 // Texts the plain fast pass of the reader has to decline or to read exactly as the complete
