@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 #include <unistd.h>
@@ -81,17 +82,49 @@ RatioReporter::RatioReporter()
 void RatioReporter::ReportRuns(const std::vector<Run> &reports) {
     ConsoleReporter::ReportRuns(reports);
     for (const Run &run : reports) {
-        if (run.error_occurred || run.run_type != Run::RT_Iteration)
+        if (run.error_occurred)
             continue;
-        const std::string name = run.benchmark_name();
-        if (!milliseconds.count(name))
+        const std::string name = run.run_name.str();
+        if (std::find(order.begin(), order.end(), name) == order.end())
             order.push_back(name);
-        const double seconds =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        milliseconds[name] = seconds * 1000.0;
+        const double ms =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1000.0;
+        if (run.run_type == Run::RT_Aggregate) {
+            // Only the aggregates are reported when asked so: the median and its variation.
+            if (run.aggregate_name == "median")
+                aggregated[name].first = ms;
+            else if (run.aggregate_name == "cv")
+                aggregated[name].second = run.real_accumulated_time;
+            if (run.aggregate_name == "median")
+                for (const auto &[counterName, counter] : run.counters)
+                    counters[name][counterName] = counter.value;
+            continue;
+        }
+        milliseconds[name].push_back(ms);
         for (const auto &[counterName, counter] : run.counters)
             counters[name][counterName] = counter.value;
     }
+}
+
+double RatioReporter::median_of(const std::string &name, std::string *spread) const {
+    char text[64] = "";
+    double median = 0;
+    const auto samples = milliseconds.find(name);
+    if (samples != milliseconds.end()) {
+        std::vector<double> sorted = samples->second;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        median = n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        if (n > 1)
+            std::snprintf(text, sizeof text, " (%zu runs %.2f-%.2f)", n, sorted.front(),
+                          sorted.back());
+    } else {
+        const auto &[aggregateMedian, cv] = aggregated.at(name);
+        median = aggregateMedian;
+        std::snprintf(text, sizeof text, " (median, cv %.1f%%)", cv * 100);
+    }
+    *spread = text;
+    return median;
 }
 
 void RatioReporter::Finalize() {
@@ -103,11 +136,13 @@ void RatioReporter::Finalize() {
             if (name.rfind(ratio.measured + "/", 0) != 0)
                 continue;
             const std::string baseName = ratio.baseline + name.substr(ratio.measured.size());
-            if (!milliseconds.count(baseName))
+            if (!milliseconds.count(baseName) && !aggregated.count(baseName))
                 continue;
 
-            double value = milliseconds[name];
-            double baseValue = milliseconds[baseName];
+            std::string spread;
+            std::string baseSpread;
+            double value = median_of(name, &spread);
+            double baseValue = median_of(baseName, &baseSpread);
             std::string unit = "ms";
             if (!ratio.counter.empty()) {
                 if (!counters[name].count(ratio.counter) ||
@@ -116,15 +151,17 @@ void RatioReporter::Finalize() {
                 value = counters[name][ratio.counter];
                 baseValue = counters[baseName][ratio.counter];
                 unit = ratio.counter;
+                spread.clear();
+                baseSpread.clear();
             }
             if (!header) {
                 std::fprintf(out,
                              "\nRatios to the baselines (times are real time per iteration)\n");
                 header = true;
             }
-            std::fprintf(out, "  %-28s %10.2f %-7s  %-28s %10.2f %-7s  ratio %5.2f\n",
-                         short_name(name).c_str(), value, unit.c_str(),
-                         short_name(baseName).c_str(), baseValue, unit.c_str(),
+            std::fprintf(out, "  %-28s %10.2f %-7s%s  %-28s %10.2f %-7s%s  ratio %5.2f\n",
+                         short_name(name).c_str(), value, unit.c_str(), spread.c_str(),
+                         short_name(baseName).c_str(), baseValue, unit.c_str(), baseSpread.c_str(),
                          baseValue > 0 ? value / baseValue : 0.0);
         }
     }

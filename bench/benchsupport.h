@@ -24,7 +24,8 @@ MemoryFigures memory_figures();
 void start_memory_measurement();
 
 // Pairs a measured benchmark with its baseline: at the end of the run the time of every
-// "<measured>/<arg>" is printed next to that of "<baseline>/<arg>" with their ratio.
+// "<measured>/<arg>" is printed next to that of "<baseline>/<arg>" with their ratio. With
+// repetitions the medians are compared, and the spread of each is printed beside it.
 void register_ratio(const std::string &measured, const std::string &baseline);
 
 // The same for a counter of the two benchmarks instead of their time.
@@ -41,7 +42,12 @@ public:
     void Finalize() override;
 
 private:
-    std::map<std::string, double> milliseconds;
+    // The median of a benchmark's real time in milliseconds, and how far it spread.
+    double median_of(const std::string &name, std::string *spread) const;
+
+    // Every repetition's time, or else the median and the variation of the aggregates.
+    std::map<std::string, std::vector<double>> milliseconds;
+    std::map<std::string, std::pair<double, double>> aggregated;
     std::map<std::string, std::map<std::string, double>> counters;
     std::vector<std::string> order;
 };

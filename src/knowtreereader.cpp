@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -106,6 +107,31 @@ private:
             ++p;
         return p != start;
     }
+    // A literal of at most sixteen bytes, padded for a compare in one go.
+    struct ShortLiteral {
+        alignas(16) char bytes[16];
+        qsizetype size;
+    };
+    static constexpr ShortLiteral short_literal(std::string_view text) {
+        ShortLiteral literal{};
+        for (size_t i = 0; i < text.size(); ++i)
+            literal.bytes[i] = text[i];
+        literal.size = qsizetype(text.size());
+        return literal;
+    }
+    // Whether the text goes on with the literal.
+    bool starts_with(const ShortLiteral &literal) const {
+#ifdef __SSE2__
+        if (end - p >= 16) {
+            const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i wanted = _mm_load_si128(reinterpret_cast<const __m128i *>(literal.bytes));
+            const unsigned equal = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(text, wanted)));
+            const unsigned all = (1u << literal.size) - 1;
+            return (equal & all) == all;
+        }
+#endif
+        return end - p >= literal.size && std::memcmp(p, literal.bytes, size_t(literal.size)) == 0;
+    }
     bool read_name(QByteArrayView *name);
     bool read_value(char quote, int slot, QByteArrayView *value);
     bool read_start_tag(bool *empty);
@@ -117,7 +143,12 @@ private:
     TreeItem *root;
     std::vector<Frame> open;
     std::vector<Attribute> attributes;
-    QByteArray unescaped[16];
+    // The stored fields of the element just read, those whose bit is set in storedSeen.
+    QByteArrayView storedValues[CompactRecord::storedCount];
+    unsigned storedSeen = 0;
+    // Values with references replaced: one per stored field, then one per other attribute.
+    static constexpr int maxAttributes = 16;
+    QByteArray unescaped[CompactRecord::storedCount + maxAttributes];
     bool contentSeen = false;
     bool nodeFound = false;
 };
@@ -135,56 +166,62 @@ bool PlainXmlPass::read_name(QByteArrayView *name) {
 }
 
 bool PlainXmlPass::read_value(char quote, int slot, QByteArrayView *value) {
-    const char *start = p;
+    // Kept in a local: stores through the text's pointer would make the compiler reload it.
+    const char *q = p;
+    const char *const start = q;
     QByteArray *out = nullptr;
     const char *copied = start;
     const quint8 *classes = charClass();
-    while (p < end && *p != quote) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (!(classes[c] & ValueStop)) {
-            ++p;
+    for (;;) {
 #ifdef __SSE2__
-            // Plain runs sixteen bytes at a time: a signed compare below the space catches the
-            // control characters and every byte of a multi-byte character at once.
-            const __m128i space = _mm_set1_epi8(0x20);
-            const __m128i lt = _mm_set1_epi8('<');
-            const __m128i amp = _mm_set1_epi8('&');
-            const __m128i dq = _mm_set1_epi8('"');
-            const __m128i sq = _mm_set1_epi8('\'');
-            while (end - p >= 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-                const __m128i stop = _mm_or_si128(
-                    _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, lt)),
-                    _mm_or_si128(_mm_cmpeq_epi8(v, amp),
-                                 _mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq))));
-                const int mask = _mm_movemask_epi8(stop);
-                if (mask != 0) {
-                    p += __builtin_ctz(static_cast<unsigned>(mask));
-                    break;
-                }
-                p += 16;
+        // Plain runs sixteen bytes at a time: a signed compare below the space catches the
+        // control characters and every byte of a multi-byte character at once. Bytes past
+        // the value are only looked at, never taken.
+        const __m128i space = _mm_set1_epi8(0x20);
+        const __m128i lt = _mm_set1_epi8('<');
+        const __m128i amp = _mm_set1_epi8('&');
+        const __m128i dq = _mm_set1_epi8('"');
+        const __m128i sq = _mm_set1_epi8('\'');
+        while (end - q >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+            const __m128i stop = _mm_or_si128(
+                _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, lt)),
+                _mm_or_si128(_mm_cmpeq_epi8(v, amp),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq))));
+            const int mask = _mm_movemask_epi8(stop);
+            if (mask != 0) {
+                q += __builtin_ctz(static_cast<unsigned>(mask));
+                break;
             }
-#endif
-            continue;
+            q += 16;
         }
+#endif
+        while (q < end && !(classes[static_cast<unsigned char>(*q)] & ValueStop))
+            ++q;
+        if (q >= end)
+            return false;
+
+        const auto c = static_cast<unsigned char>(*q);
+        if (c == static_cast<unsigned char>(quote))
+            break;
         if (c < 0x80) {
             // Line breaks and tabs would be normalised; a raw '<' is an error.
             if (c < 0x20 || c == '<')
                 return false;
             if (c != '&') {
-                ++p;
+                ++q; // the other quote
                 continue;
             }
             if (out == nullptr) {
                 out = &unescaped[slot];
                 out->resize(0);
             }
-            out->append(copied, p - copied);
+            out->append(copied, q - copied);
             const char *semicolon = static_cast<const char *>(
-                std::memchr(p, ';', size_t(std::min<qsizetype>(end - p, 12))));
+                std::memchr(q, ';', size_t(std::min<qsizetype>(end - q, 12))));
             if (semicolon == nullptr)
                 return false;
-            const QByteArrayView entity(p + 1, semicolon - p - 1);
+            const QByteArrayView entity(q + 1, semicolon - q - 1);
             if (entity == "lt")
                 out->append('<');
             else if (entity == "gt")
@@ -216,18 +253,25 @@ bool PlainXmlPass::read_value(char quote, int slot, QByteArrayView *value) {
             } else {
                 return false;
             }
-            p = semicolon + 1;
-            copied = p;
+            q = semicolon + 1;
+            copied = q;
             continue;
         }
 
-        // Strict UTF-8 of XML characters only.
+        // Strict UTF-8 of XML characters only. Two-byte characters, the letters of most
+        // alphabets beyond Latin, are all XML characters; a word of them is taken at once.
+        if (c >= 0xc2 && c <= 0xdf) {
+            do {
+                if (end - q < 2 || (static_cast<unsigned char>(q[1]) & 0xc0) != 0x80)
+                    return false;
+                q += 2;
+            } while (q < end && static_cast<unsigned char>(*q) >= 0xc2 &&
+                     static_cast<unsigned char>(*q) <= 0xdf);
+            continue;
+        }
         int length;
         char32_t u;
-        if (c >= 0xc2 && c <= 0xdf) {
-            length = 2;
-            u = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
+        if (c >= 0xe0 && c <= 0xef) {
             length = 3;
             u = c & 0x0f;
         } else if (c >= 0xf0 && c <= 0xf4) {
@@ -236,30 +280,28 @@ bool PlainXmlPass::read_value(char quote, int slot, QByteArrayView *value) {
         } else {
             return false;
         }
-        if (end - p < length)
+        if (end - q < length)
             return false;
         for (int i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(p[i]);
+            const auto next = static_cast<unsigned char>(q[i]);
             if ((next & 0xc0) != 0x80)
                 return false;
             u = (u << 6) | (next & 0x3f);
         }
-        const bool shortest = (length == 2) || (length == 3 && u >= 0x800) ||
-                              (length == 4 && u >= 0x10000 && u <= 0x10ffff);
+        const bool shortest =
+            (length == 3 && u >= 0x800) || (length == 4 && u >= 0x10000 && u <= 0x10ffff);
         if (!shortest || (u >= 0xd800 && u <= 0xdfff) || u == 0xfffe || u == 0xffff)
             return false;
-        p += length;
+        q += length;
     }
-    if (p >= end)
-        return false;
 
     if (out == nullptr) {
-        *value = QByteArrayView(start, p - start);
+        *value = QByteArrayView(start, q - start);
     } else {
-        out->append(copied, p - copied);
+        out->append(copied, q - copied);
         *value = QByteArrayView(out->constData(), out->size());
     }
-    ++p; // the closing quote
+    p = q + 1; // past the closing quote
     return true;
 }
 
@@ -269,7 +311,26 @@ bool PlainXmlPass::read_start_tag(bool *empty) {
     if (!read_name(&name))
         return false;
     attributes.clear();
-    unsigned storedSeen = 0;
+    storedSeen = 0;
+    if (!open.empty() && open.back().role == Role::RecordTable && named(name, "record")) {
+        // A note as this program writes it: the stored fields in their order, in double
+        // quotes. Whatever follows, or a note written otherwise, takes the general way below.
+        static constexpr ShortLiteral noteAttributes[] = {
+            short_literal(" name=\""), short_literal(" author=\""), short_literal(" url=\""),
+            short_literal(" tags=\""), short_literal(" ctime=\""),  short_literal(" dir=\""),
+            short_literal(" file=\""), short_literal(" id=\"")};
+        static_assert(std::size(noteAttributes) == CompactRecord::storedCount);
+        for (int i = 0; i < CompactRecord::storedCount; ++i) {
+            const ShortLiteral &expected = noteAttributes[i];
+            if (!starts_with(expected))
+                break;
+            p += expected.size;
+            // Read into its place: a copy of what was just stored would stall.
+            if (!read_value('"', i, &storedValues[i]))
+                return false;
+            storedSeen |= 1u << i;
+        }
+    }
     for (;;) {
         const bool spaced = skip_space();
         if (p >= end)
@@ -286,7 +347,7 @@ bool PlainXmlPass::read_start_tag(bool *empty) {
             *empty = true;
             break;
         }
-        if (!spaced || attributes.size() >= std::size(unescaped))
+        if (!spaced || attributes.size() >= maxAttributes)
             return false;
         Attribute attribute;
         if (!read_name(&attribute.name))
@@ -299,7 +360,8 @@ bool PlainXmlPass::read_start_tag(bool *empty) {
         if (p >= end || (*p != '"' && *p != '\''))
             return false;
         const char quote = *p++;
-        if (!read_value(quote, int(attributes.size()), &attribute.value))
+        if (!read_value(quote, CompactRecord::storedCount + int(attributes.size()),
+                        &attribute.value))
             return false;
         // A name given twice is an error; the usual names are told apart by a bit each.
         attribute.stored = CompactRecord::stored_index(attribute.name);
@@ -307,6 +369,7 @@ bool PlainXmlPass::read_start_tag(bool *empty) {
             if (storedSeen & (1u << attribute.stored))
                 return false;
             storedSeen |= 1u << attribute.stored;
+            storedValues[attribute.stored] = attribute.value;
         } else {
             for (const Attribute &other : attributes)
                 if (other.name == attribute.name)
@@ -371,16 +434,18 @@ void PlainXmlPass::start_element() {
 
 void PlainXmlPass::add_record(RecordTableData *table) {
     CompactRecord record;
-    QByteArrayView stored[CompactRecord::storedCount];
-    for (const Attribute &attribute : attributes) {
-        const int index = attribute.stored;
-        if (index >= 0)
-            stored[index] = attribute.value.isNull() ? QByteArrayView("", 0) : attribute.value;
-        else
+    for (int i = 0; i < CompactRecord::storedCount; ++i) {
+        // A null view stands for a missing field; an empty one is there.
+        if (!(storedSeen & (1u << i)))
+            storedValues[i] = QByteArrayView();
+        else if (storedValues[i].isNull())
+            storedValues[i] = QByteArrayView("", 0);
+    }
+    for (const Attribute &attribute : attributes)
+        if (attribute.stored < 0)
             record.set_extra(QString::fromLatin1(attribute.name),
                              QString::fromUtf8(attribute.value));
-    }
-    record.assign_utf8(stored);
+    record.assign_utf8(storedValues);
     table->append_record(std::move(record));
 }
 
@@ -468,8 +533,10 @@ bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
         if (uchar *mapped = file->map(0, file->size())) {
             const QByteArray text =
                 QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file->size());
-            plainTried = !text.contains('\r');
-            const bool read = plainTried && plain_pass(text);
+            // The plain pass declines any carriage return, so the text is searched for one
+            // only when it declined.
+            const bool read = plain_pass(text);
+            plainTried = read || !text.contains('\r');
             file->unmap(mapped);
             if (read)
                 return true;

@@ -241,6 +241,13 @@ TEST(KnowTreeReaderTest, PlainPassReadsOrDeclinesLikeTheCompleteReader) {
         "<root><content><node id='1' name='n'/></content></root>\n\n",
         "<root><content><node id='1' name=\"it's\" other='say \"hi\"'/></content></root>",
         "<root><content><node id='1' name='a > b ]]> c'/></content></root>",
+        // Notes as this program writes them, and written otherwise.
+        "<root><content><node id='1' name='n'><recordtable>"
+        "<record name=\"a\" author=\"\xd0\x96\xd0\xb6\" url=\"u&amp;v\" tags=\"t\" ctime=\"c\""
+        " dir=\"d\" file=\"f\" id=\"i\" extra='x'/>"
+        "<record id=\"2\" name=\"b\"/><record name=\"c\" author='single' url=\"\"/>"
+        "<record name=\"d\"  author=\"two spaces\" other=\"o\" url=\"\xc2\x80\xdf\xbf\"/>"
+        "<record/><record name=\"e\"></record></recordtable></node></content></root>",
     };
     for (const QByteArray &xml : plain)
         EXPECT_TRUE(expect_reads_like_dom(xml)) << xml.left(200).toStdString();
@@ -269,6 +276,14 @@ TEST(KnowTreeReaderTest, PlainPassReadsOrDeclinesLikeTheCompleteReader) {
         "<?xml version=\"1.1\"?><root/>",
         "<root><content><node id='1' name='n'/></content>",
         "<root><content><node id='1' name='n'/></content></root></root>",
+        "<root><content><node id='1' name='n'><recordtable><record name=\"a\" id=\"1\""
+        " name=\"b\"/></recordtable></node></content></root>",
+        "<root><content><node id='1' name='n'><recordtable><record name=\"a\"author=\"b\"/>"
+        "</recordtable></node></content></root>",
+        "<root><content><node id='1' name='n'><recordtable><record name=\"cut \xd0\"/>"
+        "</recordtable></node></content></root>",
+        "<root><content><node id='1' name='n'><recordtable><record name=\"\xc1\xbf overlong\"/>"
+        "</recordtable></node></content></root>",
     };
     for (const QByteArray &xml : declined)
         EXPECT_FALSE(expect_reads_like_dom(xml)) << xml.left(200).toStdString();
