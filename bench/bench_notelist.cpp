@@ -23,6 +23,7 @@
 #include "mainwindow.h"
 #include "recordtabledata.h"
 #include "recordtablescreen.h"
+#include "trashmonitoring.h"
 #include "treeitem.h"
 #include "treescreen.h"
 
@@ -147,7 +148,21 @@ void BM_NoteListSwitchLarge(benchmark::State &state) {
     }
 }
 
-// The cut itself, with the base file's save; the save of the same base alone is its baseline.
+// The first two notes of the large branch get their text files back: the first one is cut,
+// the second one opens after it.
+void write_first_note_files(RecordTableData *table) {
+    const QString base = folvaraconfig.get_folvadir() + "/base/";
+    for (int row = 0; row < 2; ++row) {
+        const QString dir = base + table->get_field("dir", row);
+        QDir().mkpath(dir);
+        QFile file(dir + "/text.html");
+        if (!file.open(QIODevice::WriteOnly) || file.write("<html/>") < 0)
+            std::abort();
+    }
+}
+
+// The cut of the first note of the large branch, as the user waits for it: the copy, the base
+// file's save, the note's directory to the trash, the next note opened, the window repainted.
 void BM_NoteListCut(benchmark::State &state) {
     const int size = static_cast<int>(state.range(0));
     WindowFixture fixture("cut", [size](const QString &directory, TreeItem *root) {
@@ -155,19 +170,11 @@ void BM_NoteListCut(benchmark::State &state) {
     });
     fixture.go_to("3");
     QAction *cut = fixture.note_action("&Cut note(s)");
-    const QString base = folvaraconfig.get_folvadir() + "/base/";
     RecordTableData *table =
         fixture.window->treeView->knowTreeModel->get_item_by_id("3")->recordtable_gettabledata();
     for (auto _ : state) {
         state.PauseTiming();
-        // The note after the first one opens once the first is gone.
-        for (int row = 0; row < 2; ++row) {
-            const QString dir = base + table->get_field("dir", row);
-            QDir().mkpath(dir);
-            QFile file(dir + "/text.html");
-            if (!file.open(QIODevice::WriteOnly) || file.write("<html/>") < 0)
-                std::abort();
-        }
+        write_first_note_files(table);
         fixture.window->recordTableView->set_selection_to_pos(0);
         QApplication::processEvents();
         state.ResumeTiming();
@@ -177,6 +184,41 @@ void BM_NoteListCut(benchmark::State &state) {
     }
 }
 
+// What the file system does for that cut, on the same base in the same window: the copy reads
+// the note's text and pictures, the base file is saved, the note's directory goes to the trash
+// and the next note's text is read, the settings file is written. The cut's time beyond this is
+// the program's own.
+void BM_NoteListCutFileWork(benchmark::State &state) {
+    const int size = static_cast<int>(state.range(0));
+    WindowFixture fixture("cutfiles", [size](const QString &directory, TreeItem *root) {
+        build_with_large_branch(directory, root, size);
+    });
+    fixture.go_to("3");
+    const QString base = folvaraconfig.get_folvadir() + "/base";
+    RecordTableData *table =
+        fixture.window->treeView->knowTreeModel->get_item_by_id("3")->recordtable_gettabledata();
+    for (auto _ : state) {
+        state.PauseTiming();
+        write_first_note_files(table);
+        state.ResumeTiming();
+
+        const QString dir = table->get_field("dir", 0);
+        if (!note_file_is_inside(base, dir, table->get_field("file", 0)))
+            std::abort();
+        benchmark::DoNotOptimize(table->get_record_exemplar(0));
+        benchmark::DoNotOptimize(get_files_from_directory(base + "/" + dir, "*.png"));
+        fixture.window->treeView->save_knowtree();
+        remove_directory_to_trash(base + "/" + dir);
+        QFile next(base + "/" + table->get_field("dir", 1) + "/text.html");
+        if (!next.open(QIODevice::ReadOnly))
+            std::abort();
+        benchmark::DoNotOptimize(next.readAll());
+        // The settings the trash's counters changed are written from the event loop.
+        QApplication::processEvents();
+    }
+}
+
+// The base file's save alone.
 void BM_NoteListSave(benchmark::State &state) {
     const int size = static_cast<int>(state.range(0));
     WindowFixture fixture("save", [size](const QString &directory, TreeItem *root) {
@@ -260,6 +302,7 @@ void tree_sizes(benchmark::internal::Benchmark *b) {
 const bool ratiosRegistered =
     (register_ratio("BM_NoteListSwitchLarge", "BM_NoteListSwitchSmall"),
      register_ratio("BM_NoteListCut", "BM_NoteListSave"),
+     register_difference("BM_NoteListCut", "BM_NoteListCutFileWork"),
      register_ratio("BM_TreeBranchChangeFlat", "BM_TreeBranchChangeNested"), true);
 
 void close_sizes(benchmark::internal::Benchmark *b) {
@@ -272,6 +315,7 @@ BENCHMARK(BM_NoteListSwitchSmall)->Apply(large_branches);
 BENCHMARK(BM_NoteListSwitchLarge)->Apply(large_branches);
 BENCHMARK(BM_NoteListSave)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NoteListCut)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NoteListCutFileWork)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeBranchChangeNested)->Apply(tree_sizes);
 BENCHMARK(BM_TreeBranchChangeFlat)->Apply(tree_sizes);
 BENCHMARK(BM_WindowClose)->Apply(close_sizes);

@@ -18,6 +18,7 @@ struct Ratio {
     std::string measured;
     std::string baseline;
     std::string counter; // empty: the real time
+    bool difference = false;
 };
 
 std::vector<Ratio> &ratios() {
@@ -71,6 +72,10 @@ void register_ratio(const std::string &measured, const std::string &baseline) {
     ratios().push_back({measured, baseline, std::string()});
 }
 
+void register_difference(const std::string &measured, const std::string &baseline) {
+    ratios().push_back({measured, baseline, std::string(), true});
+}
+
 void register_counter_ratio(const std::string &measured, const std::string &baseline,
                             const std::string &counter) {
     ratios().push_back({measured, baseline, counter});
@@ -118,8 +123,8 @@ double RatioReporter::median_of(const std::string &name, std::string *spread) co
         if (n > 1)
             std::snprintf(text, sizeof text, " (%zu runs %.2f-%.2f)", n, sorted.front(),
                           sorted.back());
-    } else {
-        const auto &[aggregateMedian, cv] = aggregated.at(name);
+    } else if (const auto it = aggregated.find(name); it != aggregated.end()) {
+        const auto &[aggregateMedian, cv] = it->second;
         median = aggregateMedian;
         std::snprintf(text, sizeof text, " (median, cv %.1f%%)", cv * 100);
     }
@@ -159,10 +164,13 @@ void RatioReporter::Finalize() {
                              "\nRatios to the baselines (times are real time per iteration)\n");
                 header = true;
             }
-            std::fprintf(out, "  %-28s %10.2f %-7s%s  %-28s %10.2f %-7s%s  ratio %5.2f\n",
+            std::fprintf(out, "  %-28s %10.2f %-7s%s  %-28s %10.2f %-7s%s  ",
                          short_name(name).c_str(), value, unit.c_str(), spread.c_str(),
-                         short_name(baseName).c_str(), baseValue, unit.c_str(), baseSpread.c_str(),
-                         baseValue > 0 ? value / baseValue : 0.0);
+                         short_name(baseName).c_str(), baseValue, unit.c_str(), baseSpread.c_str());
+            if (ratio.difference)
+                std::fprintf(out, "difference %.2f %s\n", value - baseValue, unit.c_str());
+            else
+                std::fprintf(out, "ratio %5.2f\n", baseValue > 0 ? value / baseValue : 0.0);
         }
     }
     std::fflush(out);

@@ -28,6 +28,10 @@ void start_memory_measurement();
 // repetitions the medians are compared, and the spread of each is printed beside it.
 void register_ratio(const std::string &measured, const std::string &baseline);
 
+// The same with the difference of the two times instead of their ratio: for a measured piece
+// of work that contains the baseline's.
+void register_difference(const std::string &measured, const std::string &baseline);
+
 // The same for a counter of the two benchmarks instead of their time.
 void register_counter_ratio(const std::string &measured, const std::string &baseline,
                             const std::string &counter);

@@ -32,6 +32,12 @@ bool RecordTableModel::setData(const QModelIndex &index, const QVariant &value, 
     return true;
 }
 
+QModelIndex RecordTableModel::index(int row, int column, const QModelIndex &parent) const {
+    if (row < 0 || column != 0 || parent.isValid() || row >= table->size())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
 int RecordTableModel::rowCount(const QModelIndex &parent) const {
     // A list has no rows below its rows.
     if (parent.isValid())

@@ -20,6 +20,10 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    // The same index as the list model's, without its virtual calls: a list view asks for
+    // every row's index each time it lays out tens of thousands of notes.
+    QModelIndex index(int row, int column = 0,
+                      const QModelIndex &parent = QModelIndex()) const override;
 
     RecordTableModel *getmodel();
 

@@ -221,39 +221,31 @@ void RecordTableScreen::disable_all_actions() {
 void RecordTableScreen::tools_update() {
     qDebug() << "recordtablescreen::tools_update()";
 
-    disable_all_actions();
-
     const int selectedCount = recordView->selectionModel()->selectedIndexes().size();
     const int rowCount = recordModel->rowCount();
 
+    // Every action is set once to what it ends as: switched off and on again, each would
+    // repaint its buttons after every selection change of the list.
     // Until a branch is chosen there is no table a note could be added to: a note made now would
     // be written to disk but belong to no branch of the base file.
-    if (recordModel->has_tabledata()) {
-        actionAddNewToEnd->setEnabled(true);
+    const bool table = recordModel->has_tabledata();
+    actionAddNewToEnd->setEnabled(table);
+    actionAddNewBefore->setEnabled(table && selectedCount == 1);
+    actionAddNewAfter->setEnabled(table && selectedCount == 1);
+    actionEditField->setEnabled(table && selectedCount == 1);
+    actionDelete->setEnabled(table && selectedCount > 0);
+    actionCut->setEnabled(table && selectedCount > 0);
+    actionCopy->setEnabled(table && selectedCount > 0);
 
-        if (selectedCount == 1) {
-            actionAddNewBefore->setEnabled(true);
-            actionAddNewAfter->setEnabled(true);
-            actionEditField->setEnabled(true);
-        }
-
-        if (selectedCount > 0) {
-            actionDelete->setEnabled(true);
-            actionCut->setEnabled(true);
-            actionCopy->setEnabled(true);
-        }
-
+    bool clipboardHoldsNotes = false;
+    if (table) {
         const QMimeData *mimeData = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
-        const bool clipboardHoldsNotes =
-            mimeData != nullptr && mimeData->hasFormat(QString(recordsFormat));
-        if (clipboardHoldsNotes && (selectedCount == 1 || selectedCount == 0 || rowCount == 0))
-            actionPaste->setEnabled(true);
-
-        if (selectedCount == 1 && !is_selected_set_to_top())
-            actionMoveUp->setEnabled(true);
-        if (selectedCount == 1 && !is_selected_set_to_bottom())
-            actionMoveDn->setEnabled(true);
+        clipboardHoldsNotes = mimeData != nullptr && mimeData->hasFormat(QString(recordsFormat));
     }
+    actionPaste->setEnabled(table && clipboardHoldsNotes &&
+                            (selectedCount == 1 || selectedCount == 0 || rowCount == 0));
+    actionMoveUp->setEnabled(table && selectedCount == 1 && !is_selected_set_to_top());
+    actionMoveDn->setEnabled(table && selectedCount == 1 && !is_selected_set_to_bottom());
 
     // A note whose text could not be opened is shown read-only: the editor is bound to no file.
     MetaEditor *editor = note_editor();
