@@ -9,6 +9,12 @@
 # are seen through Qt's widget painting log; the figure is the time of the last flush to the
 # screen before the window stays still for two seconds, then the program is ended; its peak
 # resident size is printed beside it.
+#
+# As in a desktop session, the runtime directory (where the single-instance lock lives) is on a
+# memory file system: on a disk busy with other work, the lock's sync alone can take longer
+# than the whole start-up. And as a desktop's X server, Xvfb does not reset when the program
+# leaves it: the reset makes the next program's first connection wait some hundred
+# milliseconds for the server to set itself up again.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,10 +23,11 @@ runs=${2:-5}
 build=$(cd "${3:-$repo/build-rel}" && pwd)
 
 tmp=$(mktemp -d)
+runtime=$(mktemp -d /dev/shm/folvara-runtime.XXXXXX)
 xvfb_pid=
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$tmp"
+  rm -rf "$tmp" "$runtime"
 }
 trap cleanup EXIT
 
@@ -69,18 +76,18 @@ with open(f"{data}/folvara.xml", "w") as f:
 PY
 
 exec 3> "$tmp/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
 display=":$(head -n1 "$tmp/display")"
 
 echo "base: $notes notes, $(du -h "$tmp/work/data/folvara.xml" | cut -f1) base file"
-python3 - "$build/folvara" "$tmp/work" "$display" "$runs" <<'PY'
+python3 - "$build/folvara" "$tmp/work" "$display" "$runs" "$runtime" <<'PY'
 import os, statistics, subprocess, sys, threading, time
-program, work, display, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+program, work, display, runs, runtime = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
 env = dict(os.environ, DISPLAY=display, HOME=work + "/..", QT_QPA_PLATFORM="xcb",
-           QT_LOGGING_RULES="qt.widgets.painting=true")
+           XDG_RUNTIME_DIR=runtime, QT_LOGGING_RULES="qt.widgets.painting=true")
 figures = []
 peaks = []
 for run in range(runs + 1):

@@ -79,6 +79,10 @@ QString AppConfig::get_folvadir() {
     return get_parameter("folvadir");
 }
 
+QString AppConfig::get_folvadir_if_set() {
+    return get_text("folvadir");
+}
+
 bool AppConfig::set_folvadir(QString dirName) {
     if (!is_readable_directory(dirName))
         return false;

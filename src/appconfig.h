@@ -29,6 +29,9 @@ public:
     bool sync();
 
     QString get_folvadir();
+    // The same, or empty when conf.ini names none, without a message: for reading the base file
+    // ahead before anything can be shown.
+    QString get_folvadir_if_set();
     bool set_folvadir(QString dirName);
 
     QString get_trashdir();

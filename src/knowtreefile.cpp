@@ -4,14 +4,17 @@
 #include <QDomElement>
 #include <QDomProcessingInstruction>
 #include <QFile>
+#include <QThread>
 
 #include <cstdlib>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "filehelpers.h"
 #include "knowtreemodel.h"
 #include "knowtreereader.h"
+#include "recordtabledata.h"
 #include "treeitem.h"
 #include "xmltextwriter.h"
 #include "xmltree.h"
@@ -50,7 +53,60 @@ void write_branches(XmlTextWriter &writer, const TreeItem *root) {
     }
 }
 
+// The base file read ahead in a thread of its own.
+struct Preload {
+    QString fileName;
+    std::unique_ptr<TreeItem> root;
+    bool read = false;
+    bool contentNodeFound = false;
+    std::thread worker;
+
+    ~Preload() {
+        // A program that ends before it takes the tree (another one is running) waits for it.
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+Preload &preload() {
+    static Preload instance;
+    return instance;
+}
+
+// The tables of the branches read in another thread belong to that thread's objects until they
+// are handed to the interface's thread; the root's table was made there already.
+void hand_tables_to(TreeItem *root, QThread *thread) {
+    std::vector<TreeItem *> pending{root};
+    while (!pending.empty()) {
+        TreeItem *item = pending.back();
+        pending.pop_back();
+        RecordTableData *table = item->recordtable_gettabledata();
+        if (table->thread() == QThread::currentThread())
+            table->moveToThread(thread);
+        for (int i = 0; i < item->childCount(); ++i)
+            pending.push_back(item->child(i));
+    }
+}
+
 } // namespace
+
+void preload_knowtree_file(const QString &dataDirectory) {
+    Preload &ahead = preload();
+    if (ahead.worker.joinable() || dataDirectory.isEmpty())
+        return;
+    ahead.fileName = knowtree_file_name(dataDirectory);
+    ahead.root = TreeModel::create_root_item();
+    QThread *interfaceThread = QThread::currentThread();
+    ahead.worker = std::thread([&ahead, interfaceThread] {
+        QFile file(ahead.fileName);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            KnowTreeReader reader;
+            ahead.read = reader.read_plain(&file, ahead.root.get());
+            ahead.contentNodeFound = reader.content_node_found();
+        }
+        hand_tables_to(ahead.root.get(), interfaceThread);
+    });
+}
 
 QString knowtree_file_name(const QString &dataDirectory) {
     return dataDirectory + "/folvara.xml";
@@ -58,6 +114,19 @@ QString knowtree_file_name(const QString &dataDirectory) {
 
 std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory) {
     const QString fileName = knowtree_file_name(dataDirectory);
+
+    Preload &ahead = preload();
+    if (ahead.worker.joinable()) {
+        ahead.worker.join();
+        std::unique_ptr<TreeItem> root = std::move(ahead.root);
+        if (ahead.read && ahead.fileName == fileName) {
+            if (!ahead.contentNodeFound)
+                qDebug() << "Unable load xml tree, first content node not found.";
+            auto model = std::make_unique<KnowTreeModel>();
+            model->setup_model(std::move(root));
+            return model;
+        }
+    }
 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {

@@ -19,6 +19,13 @@ QString knowtree_file_name(const QString &dataDirectory);
 // empty tree would replace the user's base file at the next save.
 std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory);
 
+// Starts reading the base file of the data directory in a thread of its own, while the
+// application and its window are set up; load_knowtree_file() for the same directory then takes
+// the tree from there. Whatever that read could not settle quietly (a file that cannot be
+// opened, an error, a text for the complete reader) is read again by load_knowtree_file() as
+// always, with its messages.
+void preload_knowtree_file(const QString &dataDirectory);
+
 // Writes the whole tree as the base file of the data directory. At every instant a complete
 // base file stands there; the previous one is kept in the trash. When the file cannot be
 // written, the previous one stays in place, false comes back and reason says why.

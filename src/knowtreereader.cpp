@@ -567,6 +567,25 @@ bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
     return read_completely(&buffer, root);
 }
 
+bool KnowTreeReader::read_plain(QFile *file, TreeItem *root) {
+    plainPass = false;
+    contentNodeFound = false;
+    if (file->pos() != 0 || file->size() <= 0)
+        return false;
+    uchar *mapped = file->map(0, file->size());
+    if (mapped == nullptr)
+        return false;
+    const QByteArray text =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file->size());
+    PlainXmlPass plain(text, root);
+    plainPass = plain.run();
+    contentNodeFound = plain.node_found();
+    file->unmap(mapped);
+    if (!plainPass)
+        root->removeChildren(0, root->childCount());
+    return plainPass;
+}
+
 bool KnowTreeReader::read_completely(QIODevice *device, TreeItem *root) {
     xml.setDevice(device);
     xml.setNamespaceProcessing(true);

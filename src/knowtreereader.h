@@ -15,6 +15,8 @@ class TreeItem;
 // reads: the nodes of the document element's first content element, each node's notes from a
 // recordtable that is its first child element, and nothing else. A text that QDomDocument
 // refuses is refused with the same message and position.
+class QFile;
+
 class KnowTreeReader {
 public:
     KnowTreeReader();
@@ -22,6 +24,12 @@ public:
     // Reads the whole document; the branches are added below root. On false root holds what was
     // read before the error and is to be thrown away.
     bool read(QIODevice *device, TreeItem *root);
+
+    // The fast pass alone over a base file, without a message of its own, for a thread besides
+    // the interface's: false when the file needs the complete reader, root then left empty.
+    bool read_plain(QFile *file, TreeItem *root);
+    // After read_plain: whether the text had a first content node.
+    bool content_node_found() const { return contentNodeFound; }
 
     // Whether the last text was plain enough for the fast pass (the complete reader was not
     // needed).
@@ -50,6 +58,7 @@ private:
     bool contentSeen = false;
     bool nodeFound = false;
     bool plainPass = false;
+    bool contentNodeFound = false;
 };
 
 #endif // FOLVARA_KNOWTREEREADER_H

@@ -6,6 +6,7 @@
 
 #include "appconfig.h"
 #include "globalparameters.h"
+#include "knowtreefile.h"
 #include "main.h"
 #include "mainwindow.h"
 #include "recoverycopy.h"
@@ -40,6 +41,10 @@ int main(int argc, char **argv) {
         fflush(stderr);
         return 1;
     }
+
+    // The base file is read while the application and the window are set up. A data directory
+    // missing from conf.ini is reported later, as always.
+    preload_knowtree_file(folvaraconfig.get_folvadir_if_set());
 
     QApplication app(argc, argv);
 

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QTranslator>
@@ -14,6 +15,18 @@ bool draws(const QIcon &icon) {
     return !icon.isNull() && !icon.pixmap(QSize(16, 16)).isNull();
 }
 
+// Whether the file holds exactly the compiled copy, which draws: as it is on a usual work
+// directory, whose pictures are the program's own. Rendering each of some fifty icons to see
+// that it draws would cost a tenth of the start-up.
+bool same_as_compiled(const QString &relative) {
+    QFile file(relative);
+    QFile compiled(":/" + relative);
+    if (!file.open(QIODevice::ReadOnly) || !compiled.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray builtIn = compiled.readAll();
+    return file.size() == builtIn.size() && file.readAll() == builtIn;
+}
+
 } // namespace
 
 QIcon load_icon(const QString &iconFile) {
@@ -21,7 +34,7 @@ QIcon load_icon(const QString &iconFile) {
 
     if (QFileInfo(relative).isFile()) {
         QIcon icon(relative);
-        if (draws(icon))
+        if (same_as_compiled(relative) || draws(icon))
             return icon;
         qDebug().noquote() << "Icon file" << relative << "cannot be drawn, using the built-in copy";
     }
