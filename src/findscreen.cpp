@@ -430,13 +430,15 @@ public:
             future.waitForFinished();
     }
 
-    // Whether note i is done, after waiting for it at most a few milliseconds.
+    // Whether note i is done, after waiting for it at most a few milliseconds. Waking this
+    // thread costs more than reading a known note, so it waits for a run of notes at once.
     bool wait_for(int i) {
         if (done[i].load())
             return true;
+        const int last = qMin(i + 63, count - 1);
         QMutexLocker locker(&mutex);
-        wanted.store(i);
-        if (!done[i].load())
+        wanted.store(last);
+        if (!done[last].load())
             ready.wait(&mutex, QDeadlineTimer(5));
         wanted.store(-1);
         return done[i].load();
