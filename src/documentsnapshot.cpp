@@ -277,6 +277,9 @@ std::unique_ptr<QTextDocument> DocumentSnapshot::rebuild() const {
 
     QVector<QTextFrame *> built(objects.size(), nullptr);
     QVector<QTextList *> builtLists(lists.size(), nullptr);
+    // One edit for the whole rebuild: the document settles once, at its end.
+    QTextCursor edit(document.get());
+    edit.beginEditBlock();
     QTextCursor cursor(document.get());
     for (int i = 0; i < blocks.size(); ++i) {
         const Block &block = blocks.at(i);
@@ -342,6 +345,8 @@ std::unique_ptr<QTextDocument> DocumentSnapshot::rebuild() const {
                               formats.at(fragment.format).toCharFormat());
         }
     }
+
+    edit.endEditBlock();
 
     if (!matches(document.get()))
         return nullptr;

@@ -179,7 +179,7 @@ void RecoveryKeeper::on_copy_finished() {
     if (result == CopyResult::NeedsExport) {
         // Never a copy that might differ from the text: this one is exported in the editor's
         // thread, at once unless the note was saved meanwhile.
-        qWarning().noquote() << "The snapshot of" << dir
+        qDebug().noquote() << "The snapshot of" << dir
                              << "did not rebuild the same document; exporting it directly";
         copyAgain = false;
         if (!savedWhileCopying) {

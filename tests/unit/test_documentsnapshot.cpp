@@ -346,6 +346,21 @@ TEST_F(SnapshotCopyTest, DocumentNotUnderstoodIsExportedDirectly) {
     EXPECT_EQ(copied_html(), saved_html());
 }
 
+// Pictures side by side, as a note file gives them, are no longer apart in the rebuild: the
+// worker finds its document different, and the copy comes from the editor's own export.
+TEST_F(SnapshotCopyTest, RebuildThatDiffersIsExportedDirectly) {
+    open_note("<p>two pictures <img src=\"image1.png\" /><img src=\"image1.png\" /></p>");
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(" and words");
+    ASSERT_TRUE(keeper->write_copy_now());
+    EXPECT_TRUE(keeper->last_copy_from_snapshot());
+    keeper->wait_for_copy();
+    EXPECT_FALSE(keeper->last_copy_from_snapshot());
+    EXPECT_TRUE(copied_html().contains("and words"));
+    EXPECT_EQ(copied_html(), saved_html());
+}
+
 // Typing goes on while a copy is on its way: one copy at a time, and the newest text wins.
 TEST_F(SnapshotCopyTest, TypingDuringACopyEndsInTheNewestText) {
     QTextCursor cursor(document());
