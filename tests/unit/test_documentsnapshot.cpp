@@ -2,6 +2,7 @@
 // editor's document: the rebuilt document must export exactly as the original does, and whatever
 // the snapshot does not understand must be exported from the original instead.
 
+#include <QRandomGenerator>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -258,6 +259,102 @@ TEST_P(DocumentSnapshotCorpus, RebuiltDocumentExportsTheSameHtml) {
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentSnapshotCorpus, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
 
+// Documents made by random edits, as months of typing make them, and the same read back from
+// their HTML: every rebuild that the worker accepts exports the same HTML.
+TEST(DocumentSnapshot, DocumentsOfRandomEditsRebuildTheSame) {
+    QRandomGenerator random(1717);
+    const QStringList words = {"word", "Wort", QString::fromUtf8("слово"),
+                               QString::fromUtf8("كلمة"), "a b  c", QString(QChar::LineSeparator)};
+    int rebuiltCount = 0;
+    for (int round = 0; round < 40; ++round) {
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        for (int step = 0; step < 60; ++step) {
+            const int length = document.characterCount() - 1;
+            switch (random.bounded(10)) {
+            case 0:
+            case 1: {
+                QTextCharFormat format;
+                if (random.bounded(2))
+                    format.setFontWeight(random.bounded(2) ? 600 : 700);
+                if (random.bounded(3) == 0)
+                    format.setFontItalic(true);
+                if (random.bounded(4) == 0)
+                    format.setForeground(QColor::fromRgb(random.generate() & 0xffffff));
+                if (random.bounded(6) == 0)
+                    format.setAnchorHref("https://example.org/" + QString::number(step));
+                if (random.bounded(6) == 0)
+                    format.setFontPointSize(8 + random.bounded(10));
+                cursor.insertText(words.at(random.bounded(words.size())), format);
+                break;
+            }
+            case 2: {
+                QTextBlockFormat format;
+                format.setAlignment(random.bounded(2) ? Qt::AlignLeft : Qt::AlignHCenter);
+                format.setIndent(random.bounded(3));
+                format.setTopMargin(random.bounded(3) * 4);
+                cursor.insertBlock(format);
+                break;
+            }
+            case 3: {
+                const QTextListFormat::Style styles[] = {
+                    QTextListFormat::ListDisc, QTextListFormat::ListDecimal,
+                    QTextListFormat::ListUpperAlpha, QTextListFormat::ListSquare};
+                cursor.createList(styles[random.bounded(4)]);
+                break;
+            }
+            case 4:
+                if (random.bounded(3) == 0) {
+                    QTextTable *table =
+                        cursor.insertTable(1 + random.bounded(3), 1 + random.bounded(3));
+                    if (table != nullptr && table->rows() > 1 && random.bounded(2))
+                        table->mergeCells(0, 0, 2, 1);
+                }
+                break;
+            case 5:
+                cursor.setPosition(random.bounded(length + 1));
+                break;
+            case 6:
+                if (length > 0) {
+                    cursor.setPosition(random.bounded(length));
+                    cursor.deleteChar();
+                }
+                break;
+            case 7:
+                if (length > 1) {
+                    cursor.setPosition(random.bounded(length));
+                    cursor.setPosition(random.bounded(length), QTextCursor::KeepAnchor);
+                    QTextCharFormat underline;
+                    underline.setFontUnderline(true);
+                    cursor.mergeCharFormat(underline);
+                    cursor.clearSelection();
+                }
+                break;
+            case 8:
+                cursor.insertImage(QString("image%1.png").arg(random.bounded(3)));
+                break;
+            default:
+                cursor.insertText(" ");
+                break;
+            }
+        }
+        // Every other one as a note file gives it back.
+        if (round % 2 == 1)
+            document.setHtml(document.toHtml());
+        SCOPED_TRACE(round);
+        bool taken = false;
+        const QString rebuilt = exported_elsewhere(document, &taken);
+        ASSERT_TRUE(taken);
+        // A rebuild found different is exported from the original instead: never a wrong copy.
+        if (rebuilt.isNull())
+            continue;
+        ++rebuiltCount;
+        EXPECT_EQ(rebuilt.toStdString(), document.toHtml().toStdString());
+    }
+    // The rebuild is what copies normally take, not the exception.
+    EXPECT_GT(rebuiltCount, 20);
+}
+
 TEST(DocumentSnapshot, KnowsThePicturesOfTheText) {
     QTextDocument document;
     document.setHtml("<p><img src=\"b.png\" /> <img src=\"a.png\" /> <img src=\"b.png\" /></p>");
@@ -344,6 +441,21 @@ TEST_F(SnapshotCopyTest, DocumentNotUnderstoodIsExportedDirectly) {
     keeper->wait_for_copy();
     EXPECT_TRUE(copied_html().contains("words on a picture brush"));
     EXPECT_EQ(copied_html(), saved_html());
+}
+
+// The notes a new base starts with, loaded as the editor loads a note, with its settings.
+TEST_F(SnapshotCopyTest, StarterNotesRebuildTheSame) {
+    const QString base = QString(FOLVARA_SOURCE_DIR) + "/resource/starter/data/base";
+    const QStringList notes = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_FALSE(notes.isEmpty());
+    for (const QString &note : notes) {
+        SCOPED_TRACE(note.toStdString());
+        open_note(read_file(base + "/" + note + "/text.html"));
+        bool taken = false;
+        const QString rebuilt = exported_elsewhere(*document(), &taken);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(rebuilt.toStdString(), document()->toHtml().toStdString());
+    }
 }
 
 // Pictures side by side, as a note file gives them, are no longer apart in the rebuild: the
