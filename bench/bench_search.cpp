@@ -1,7 +1,8 @@
 // The base search over generated bases (10,000 notes of about 6 KB, 100,000 notes of about
 // 1 KB), all five fields, "All words", "Substring": the first search after start, a repeated
 // search with nothing changed, and the same search with every body read through a rich-text
-// document. The document route is timed on all notes of the smaller base; on the larger one it
+// document; the first two once more with the note texts read on a single thread. The document
+// route is timed on all notes of the smaller base; on the larger one it
 // is timed on its first notes (counter measured_notes) and scaled to the whole base.
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -244,6 +246,30 @@ void BM_SearchRepeated(benchmark::State &state) {
     set_counters(state, hits);
 }
 
+// The same two searches with every note read on one thread beside the GUI thread, as on a
+// machine with few cores.
+class OneReadingThread {
+public:
+    OneReadingThread()
+        : before(QThreadPool::globalInstance()->maxThreadCount()) {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+    }
+    ~OneReadingThread() { QThreadPool::globalInstance()->setMaxThreadCount(before); }
+
+private:
+    const int before;
+};
+
+void BM_SearchFirstOneThread(benchmark::State &state) {
+    OneReadingThread oneThread;
+    BM_SearchFirst(state);
+}
+
+void BM_SearchRepeatedOneThread(benchmark::State &state) {
+    OneReadingThread oneThread;
+    BM_SearchRepeated(state);
+}
+
 // The rich-text-document route; above 10,000 notes timed on the first 5,000 and scaled.
 void BM_SearchDocumentRoute(benchmark::State &state) {
     const int count = int(state.range(0));
@@ -264,11 +290,16 @@ void search_sizes(benchmark::internal::Benchmark *b) {
     b->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(100000);
 }
 
-const bool ratiosRegistered = (register_ratio("BM_SearchFirst", "BM_SearchDocumentRoute"),
-                               register_ratio("BM_SearchRepeated", "BM_SearchDocumentRoute"), true);
+const bool ratiosRegistered =
+    (register_ratio("BM_SearchFirst", "BM_SearchDocumentRoute"),
+     register_ratio("BM_SearchRepeated", "BM_SearchDocumentRoute"),
+     register_ratio("BM_SearchFirstOneThread", "BM_SearchDocumentRoute"),
+     register_ratio("BM_SearchRepeatedOneThread", "BM_SearchDocumentRoute"), true);
 
 } // namespace
 
 BENCHMARK(BM_SearchFirst)->Apply(search_sizes)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_SearchRepeated)->Apply(search_sizes)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirstOneThread)->Apply(search_sizes)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeatedOneThread)->Apply(search_sizes)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_SearchDocumentRoute)->Apply(search_sizes)->UseManualTime()->Iterations(1);

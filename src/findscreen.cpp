@@ -11,13 +11,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMutex>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWaitCondition>
+#include <QtConcurrent>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 #include "appconfig.h"
 #include "filehelpers.h"
@@ -68,6 +76,7 @@ FindScreen::FindScreen(QWidget *parent)
     , cancelFlag(0)
     , anyWord(true)
     , wholeWords(true)
+    , searchInText(false)
     , documentRoute(false)
     , eventInterval(defaultEventInterval) {
     setup_toolsline();
@@ -315,9 +324,16 @@ void FindScreen::find_start() {
     cancelFlag = 0;
     sinceEvents.invalidate();
 
+    plainFields.clear();
+    for (const QString &field : search_fields())
+        if (field != "text" && searchArea.value(field))
+            plainFields << field;
+    searchInText = searchArea.value("text");
+
     NoteTextCache::instance().open_directory(baseDirectory);
     if (model != nullptr)
         find_recurse(model->root_item());
+    search_pending();
     NoteTextCache::instance().close_directory();
 
     findTable->update_columns_width();
@@ -333,67 +349,189 @@ void FindScreen::find_recurse(TreeItem *item) {
     if (cancelFlag == 1)
         return;
 
-    if (item->recordtable_getrowcount() > 0) {
-        const RecordTableData *table = item->recordtable_gettabledata();
-        const QStringList path = item->get_path();
-        const QString branchName = item->data("name").toString();
+    const int count = item->recordtable_getrowcount();
+    const RecordTableData *table = count > 0 ? item->recordtable_gettabledata() : nullptr;
+    for (int i = 0; i < count; ++i) {
+        PendingNote &note = pending.emplace_back();
+        note.item = item;
+        note.table = table;
+        note.row = i;
+    }
 
-        for (int i = 0; i < table->size(); ++i) {
-            ++totalProgressCounter;
-            // The event loop runs between notes so that the dialog repaints and Cancel works,
-            // though not after every one of a hundred thousand notes.
-            if (eventInterval == 0 || !sinceEvents.isValid() ||
-                sinceEvents.elapsed() >= eventInterval) {
+    for (int i = 0; i < item->childCount(); ++i)
+        find_recurse(item->child(i));
+}
+
+void FindScreen::match_fields(PendingNote &note) const {
+    // Runs on several threads at once: it only reads the base and the cache.
+    thread_local QByteArray fieldWords;
+    for (const QString &field : std::as_const(plainFields)) {
+        VisibleText::words_of_plain_text(note.table->get_field(field, note.row), fieldWords);
+        note.found = note.found || find_in_words(fieldWords);
+    }
+    if (!searchInText)
+        return;
+    const QString dir = note.table->get_field("dir", note.row);
+    const QString file = note.table->get_field("file", note.row);
+    // Names from the base file: the search never reads outside base/<dir>.
+    if (!is_plain_name(dir) || !is_plain_name(file)) {
+        note.foreign = true;
+        return;
+    }
+    note.text.relativeName = dir + "/" + file;
+    NoteTextCache::instance().look_up(note.text);
+    if (note.text.ready())
+        note.found = note.found || find_in_words(note.text.words);
+}
+
+bool FindScreen::match_by_document(const PendingNote &note) {
+    bool found = false;
+    for (const QString &field : search_fields()) {
+        if (!searchArea.value(field))
+            continue;
+        bool result = false;
+        if (field == "text") {
+            const QString dir = note.table->get_field("dir", note.row);
+            const QString file = note.table->get_field("file", note.row);
+            if (!note_file_is_inside(folvaraconfig.get_folvadir() + "/base", dir, file))
+                qDebug().noquote()
+                    << "Search skips the text of a note with the foreign path" << dir << file;
+            else
+                result = find_in_text_process(
+                    VisibleText::document_plain_text(note.table->get_text(note.row)));
+        } else {
+            result = find_in_text_process(note.table->get_field(field, note.row));
+        }
+        found = found || result;
+    }
+    return found;
+}
+
+namespace {
+
+// Hands the notes of a search to worker threads in walk order and lets the GUI thread wait for
+// each one in turn, so that the hits stay in walk order while every core reads note texts.
+class NoteFeeder {
+public:
+    NoteFeeder(int count, std::function<void(int)> work)
+        : count(count)
+        , work(std::move(work)) {
+        done = std::make_unique<std::atomic<bool>[]>(size_t(count));
+        for (int i = 0; i < count; ++i)
+            done[i].store(false);
+        const int workers = qBound(1, QThread::idealThreadCount(), count);
+        for (int i = 0; i < workers; ++i)
+            futures << QtConcurrent::run([this] { run(); });
+    }
+
+    ~NoteFeeder() {
+        stopped.store(true);
+        for (QFuture<void> &future : futures)
+            future.waitForFinished();
+    }
+
+    // Whether note i is done, after waiting for it at most a few milliseconds. Waking this
+    // thread costs more than reading a known note, so it waits for a run of notes at once.
+    bool wait_for(int i) {
+        if (done[i].load())
+            return true;
+        const int last = qMin(i + 63, count - 1);
+        QMutexLocker locker(&mutex);
+        wanted.store(last);
+        if (!done[last].load())
+            ready.wait(&mutex, QDeadlineTimer(5));
+        wanted.store(-1);
+        return done[i].load();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            const int i = next.fetch_add(1);
+            if (i >= count || stopped.load())
+                return;
+            work(i);
+            done[i].store(true);
+            if (wanted.load() == i) {
+                QMutexLocker locker(&mutex);
+                ready.wakeAll();
+            }
+        }
+    }
+
+    const int count;
+    const std::function<void(int)> work;
+    std::unique_ptr<std::atomic<bool>[]> done;
+    std::atomic<int> next{0};
+    std::atomic<int> wanted{-1};
+    std::atomic<bool> stopped{false};
+    QMutex mutex;
+    QWaitCondition ready;
+    QList<QFuture<void>> futures;
+};
+
+} // namespace
+
+void FindScreen::search_pending() {
+    // The notes are read and matched on every core; the hits are taken in walk order here,
+    // with the progress shown and Cancel looked at before every note.
+    std::unique_ptr<NoteFeeder> feeder;
+    NoteTextCache::instance().begin_lookups();
+    if (!documentRoute && !pending.empty())
+        feeder = std::make_unique<NoteFeeder>(int(pending.size()),
+                                              [this](int i) { match_fields(pending[size_t(i)]); });
+
+    const auto events_due = [this] {
+        return eventInterval == 0 || !sinceEvents.isValid() ||
+               sinceEvents.elapsed() >= eventInterval;
+    };
+    for (size_t i = 0; i < pending.size(); ++i) {
+        PendingNote &note = pending[i];
+        ++totalProgressCounter;
+        // The event loop runs between notes so that the dialog repaints and Cancel works,
+        // though not after every one of a hundred thousand notes.
+        do {
+            if (events_due()) {
                 progress->setValue(totalProgressCounter);
                 QApplication::processEvents();
                 sinceEvents.start();
             }
             if (progress->wasCanceled()) {
                 cancelFlag = 1;
-                return;
+                break;
             }
+        } while (feeder != nullptr && !feeder->wait_for(int(i)));
+        if (cancelFlag == 1)
+            break;
 
-            bool found = false;
-            for (const QString &field : search_fields()) {
-                if (!searchArea.value(field))
-                    continue;
-                bool result = false;
-                if (field == "text") {
-                    const QString dir = table->get_field("dir", i);
-                    const QString file = table->get_field("file", i);
-                    // Names from the base file: the search never reads outside base/<dir>.
-                    if (!note_file_is_inside(folvaraconfig.get_folvadir() + "/base", dir,
-                                             file)) {
-                        qDebug().noquote() << "Search skips the text of a note with the foreign "
-                                              "path"
-                                           << dir << file;
-                    } else if (documentRoute) {
-                        result = find_in_text_process(
-                            VisibleText::document_plain_text(table->get_text(i)));
-                    } else {
-                        result = find_in_words(
-                            NoteTextCache::instance().words(baseDirectory, dir + "/" + file));
-                    }
-                } else if (documentRoute) {
-                    result = find_in_text_process(table->get_field(field, i));
-                } else {
-                    VisibleText::words_of_plain_text(table->get_field(field, i), fieldWords);
-                    result = find_in_words(fieldWords);
-                }
-                found = found || result;
-            }
-
-            if (found) {
-                const QString title = table->get_field("name", i);
-                qDebug().noquote() << "Find succesfull in " + title;
-                findTable->add_row(title, branchName, table->get_field("tags", i), path, i,
-                                   table->get_field("id", i));
+        bool found = note.found;
+        if (documentRoute) {
+            found = match_by_document(note);
+        } else if (searchInText) {
+            if (note.foreign) {
+                qDebug().noquote() << "Search skips the text of a note with the foreign path"
+                                   << note.table->get_field("dir", note.row)
+                                   << note.table->get_field("file", note.row);
+            } else if (!note.text.ready()) {
+                NoteTextCache::instance().complete(note.text);
+                found = found || find_in_words(note.text.words);
             }
         }
-    }
 
-    for (int i = 0; i < item->childCount(); ++i)
-        find_recurse(item->child(i));
+        if (found) {
+            const QString title = note.table->get_field("name", note.row);
+            qDebug().noquote() << "Find succesfull in " + title;
+            findTable->add_row(title, note.item->data("name").toString(),
+                               note.table->get_field("tags", note.row), note.item->get_path(),
+                               note.row, note.table->get_field("id", note.row));
+        }
+    }
+    // Only now that no worker looks into the cache any more does it take what was read.
+    feeder.reset();
+    for (PendingNote &note : pending)
+        NoteTextCache::instance().keep(note.text);
+    NoteTextCache::instance().end_lookups();
+    std::vector<PendingNote>().swap(pending);
 }
 
 bool FindScreen::find_in_text_process(const QString &text) {

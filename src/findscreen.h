@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <vector>
+
+#include "notetextcache.h"
+
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
@@ -19,6 +23,7 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class FindTableWidget;
+class RecordTableData;
 class TreeItem;
 
 // The search pane below the upper panes: a query, how its words combine and match, the note
@@ -70,7 +75,20 @@ private:
 
     void changed_find_in_field(QString fieldName, int state);
     void find_start();
+    // One note of the walk waiting in the current batch.
+    struct PendingNote {
+        TreeItem *item = nullptr;
+        const RecordTableData *table = nullptr;
+        int row = 0;
+        NoteTextCache::Lookup text;
+        bool foreign = false;
+        bool found = false;
+    };
+
     void find_recurse(TreeItem *item);
+    void search_pending();
+    void match_fields(PendingNote &note) const;
+    bool match_by_document(const PendingNote &note);
     bool find_in_text_process(const QString &text);
     // The same test on the search form of a text (see VisibleText).
     bool find_in_words(const QByteArray &words) const;
@@ -103,11 +121,12 @@ private:
     bool anyWord;
     bool wholeWords;
     QString baseDirectory;
+    QStringList plainFields;
+    bool searchInText;
     bool documentRoute;
     int eventInterval;
     QElapsedTimer sinceEvents;
-    // Room for the search form of one field, kept from note to note.
-    QByteArray fieldWords;
+    std::vector<PendingNote> pending;
 };
 
 #endif // FOLVARA_FINDSCREEN_H

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,16 @@ bool same_file(const struct stat &info, quint64 device, quint64 inode, qint64 si
            qint64(info.st_size) == size && nanoseconds(info.st_mtim) == modified &&
            nanoseconds(info.st_ctim) == changed;
 }
+
+bool is_link(int at, const char *name) {
+    struct stat info;
+    return ::fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Each thread that reads note texts keeps its room from note to note.
+thread_local QByteArray readBuffer;
+thread_local QString plainBuffer;
+thread_local QByteArray wordsBuffer;
 
 } // namespace
 
@@ -47,36 +58,75 @@ void NoteTextCache::close_directory() {
 }
 
 QByteArray NoteTextCache::words(const QString &directory, const QString &relativeName) {
-    const QString fileName = directory + "/" + relativeName;
-    const bool relative = directoryHandle >= 0 && directory == openDirectory;
-    const QByteArray localName = QFile::encodeName(relative ? relativeName : fileName);
-    const int at = relative ? directoryHandle : AT_FDCWD;
+    Lookup lookup(relativeName);
+    lookup.key = directory + "/" + relativeName;
+    if (directoryHandle >= 0 && directory == openDirectory)
+        look_up_at(directoryHandle, QFile::encodeName(relativeName), lookup);
+    else
+        look_up_at(AT_FDCWD, QFile::encodeName(lookup.key), lookup);
+    complete(lookup);
+    keep(lookup);
+    return lookup.words;
+}
 
-    auto it = entries.find(fileName);
-    if (it != entries.end()) {
+void NoteTextCache::look_up(Lookup &lookup) const {
+    lookup.key = openDirectory + "/" + lookup.relativeName;
+    if (directoryHandle >= 0)
+        look_up_at(directoryHandle, QFile::encodeName(lookup.relativeName), lookup);
+    else
+        look_up_at(AT_FDCWD, QFile::encodeName(lookup.key), lookup);
+}
+
+void NoteTextCache::look_up_at(int at, const QByteArray &localName, Lookup &lookup) const {
+    lookup.words.clear();
+    lookup.html.clear();
+
+    const auto known = entries.constFind(lookup.key);
+    if (known != entries.constEnd()) {
         struct stat info;
-        if (::fstatat(at, localName.constData(), &info, 0) == 0 &&
-            same_file(info, it->device, it->inode, it->size, it->modified, it->changed)) {
-            it->generation = generation;
-            return it->words;
+        if (::fstatat(at, localName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) &&
+            same_file(info, known->device, known->inode, known->size, known->modified,
+                      known->changed)) {
+            lookup.words = known->words;
+            known->generation.storeRelaxed(generation);
+            lookup.state = Lookup::State::Known;
+            return;
         }
-        entries.erase(it);
     }
+
+    // The note's directory and its file are both opened without following a link.
+    const qsizetype slash = localName.lastIndexOf('/');
+    int parent = at;
+    if (slash >= 0) {
+        const QByteArray parentName = slash == 0 ? QByteArray("/") : localName.left(slash);
+        parent =
+            ::openat(at, parentName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (parent < 0) {
+            lookup.state = is_link(at, parentName.constData()) ? Lookup::State::Link
+                                                               : Lookup::State::CannotOpen;
+            return;
+        }
+    }
+    const char *fileName = localName.constData() + slash + 1;
+    const int fd = ::openat(parent, fileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        lookup.state = is_link(parent, fileName) ? Lookup::State::Link : Lookup::State::CannotOpen;
+        if (parent != at)
+            ::close(parent);
+        return;
+    }
+    if (parent != at)
+        ::close(parent);
 
     // The key is taken from the open file before it is read: a write that comes later moves
     // the change time, so it can only cause one more reading, never a stale entry.
-    const int fd = ::openat(at, localName.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        qDebug().noquote() << "Search cannot open note text" << fileName;
-        return QByteArray();
-    }
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        qDebug().noquote() << "Search cannot read note text" << fileName;
-        return QByteArray();
+        lookup.state = Lookup::State::CannotRead;
+        return;
     }
-    // The buffers keep their room from note to note.
     QByteArray &content = readBuffer;
     content.resize(qsizetype(info.st_size) + 1);
     qsizetype filled = 0;
@@ -86,6 +136,8 @@ QByteArray NoteTextCache::words(const QString &directory, const QString &relativ
             content.resize(content.size() * 2);
         const ssize_t got = ::read(fd, content.data() + filled, size_t(content.size() - filled));
         if (got < 0) {
+            if (errno == EINTR)
+                continue;
             failed = true;
             break;
         }
@@ -95,27 +147,92 @@ QByteArray NoteTextCache::words(const QString &directory, const QString &relativ
     }
     ::close(fd);
     if (failed) {
-        qDebug().noquote() << "Search cannot read note text" << fileName;
-        return QByteArray();
+        lookup.state = Lookup::State::CannotRead;
+        return;
     }
     content.truncate(filled);
 
-    Entry entry;
-    entry.device = quint64(info.st_dev);
-    entry.inode = quint64(info.st_ino);
-    entry.size = qint64(info.st_size);
-    entry.modified = nanoseconds(info.st_mtim);
-    entry.changed = nanoseconds(info.st_ctim);
-    VisibleText::words_of_html(VisibleText::decode_note_file(content), plainBuffer, wordsBuffer);
-    entry.words = QByteArray(wordsBuffer.constData(), wordsBuffer.size());
-    entry.generation = generation;
-    return entries.insert(fileName, entry)->words;
+    lookup.entry.device = quint64(info.st_dev);
+    lookup.entry.inode = quint64(info.st_ino);
+    lookup.entry.size = qint64(info.st_size);
+    lookup.entry.modified = nanoseconds(info.st_mtim);
+    lookup.entry.changed = nanoseconds(info.st_ctim);
+    const QString html = VisibleText::decode_note_file(content);
+    if (!VisibleText::fast_plain_text(html, plainBuffer)) {
+        // Building a rich-text document is left to the thread that owns the cache.
+        lookup.html = html;
+        lookup.state = Lookup::State::NeedsDocument;
+        return;
+    }
+    VisibleText::words_of_plain_text(plainBuffer, wordsBuffer);
+    lookup.words = QByteArray(wordsBuffer.constData(), wordsBuffer.size());
+    lookup.state = Lookup::State::Read;
+}
+
+void NoteTextCache::complete(Lookup &lookup) const {
+    switch (lookup.state) {
+    case Lookup::State::NeedsDocument:
+        lookup.words =
+            VisibleText::words_of_plain_text(VisibleText::document_plain_text(lookup.html));
+        lookup.html.clear();
+        lookup.state = Lookup::State::Read;
+        return;
+    case Lookup::State::CannotOpen:
+        qDebug().noquote() << "Search cannot open note text" << lookup.key;
+        break;
+    case Lookup::State::CannotRead:
+        qDebug().noquote() << "Search cannot read note text" << lookup.key;
+        break;
+    case Lookup::State::Link:
+        qDebug().noquote() << "Search skips a note text reached through a symbolic link"
+                           << lookup.key;
+        break;
+    case Lookup::State::Asked:
+    case Lookup::State::Known:
+    case Lookup::State::Read:
+        return;
+    }
+    lookup.words.clear();
+}
+
+void NoteTextCache::keep(Lookup &lookup) {
+    switch (lookup.state) {
+    case Lookup::State::Read:
+        lookup.entry.words = lookup.words;
+        lookup.entry.generation = generation;
+        entries.insert(lookup.key, lookup.entry);
+        break;
+    case Lookup::State::CannotOpen:
+    case Lookup::State::CannotRead:
+    case Lookup::State::Link:
+        entries.remove(lookup.key);
+        break;
+    case Lookup::State::Asked:
+    case Lookup::State::Known:
+    case Lookup::State::NeedsDocument:
+        break;
+    }
+}
+
+void NoteTextCache::begin_lookups() {
+    lookupsRunning = true;
+}
+
+void NoteTextCache::end_lookups() {
+    lookupsRunning = false;
+    for (const QString &name : std::as_const(forgotten))
+        entries.remove(name);
+    forgotten.clear();
 }
 
 void NoteTextCache::forget(const QString &fileName) {
     if (entries.isEmpty())
         return;
-    entries.remove(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()));
+    const QString name = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+    if (lookupsRunning)
+        forgotten << name;
+    else
+        entries.remove(name);
 }
 
 void NoteTextCache::clear() {
@@ -124,7 +241,7 @@ void NoteTextCache::clear() {
 
 void NoteTextCache::drop_unused() {
     for (auto it = entries.begin(); it != entries.end();) {
-        if (it->generation != generation)
+        if (it->generation.loadRelaxed() != generation)
             it = entries.erase(it);
         else
             ++it;

@@ -12,45 +12,62 @@
 #include <QUrl>
 #include <QtConcurrent>
 
+#include "documentsnapshot.h"
 #include "editor.h"
 #include "recoverycopy.h"
 
 namespace {
 
-// The pictures of the document that its note directory does not hold yet: only they would be
-// lost with the program.
-QMap<QString, QImage> pictures_not_on_disk(QTextDocument *document, const QString &noteDir) {
-    QMap<QString, QImage> pictures;
+// The names of the pictures the text shows, for a document the snapshot does not understand.
+QStringList image_names(const QTextDocument *document) {
+    QStringList names;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
-                continue;
-            const QString name = fragment.charFormat().toImageFormat().name();
-            if (pictures.contains(name) || name.contains('/') || name.contains('\\') ||
-                QFileInfo::exists(noteDir + "/" + name))
-                continue;
-
-            const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(name));
-            QImage image;
-            if (resource.metaType() == QMetaType::fromType<QImage>())
-                image = resource.value<QImage>();
-            else if (resource.metaType() == QMetaType::fromType<QPixmap>())
-                image = resource.value<QPixmap>().toImage();
-            else if (resource.metaType() == QMetaType::fromType<QByteArray>())
-                image.loadFromData(resource.toByteArray());
-            if (!image.isNull())
-                pictures.insert(name, image);
+            if (fragment.isValid() && fragment.charFormat().isImageFormat())
+                names.append(fragment.charFormat().toImageFormat().name());
         }
+    }
+    names.removeDuplicates();
+    return names;
+}
+
+// The pictures of the document that its note directory does not hold yet: only they would be
+// lost with the program.
+QMap<QString, QImage> pictures_not_on_disk(const QTextDocument *document, const QStringList &names,
+                                           const QString &noteDir) {
+    QMap<QString, QImage> pictures;
+    for (const QString &name : names) {
+        if (name.contains('/') || name.contains('\\') || QFileInfo::exists(noteDir + "/" + name))
+            continue;
+        const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(name));
+        QImage image;
+        if (resource.metaType() == QMetaType::fromType<QImage>())
+            image = resource.value<QImage>();
+        else if (resource.metaType() == QMetaType::fromType<QPixmap>())
+            image = resource.value<QPixmap>().toImage();
+        else if (resource.metaType() == QMetaType::fromType<QByteArray>())
+            image.loadFromData(resource.toByteArray());
+        if (!image.isNull())
+            pictures.insert(name, image);
     }
     return pictures;
 }
 
-// Runs on the worker thread: everything after the export of the document, the fsync of the
-// file among it.
-bool write_copy(const QString &exportedHtml, RecoveryCopy copy, const QMap<QString, QImage> &images,
-                const QString &directory) {
-    copy.html = Editor::storage_html(exportedHtml);
+// Runs on the worker thread: the export of the document rebuilt from its snapshot (unless the
+// editor's thread had to export it itself), and everything after, the fsync of the file among it.
+RecoveryKeeper::CopyResult write_copy(bool fromSnapshot, const DocumentSnapshot &snapshot,
+                                      const QString &exportedHtml, RecoveryCopy copy,
+                                      const QMap<QString, QImage> &images,
+                                      const QString &directory) {
+    QString html = exportedHtml;
+    if (fromSnapshot) {
+        const std::unique_ptr<QTextDocument> rebuilt = snapshot.rebuild();
+        if (!rebuilt)
+            return RecoveryKeeper::CopyResult::NeedsExport;
+        html = rebuilt->toHtml();
+    }
+    copy.html = Editor::storage_html(html);
     for (auto it = images.cbegin(); it != images.cend(); ++it) {
         QByteArray png;
         QBuffer buffer(&png);
@@ -58,7 +75,8 @@ bool write_copy(const QString &exportedHtml, RecoveryCopy copy, const QMap<QStri
         if (it.value().save(&buffer, "PNG"))
             copy.pictures.insert(it.key(), png);
     }
-    return copy.write(directory);
+    return copy.write(directory) ? RecoveryKeeper::CopyResult::Written
+                                 : RecoveryKeeper::CopyResult::Failed;
 }
 
 } // namespace
@@ -71,9 +89,11 @@ RecoveryKeeper::RecoveryKeeper(Editor *editor, const QString &directory, NoteDes
     , describe(std::move(describer))
     , idleTimer(new QTimer(this))
     , longestTimer(new QTimer(this))
-    , watcher(new QFutureWatcher<bool>(this))
+    , watcher(new QFutureWatcher<CopyResult>(this))
     , savedWhileCopying(false)
-    , copyAgain(false) {
+    , copyAgain(false)
+    , exportNext(false)
+    , lastFromSnapshot(false) {
     idleTimer->setSingleShot(true);
     idleTimer->setInterval(idleDelayMs);
     longestTimer->setSingleShot(true);
@@ -81,7 +101,8 @@ RecoveryKeeper::RecoveryKeeper(Editor *editor, const QString &directory, NoteDes
 
     connect(idleTimer, &QTimer::timeout, this, &RecoveryKeeper::write_copy_now);
     connect(longestTimer, &QTimer::timeout, this, &RecoveryKeeper::write_copy_now);
-    connect(watcher, &QFutureWatcher<bool>::finished, this, &RecoveryKeeper::on_copy_finished);
+    connect(watcher, &QFutureWatcher<CopyResult>::finished, this,
+            &RecoveryKeeper::on_copy_finished);
     connect(editor->get_textarea_document(), &QTextDocument::contentsChanged, this,
             &RecoveryKeeper::on_contents_changed);
     connect(editor, &Editor::textarea_saved, this, &RecoveryKeeper::on_editor_saved);
@@ -94,10 +115,11 @@ RecoveryKeeper::~RecoveryKeeper() {
 }
 
 void RecoveryKeeper::wait_for_copy() {
-    if (copyingDir.isEmpty())
-        return;
-    watcher->waitForFinished();
-    on_copy_finished();
+    // A copy that had to be exported again follows at once: it is waited for as well.
+    while (!copyingDir.isEmpty()) {
+        watcher->waitForFinished();
+        on_copy_finished();
+    }
 }
 
 void RecoveryKeeper::on_contents_changed() {
@@ -132,22 +154,41 @@ bool RecoveryKeeper::write_copy_now() {
         return false;
     copy.time = QDateTime::currentDateTime();
 
-    // The document belongs to the editor's thread: only its export happens here.
+    // The document belongs to the editor's thread: a snapshot of it is taken here, and the worker
+    // thread rebuilds and exports it. What the snapshot does not understand is exported here.
     QTextDocument *document = editor->get_textarea_document();
-    const QMap<QString, QImage> images = pictures_not_on_disk(document, workDirectory);
-    const QString exported = document->toHtml();
+    DocumentSnapshot snapshot;
+    lastFromSnapshot = !std::exchange(exportNext, false) && snapshot.take(document);
+    const QMap<QString, QImage> images = pictures_not_on_disk(
+        document, lastFromSnapshot ? snapshot.image_names() : image_names(document), workDirectory);
+    const QString exported = lastFromSnapshot ? QString() : document->toHtml();
     copyingDir = copy.dir;
     savedWhileCopying = false;
 
-    watcher->setFuture(QtConcurrent::run(write_copy, exported, copy, images, recoveryDirectory));
+    watcher->setFuture(QtConcurrent::run(write_copy, lastFromSnapshot, std::move(snapshot),
+                                         exported, copy, images, recoveryDirectory));
     return true;
 }
 
 void RecoveryKeeper::on_copy_finished() {
     if (copyingDir.isEmpty())
         return;
-    const bool written = watcher->future().result();
+    const CopyResult result = watcher->future().result();
     const QString dir = std::exchange(copyingDir, QString());
+
+    if (result == CopyResult::NeedsExport) {
+        // Never a copy that might differ from the text: this one is exported in the editor's
+        // thread, at once unless the note was saved meanwhile.
+        qDebug().noquote() << "The snapshot of" << dir
+                             << "did not rebuild the same document; exporting it directly";
+        copyAgain = false;
+        if (!savedWhileCopying) {
+            exportNext = true;
+            write_copy_now();
+        }
+        return;
+    }
+    const bool written = result == CopyResult::Written;
 
     if (!written)
         qWarning().noquote() << "Can not write the recovery copy of" << dir << "into"

@@ -17,8 +17,11 @@ class RecoveryCopy;
 // save of the note removes the copy. The copy is no save: the note's files and the trash are
 // not touched.
 //
-// The document can only be exported in the editor's thread; turning that export into the stored
-// form, encoding new pictures and writing the file (with its fsync) happen on a worker thread.
+// The document can only be read in the editor's thread, and exporting a long note takes long
+// enough to be felt while typing. The editor's thread only takes a snapshot of the document; a
+// worker thread rebuilds an equal document from it, exports that, turns it into the stored form,
+// encodes new pictures and writes the file (with its fsync). A document the snapshot does not
+// understand, or one whose rebuild differs, is exported in the editor's thread as before.
 class RecoveryKeeper : public QObject {
     Q_OBJECT
 
@@ -44,6 +47,12 @@ public:
     // Blocks until no copy is being written.
     void wait_for_copy();
 
+    // Whether the latest copy started came from a snapshot rather than from an export in the
+    // editor's thread.
+    bool last_copy_from_snapshot() const { return lastFromSnapshot; }
+
+    enum class CopyResult { Written, Failed, NeedsExport };
+
 signals:
     void copy_written(QString dir, bool success);
 
@@ -59,10 +68,13 @@ private:
     QTimer *longestTimer;
 
     // The note whose copy is being written, "" when none is.
-    QFutureWatcher<bool> *watcher;
+    QFutureWatcher<CopyResult> *watcher;
     QString copyingDir;
     bool savedWhileCopying;
     bool copyAgain;
+    // The next copy is exported in the editor's thread: the last snapshot did not rebuild right.
+    bool exportNext;
+    bool lastFromSnapshot;
 };
 
 #endif // FOLVARA_RECOVERYKEEPER_H

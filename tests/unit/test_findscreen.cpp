@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -309,6 +311,71 @@ TEST_F(FindScreenTest, ANoteWithAForeignPathIsSearchedByItsFieldsOnly) {
     EXPECT_EQ(pane.column(0), QStringList({"inside"}));
     pane.search({"outside", 0, 0, {"name", "text"}});
     EXPECT_EQ(pane.column(0), QStringList({"outside"}));
+}
+
+TEST_F(FindScreenTest, ANoteTextReachedThroughASymbolicLinkIsNeverRead) {
+    open_window({branch("b", {{"dirlink", "plain"}, {"filelink", "plain"}, {"inside", "target"}})});
+    write_file(dataDir() + "/outside/text.html", "<p>target</p>");
+    FindPane pane(window.get());
+    // Read once while all is in order, so that the cache knows the two texts.
+    pane.search({"plain", 0, 0, {"text"}});
+    ASSERT_EQ(pane.column(0), QStringList({"dirlink", "filelink"}));
+
+    // The note directory of one and the text file of the other become links to the outside.
+    ASSERT_TRUE(QDir(note_dir(0, 0)).removeRecursively());
+    ASSERT_TRUE(QFile::link(dataDir() + "/outside", note_dir(0, 0)));
+    ASSERT_TRUE(QFile::remove(note_dir(0, 1) + "/text.html"));
+    ASSERT_TRUE(QFile::link(dataDir() + "/outside/text.html", note_dir(0, 1) + "/text.html"));
+    pane.search({"target", 0, 0, {"text"}});
+    EXPECT_EQ(pane.column(0), QStringList({"inside"}));
+    pane.search({"plain", 0, 0, {"text"}});
+    EXPECT_TRUE(pane.column(0).isEmpty());
+    pane.search({"filelink", 0, 0, {"name", "text"}});
+    EXPECT_EQ(pane.column(0), QStringList({"filelink"}));
+}
+
+TEST_F(FindScreenTest, ManyNotesGiveTheSameHitsInWalkOrderByBothRoutesAndAgain) {
+    // More notes than there are threads reading them, over several branches.
+    QList<BranchSpec> branches;
+    QStringList expected;
+    for (int b = 0; b < 3; ++b) {
+        QList<MatchNote> notes;
+        for (int i = 0; i < 150; ++i) {
+            const QString name = QString("n%1_%2").arg(b).arg(i);
+            const bool hit = (b * 150 + i) % 7 == 0;
+            notes << MatchNote{name, hit ? "<b>needle</b> here" : "hay <i>stack</i>"};
+            if (hit)
+                expected << name;
+        }
+        branches << branch(QString("b%1").arg(b), notes);
+    }
+    open_window(branches);
+    FindPane pane(window.get());
+    const SearchOptions options{"needle", 0, 0, {"name", "text"}};
+    pane.search(options);
+    EXPECT_EQ(pane.column(0), expected) << "first search";
+    EXPECT_EQ(NoteTextCache::instance().entry_count(), 450);
+    pane.search(options);
+    EXPECT_EQ(pane.column(0), expected) << "repeated search";
+    pane.screen->set_document_route(true);
+    pane.search(options);
+    EXPECT_EQ(pane.column(0), expected) << "document route";
+
+    // Cancelled when the 200th note is reached: the hits among the 199 before it stay.
+    pane.screen->set_document_route(false);
+    NoteTextCache::instance().clear();
+    pane.screen->set_event_interval(0);
+    auto *bar = pane.progress->findChild<QProgressBar *>();
+    ASSERT_NE(bar, nullptr);
+    QObject::connect(bar, &QProgressBar::valueChanged, pane.progress, [&pane](int value) {
+        if (value == 200)
+            pane.progress->cancel();
+    });
+    pane.search(options);
+    QStringList before;
+    for (int i = 0; i < 199; i += 7)
+        before << QString("n%1_%2").arg(i / 150).arg(i % 150);
+    EXPECT_EQ(pane.column(0), before) << "cancelled";
 }
 
 class FindScreenWalkTest : public MainWindowTest {};
