@@ -7,8 +7,9 @@
 # NOTES defaults to 100000, RUNS to 5, BUILD_DIR to build-rel. The base has a hundredth as many
 # branches as notes; start-up opens the first note of the second branch. The window's paints
 # are seen through Qt's widget painting log; the figure is the time of the last flush to the
-# screen before the window stays still for two seconds, then the program is ended; its peak
-# resident size is printed beside it.
+# screen before the window stays still for two seconds. Its peak resident size is printed
+# beside it; then the program is quit with Ctrl+Q and the time from the key to its exit is
+# printed too.
 #
 # As in a desktop session, the runtime directory (where the single-instance lock lives) is on a
 # memory file system: on a disk busy with other work, the lock's sync alone can take longer
@@ -84,13 +85,18 @@ display=":$(head -n1 "$tmp/display")"
 
 echo "base: $notes notes, $(du -h "$tmp/work/data/folvara.xml" | cut -f1) base file"
 python3 - "$build/folvara" "$tmp/work" "$display" "$runs" "$runtime" <<'PY'
-import os, statistics, subprocess, sys, threading, time
+import os, shutil, statistics, subprocess, sys, threading, time
 program, work, display, runs, runtime = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
 env = dict(os.environ, DISPLAY=display, HOME=work + "/..", QT_QPA_PLATFORM="xcb",
            XDG_RUNTIME_DIR=runtime, QT_LOGGING_RULES="qt.widgets.painting=true")
 figures = []
 peaks = []
+quits = []
+keys = []
+# Quitting stores the session; every start begins from the same one.
+shutil.copy(work + "/conf.ini", work + "/../conf.ini.start")
 for run in range(runs + 1):
+    shutil.copy(work + "/../conf.ini.start", work + "/conf.ini")
     flushes = []
     start = time.monotonic()
     proc = subprocess.Popen([program], cwd=work, env=env, stdout=subprocess.DEVNULL,
@@ -108,6 +114,8 @@ for run in range(runs + 1):
             break
         if now > 60:
             break
+    # Taken now: quitting paints too.
+    painted = list(flushes)
     peak = 0
     try:
         with open(f"/proc/{proc.pid}/status") as status:
@@ -116,20 +124,49 @@ for run in range(runs + 1):
                     peak = int(line.split()[1]) / 1024
     except OSError:
         pass
-    proc.terminate()
-    proc.wait()
+    # Quit as a user does, with Ctrl+Q in the main window, everything being saved: timed from
+    # the key to the end of the process. Sending a key that does nothing is timed beside it, so
+    # that the time xdotool itself takes can be told apart.
+    quit_ms = None
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Folvara$"], env=env,
+                         capture_output=True, text=True).stdout.split()
+    if ids:
+        subprocess.run(["xdotool", "windowfocus", "--sync", ids[0]], env=env)
+        began = time.monotonic()
+        subprocess.run(["xdotool", "key", "shift"], env=env)
+        key_ms = (time.monotonic() - began) * 1000
+        began = time.monotonic()
+        subprocess.run(["xdotool", "key", "ctrl+q"], env=env)
+        try:
+            proc.wait(timeout=20)
+            quit_ms = (time.monotonic() - began) * 1000
+        except subprocess.TimeoutExpired:
+            pass
+    if proc.poll() is None:
+        proc.terminate()
+        proc.wait()
     reader.join(1)
     if run == 0:
         continue  # warm-up: file cache and fonts
-    if flushes:
-        figures.append(flushes[-1] * 1000)
+    if painted:
+        figures.append(painted[-1] * 1000)
         peaks.append(peak)
-        print(f"run {run}: last start-up paint at {flushes[-1] * 1000:.0f} ms "
-              f"({len(flushes)} flushes), peak resident {peak:.0f} MB")
+        print(f"run {run}: last start-up paint at {painted[-1] * 1000:.0f} ms "
+              f"({len(painted)} flushes), peak resident {peak:.0f} MB")
     else:
         print(f"run {run}: no paint seen")
+    if quit_ms is not None:
+        quits.append(quit_ms)
+        keys.append(key_ms)
+        print(f"run {run}: Ctrl+Q to exit {quit_ms:.0f} ms (a key alone {key_ms:.0f} ms)")
+    else:
+        print(f"run {run}: the program did not quit with Ctrl+Q")
 if figures:
     print(f"start to paint: median {statistics.median(figures):.0f} ms, "
           f"min {min(figures):.0f}, max {max(figures):.0f}; "
           f"peak resident median {statistics.median(peaks):.0f} MB")
+if quits:
+    print(f"quit: median {statistics.median(quits):.0f} ms from Ctrl+Q to exit, "
+          f"min {min(quits):.0f}, max {max(quits):.0f}; a key alone median "
+          f"{statistics.median(keys):.0f} ms")
 PY
