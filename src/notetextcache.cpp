@@ -57,24 +57,15 @@ void NoteTextCache::close_directory() {
     openDirectory.clear();
 }
 
-QByteArray NoteTextCache::words(const QString &directory, const QString &relativeName) {
-    Lookup lookup(relativeName);
-    lookup.key = directory + "/" + relativeName;
-    if (directoryHandle >= 0 && directory == openDirectory)
-        look_up_at(directoryHandle, QFile::encodeName(relativeName), lookup);
-    else
-        look_up_at(AT_FDCWD, QFile::encodeName(lookup.key), lookup);
-    complete(lookup);
-    keep(lookup);
-    return lookup.words;
-}
-
 void NoteTextCache::look_up(Lookup &lookup) const {
     lookup.key = openDirectory + "/" + lookup.relativeName;
-    if (directoryHandle >= 0)
-        look_up_at(directoryHandle, QFile::encodeName(lookup.relativeName), lookup);
-    else
-        look_up_at(AT_FDCWD, QFile::encodeName(lookup.key), lookup);
+    lookup.words.clear();
+    // Without a handle of the base directory the name would be taken from somewhere else.
+    if (directoryHandle < 0) {
+        lookup.state = Lookup::State::CannotOpen;
+        return;
+    }
+    look_up_at(directoryHandle, QFile::encodeName(lookup.relativeName), lookup);
 }
 
 void NoteTextCache::look_up_at(int at, const QByteArray &localName, Lookup &lookup) const {

@@ -55,11 +55,8 @@ public:
         QString html;
     };
 
-    // The search form of the note text in the file of that name (relative to a clean absolute
-    // directory); empty when it cannot be read. Between open_directory and close_directory
-    // files of that directory are reached through a handle of it, without walking its path
-    // again for every note.
-    QByteArray words(const QString &directory, const QString &relativeName);
+    // Note texts are looked up below a clean absolute directory, reached through a handle of
+    // it, without walking its path again for every note.
     void open_directory(const QString &directory);
     void close_directory();
 
@@ -67,7 +64,7 @@ public:
     // then, and what forget is asked meanwhile is done at the end.
     void begin_lookups();
     void end_lookups();
-    // A lookup below the open directory.
+    // A lookup below the open directory; with none open, nothing can be read.
     void look_up(Lookup &lookup) const;
     void complete(Lookup &lookup) const;
     void keep(Lookup &lookup);

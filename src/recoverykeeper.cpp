@@ -4,16 +4,15 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QImage>
-#include <QPixmap>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTimer>
-#include <QUrl>
 #include <QtConcurrent>
 
 #include "documentsnapshot.h"
 #include "editor.h"
+#include "editortextarea.h"
 #include "recoverycopy.h"
 
 namespace {
@@ -40,14 +39,7 @@ QMap<QString, QImage> pictures_not_on_disk(const QTextDocument *document, const 
     for (const QString &name : names) {
         if (name.contains('/') || name.contains('\\') || QFileInfo::exists(noteDir + "/" + name))
             continue;
-        const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(name));
-        QImage image;
-        if (resource.metaType() == QMetaType::fromType<QImage>())
-            image = resource.value<QImage>();
-        else if (resource.metaType() == QMetaType::fromType<QPixmap>())
-            image = resource.value<QPixmap>().toImage();
-        else if (resource.metaType() == QMetaType::fromType<QByteArray>())
-            image.loadFromData(resource.toByteArray());
+        const QImage image = EditorTextArea::picture_image(document, name);
         if (!image.isNull())
             pictures.insert(name, image);
     }

@@ -669,15 +669,7 @@ bool Editor::save_textarea_images(int mode) {
                 continue;
 
             qDebug() << "Save image data to file " << imageFileName;
-            const QVariant resource =
-                document->resource(QTextDocument::ImageResource, QUrl(imageName));
-            QImage image;
-            if (resource.metaType() == QMetaType::fromType<QImage>())
-                image = resource.value<QImage>();
-            else if (resource.metaType() == QMetaType::fromType<QPixmap>())
-                image = resource.value<QPixmap>().toImage();
-            else if (resource.metaType() == QMetaType::fromType<QByteArray>())
-                image.loadFromData(resource.toByteArray());
+            const QImage image = EditorTextArea::picture_image(document, imageName);
             QString reason;
             if (!image.isNull() && !save_image_safely(image, imageFileName, &reason)) {
                 show_save_error(imageFileName, reason);

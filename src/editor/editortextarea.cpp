@@ -245,7 +245,7 @@ void EditorTextArea::resizeEvent(QResizeEvent *event) {
 
 const QString EditorTextArea::picturesMimeType = QStringLiteral("application/x-folvara-pictures");
 
-QImage EditorTextArea::picture_image(QTextDocument *document, const QString &name) {
+QImage EditorTextArea::picture_image(const QTextDocument *document, const QString &name) {
     const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(name));
     QImage image;
     if (resource.metaType() == QMetaType::fromType<QImage>())

@@ -57,7 +57,7 @@ public:
 
     // The pixels of a picture of the document: pasted ones from its resources, the others from
     // their files beside the note. Null when there are none.
-    static QImage picture_image(QTextDocument *document, const QString &name);
+    static QImage picture_image(const QTextDocument *document, const QString &name);
 
     // The earlier program wrote bold as weight 600, which now reads back as demi-bold; between
     // the two positions it becomes plain bold. The changes are ordinary edits of the document:

@@ -33,6 +33,7 @@ protected:
         const QString dialog = desktop.window(run, "Recovered notes");
         ASSERT_FALSE(dialog.isEmpty()) << run.standardError().constData();
         ASSERT_TRUE(desktop.focus(dialog));
+        EXPECT_FALSE(desktop.screenshot(dialog, "recovery-offer-" + key).isEmpty());
         ASSERT_TRUE(desktop.keys({key}));
     }
 
