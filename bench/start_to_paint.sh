@@ -13,9 +13,11 @@
 #
 # As in a desktop session, the runtime directory (where the single-instance lock lives) is on a
 # memory file system: on a disk busy with other work, the lock's sync alone can take longer
-# than the whole start-up. And as a desktop's X server, Xvfb does not reset when the program
+# than the whole start-up. As a desktop's X server, Xvfb does not reset when the program
 # leaves it: the reset makes the next program's first connection wait some hundred
-# milliseconds for the server to set itself up again.
+# milliseconds for the server to set itself up again. And as in a desktop session, a session
+# bus is there: without one, Qt's D-Bus library forks the whole process to look for a program
+# that would start a bus, in the middle of the start-up.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,8 +28,10 @@ build=$(cd "${3:-$repo/build-rel}" && pwd)
 tmp=$(mktemp -d)
 runtime=$(mktemp -d /dev/shm/folvara-runtime.XXXXXX)
 xvfb_pid=
+bus_pid=
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
   rm -rf "$tmp" "$runtime"
 }
 trap cleanup EXIT
@@ -82,6 +86,11 @@ xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
 display=":$(head -n1 "$tmp/display")"
+
+dbus-daemon --session --nofork --print-address=1 > "$tmp/bus" 2> /dev/null &
+bus_pid=$!
+for _ in $(seq 100); do [ -s "$tmp/bus" ] && break; sleep 0.05; done
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus")
 
 echo "base: $notes notes, $(du -h "$tmp/work/data/folvara.xml" | cut -f1) base file"
 python3 - "$build/folvara" "$tmp/work" "$display" "$runs" "$runtime" <<'PY'

@@ -55,6 +55,14 @@ QString AppConfig::get_parameter(QString name) {
     return value;
 }
 
+void AppConfig::store_session_value(const QString &key, const QString &text) {
+    // The session is stored at every quit and again as the window goes: a value that stands as
+    // it is leaves the file alone, so that nothing is written, and synced to the disk, twice.
+    if (conf->contains(key) && get_text(key) == text)
+        return;
+    conf->setValue(key, text);
+}
+
 bool AppConfig::sync() {
     conf->sync();
     return conf->status() == QSettings::NoError;
@@ -231,7 +239,7 @@ QRect AppConfig::get_mainwingeometry() {
 
 void AppConfig::set_mainwingeometry(int x, int y, int w, int h) {
     qDebug() << "Save new main window geometry";
-    conf->setValue("mainwingeometry", QString("%1,%2,%3,%4").arg(x).arg(y).arg(w).arg(h));
+    store_session_value("mainwingeometry", QString("%1,%2,%3,%4").arg(x).arg(y).arg(w).arg(h));
 }
 
 QList<int> AppConfig::get_vspl_size_list() {
@@ -272,7 +280,7 @@ void AppConfig::set_splitter_size_list(QString name, QList<int> list) {
     items.reserve(list.size());
     for (int size : list)
         items.append(QString::number(size));
-    conf->setValue(name + "_size_list", items.join(","));
+    store_session_value(name + "_size_list", items.join(","));
 }
 
 QStringList AppConfig::get_tree_position() {
@@ -280,7 +288,7 @@ QStringList AppConfig::get_tree_position() {
 }
 
 void AppConfig::set_tree_position(QStringList list) {
-    conf->setValue("tree_position", list.join(","));
+    store_session_value("tree_position", list.join(","));
 }
 
 QStringList AppConfig::get_expanded_branches() {
@@ -288,7 +296,7 @@ QStringList AppConfig::get_expanded_branches() {
 }
 
 void AppConfig::set_expanded_branches(QStringList ids) {
-    conf->setValue("expanded_branches", ids.join(","));
+    store_session_value("expanded_branches", ids.join(","));
 }
 
 int AppConfig::get_recordtable_position() {
@@ -296,7 +304,7 @@ int AppConfig::get_recordtable_position() {
 }
 
 void AppConfig::set_recordtable_position(int pos) {
-    conf->setValue("recordtable_position", pos);
+    store_session_value("recordtable_position", QString::number(pos));
 }
 
 int AppConfig::get_findscreen_wordregard() {

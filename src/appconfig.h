@@ -103,6 +103,7 @@ private:
     QString get_text(const QString &key, const QString &fallback = QString());
     QString get_counter_as_line(const QString &key);
     void inc_counter(const QString &key);
+    void store_session_value(const QString &key, const QString &text);
 
     void update_version_process();
     QStringList get_parameter_table_1(bool withEndSignature = true);

@@ -100,6 +100,7 @@ int main(int argc, char **argv) {
                          &MainWindow::bring_to_front);
 
         exitCode = app.exec();
+        win.leave_base_to_process_exit();
     }
     pMainWindow = nullptr;
 

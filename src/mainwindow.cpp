@@ -95,10 +95,8 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::setup_ui() {
-    // The tree pane reads the base file while it is built, before any other pane needs the tree.
-    treeView = new TreeScreen();
-    treeView->setObjectName("treeview");
-
+    // The tree pane, which takes the base file from its reading thread, is built last: the other
+    // panes need no tree, and a large base is still being read while they are built.
     recordTableView = new RecordTableScreen();
     recordTableView->setObjectName("recordtableview");
 
@@ -107,6 +105,9 @@ void MainWindow::setup_ui() {
 
     findScreenDisp = new FindScreen();
     findScreenDisp->setObjectName("findscreendisp");
+
+    treeView = new TreeScreen();
+    treeView->setObjectName("treeview");
 
     statusBar = new QStatusBar(this);
     statusBar->setObjectName("statbar");
@@ -313,7 +314,12 @@ bool MainWindow::may_quit() {
     bool saved = editorView->save_textarea_full();
     if (treeView->knowtree_unsaved())
         saved = treeView->save_knowtree() && saved;
+    // The whole session in one write of the settings: the end of the window then finds nothing
+    // new to store.
     save_geometry();
+    save_tree_position();
+    save_expanded_branches();
+    save_recordtable_position();
     if (!folvaraconfig.sync()) {
         QMessageBox::critical(
             this, tr("Settings not saved"),
@@ -451,6 +457,10 @@ void MainWindow::save_expanded_branches() {
             ids << model->getItem(index)->get_id();
     });
     folvaraconfig.set_expanded_branches(ids);
+}
+
+void MainWindow::leave_base_to_process_exit() {
+    treeView->knowTreeModel->leave_items_to_process_exit();
 }
 
 void MainWindow::save_tree_position() {

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QTranslator>
 
+#include "svgiconengine.h"
+
 namespace {
 
 // Renders the icon once: a file that exists but cannot be drawn (cut short, not an SVG) must not
@@ -27,13 +29,19 @@ bool same_as_compiled(const QString &relative) {
     return file.size() == builtIn.size() && file.readAll() == builtIn;
 }
 
+QIcon icon_from_file(const QString &fileName) {
+    if (fileName.endsWith(".svg", Qt::CaseInsensitive))
+        return QIcon(new SvgIconEngine(fileName));
+    return QIcon(fileName);
+}
+
 } // namespace
 
 QIcon load_icon(const QString &iconFile) {
     const QString relative = QDir::cleanPath(iconFile);
 
     if (QFileInfo(relative).isFile()) {
-        QIcon icon(relative);
+        QIcon icon = icon_from_file(relative);
         if (same_as_compiled(relative) || draws(icon))
             return icon;
         qDebug().noquote() << "Icon file" << relative << "cannot be drawn, using the built-in copy";
@@ -41,7 +49,7 @@ QIcon load_icon(const QString &iconFile) {
 
     const QString compiled = ":/" + relative;
     if (QFileInfo(compiled).isFile())
-        return QIcon(compiled);
+        return icon_from_file(compiled);
 
     qWarning().noquote() << "No icon" << relative;
     return QIcon();

@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QDebug>
 
+#include <vector>
+
 #include "main.h"
 #include "treeitem.h"
 
@@ -10,7 +12,25 @@ TreeModel::TreeModel(QObject *parent)
     : QAbstractItemModel(parent)
     , rootItem(create_root_item()) {}
 
-TreeModel::~TreeModel() = default;
+namespace {
+
+// Items left to the end of the process stay reachable from here, so that a leak checker does not
+// take them for lost.
+std::vector<TreeItem *> &items_left_to_exit() {
+    static auto *left = new std::vector<TreeItem *>;
+    return *left;
+}
+
+} // namespace
+
+TreeModel::~TreeModel() {
+    if (leaveItemsToExit)
+        items_left_to_exit().push_back(rootItem.release());
+}
+
+void TreeModel::leave_items_to_process_exit() {
+    leaveItemsToExit = true;
+}
 
 QVariant TreeModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid())

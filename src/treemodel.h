@@ -44,6 +44,12 @@ public:
     // A root item as every tree has it: id "0", an empty name, no children.
     static std::unique_ptr<TreeItem> create_root_item();
 
+    // For the end of the program, once everything is saved: the model's destruction then leaves
+    // its items to the end of the process. A base of a hundred thousand notes taken apart note
+    // by note keeps a quitting program on the screen for longer than the rest of its quit; the
+    // process gives all of that memory back at once.
+    void leave_items_to_process_exit();
+
 protected:
     // Puts a whole new tree in place of the current one, as a reset of the model.
     void replace_root(std::unique_ptr<TreeItem> newRoot);
@@ -52,6 +58,8 @@ protected:
 
 private:
     TreeItem *resolve_path(const QStringList &path) const;
+
+    bool leaveItemsToExit = false;
 };
 
 #endif // FOLVARA_TREEMODEL_H

@@ -180,6 +180,33 @@ TEST_F(AppConfigTest, AcceptedSettersStore) {
     EXPECT_TRUE(text.contains("hspl_size_list=\"30,70\"")) << text.constData();
 }
 
+TEST_F(AppConfigTest, SessionValuesAsTheyStandAreNotWrittenAgain) {
+    open(mandatoryKeys);
+    const auto store_session = [this](int notePosition) {
+        config->set_mainwingeometry(1, 2, 300, 400);
+        config->set_vspl_size_list({10, 20});
+        config->set_hspl_size_list({30, 40});
+        config->set_findsplitter_size_list({50, 60});
+        config->set_tree_position({"0", "5"});
+        config->set_expanded_branches({"5", "6"});
+        config->set_recordtable_position(notePosition);
+    };
+    store_session(3);
+    ASSERT_TRUE(config->sync());
+
+    // A line added by hand would be lost by any write of the file.
+    const QByteArray byHand = read_file(confName()) + "; kept as written\n";
+    write_file(confName(), byHand);
+    store_session(3);
+    ASSERT_TRUE(config->sync());
+    EXPECT_EQ(read_file(confName()), byHand);
+
+    store_session(4);
+    ASSERT_TRUE(config->sync());
+    EXPECT_EQ(stored("recordtable_position"), "4");
+    EXPECT_EQ(stored("mainwingeometry"), "1,2,300,400");
+}
+
 TEST_F(AppConfigTest, UnavailableExpandInfoValueIsFatal) {
     open(mandatoryKeys);
     EXPECT_FATAL(config->set_addnewrecord_expand_info("2"),

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeySequence>
 #include <QMessageBox>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -13,6 +14,7 @@
 #include <ostream>
 
 #include "findscreen.h"
+#include "globalparameters.h"
 #include "mainwindowtestsupport.h"
 #include "recordtablescreen.h"
 
@@ -323,6 +325,31 @@ TEST_F(MainWindowTest, QuitSavesTheNoteBeingEdited) {
         previousInTrash |=
             name.endsWith("_text.html") && read_file(trashDir() + "/" + name) == before;
     EXPECT_TRUE(previousInTrash) << qPrintable(trashFiles().join(", "));
+}
+
+TEST_F(MainWindowTest, QuitStoresTheWholeSessionBeforeTheWindowGoes) {
+    open_window();
+    window->show();
+    window->set_tree_position({"0", "1821", "1822"});
+    window->set_recordtable_position(0);
+    menuAction("&File", "&Quit")->trigger();
+
+    // On the disk at once, while the window still exists.
+    const QString confName = globalParameters.getWorkDirectory() + "/conf.ini";
+    {
+        const QSettings onDisk(confName, QSettings::IniFormat);
+        EXPECT_EQ(onDisk.value("tree_position").toString(), "0,1821,1822");
+        EXPECT_EQ(onDisk.value("recordtable_position").toString(), "0");
+        EXPECT_TRUE(onDisk.value("expanded_branches").toString().split(",").contains("1821"));
+    }
+
+    // The end of the window finds nothing new to store: the file is not written again, which
+    // would drop a line added by hand meanwhile.
+    const QByteArray byHand = read_file(confName) + "; kept as written\n";
+    write_file(confName, byHand);
+    close_window();
+    ASSERT_TRUE(folvaraconfig.sync());
+    EXPECT_EQ(read_file(confName), byHand);
 }
 
 TEST_F(MainWindowTest, TrashIsBroughtWithinItsLimitsAtConstruction) {

@@ -52,6 +52,19 @@ protected:
     TreeItem *b = nullptr;
 };
 
+TEST_F(TreeTest, ItemsLeftToTheProcessExitOutliveTheirModel) {
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave);
+        auto own = std::make_unique<KnowTreeModel>();
+        TreeItem *branch = add_child(own->root_item(), "7", "Seven");
+        QSignalSpy tableGone(branch->recordtable_gettabledata(), &QObject::destroyed);
+        if (leave)
+            own->leave_items_to_process_exit();
+        own.reset();
+        EXPECT_EQ(tableGone.count(), leave ? 0 : 1);
+    }
+}
+
 TEST_F(TreeTest, RootAndChildPositions) {
     EXPECT_EQ(root->get_id(), "0");
     EXPECT_EQ(root->data("name").toString(), "");

@@ -1,0 +1,81 @@
+#include "svgiconengine.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QSvgRenderer>
+
+SvgIconEngine::SvgIconEngine(const QString &fileName)
+    : drawing(std::make_shared<Drawing>()) {
+    drawing->fileName = fileName;
+}
+
+SvgIconEngine::Drawing::~Drawing() = default;
+
+const QSvgRenderer &SvgIconEngine::Drawing::read() {
+    if (renderer == nullptr)
+        renderer = std::make_unique<QSvgRenderer>(fileName);
+    return *renderer;
+}
+
+void SvgIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode,
+                          QIcon::State state) {
+    const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1;
+    QPixmap drawn = pixmap(rect.size() * ratio, mode, state);
+    drawn.setDevicePixelRatio(ratio);
+    painter->drawPixmap(rect, drawn);
+}
+
+QSize SvgIconEngine::actualSize(const QSize &size, QIcon::Mode, QIcon::State) {
+    const QSvgRenderer &renderer = drawing->read();
+    if (!renderer.isValid())
+        return QSize();
+    QSize actual = renderer.defaultSize();
+    if (actual.isEmpty())
+        return size;
+    actual.scale(size, Qt::KeepAspectRatio);
+    return actual;
+}
+
+QPixmap SvgIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) {
+    const QString cacheKey =
+        QString("%1x%2/%3/%4").arg(size.width()).arg(size.height()).arg(mode).arg(state);
+    const auto cached = drawing->pixmaps.constFind(cacheKey);
+    if (cached != drawing->pixmaps.constEnd())
+        return *cached;
+
+    const QSize actual = actualSize(size, mode, state);
+    if (actual.isEmpty())
+        return QPixmap();
+
+    QImage image(actual, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        drawing->renderer->render(&painter);
+    }
+    QPixmap drawn = QPixmap::fromImage(image);
+
+    // Disabled and selected buttons look as the style makes them from the normal picture.
+    if (mode != QIcon::Normal && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QStyleOption option(0);
+        option.palette = QGuiApplication::palette();
+        drawn = QApplication::style()->generatedIconPixmap(mode, drawn, &option);
+    }
+    drawing->pixmaps.insert(cacheKey, drawn);
+    return drawn;
+}
+
+QString SvgIconEngine::key() const {
+    return QStringLiteral("svg");
+}
+
+QIconEngine *SvgIconEngine::clone() const {
+    return new SvgIconEngine(*this);
+}
+
+bool SvgIconEngine::isNull() {
+    return !drawing->read().isValid();
+}
