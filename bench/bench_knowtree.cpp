@@ -11,10 +11,13 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 #include "benchsupport.h"
 #include "filehelpers.h"
@@ -166,6 +169,62 @@ void BM_KnowTreeLoad(benchmark::State &state) {
     set_file_counters(state, base);
 }
 
+// The load and pugixml's parse of the same file one right after the other, in turns, so that
+// each pair meets the machine in the same state: the median of the pairs' ratios is steadier
+// than a ratio of two runs made seconds apart on a machine whose speed comes and goes.
+void BM_KnowTreeLoadPaired(benchmark::State &state) {
+    const GeneratedBase &base = generated_base(static_cast<int>(state.range(0)));
+    const QByteArray fileName = QFile::encodeName(knowtree_file_name(base.directory));
+    std::vector<double> loads;
+    std::vector<double> parses;
+    std::vector<double> ratios;
+    const auto seconds_of = [](auto &&work) {
+        const auto began = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    };
+    for (auto _ : state) {
+        const auto load = [&] {
+            std::unique_ptr<KnowTreeModel> model = load_knowtree_file(base.directory);
+            benchmark::DoNotOptimize(model.get());
+            return model;
+        };
+        const auto parse = [&] {
+            auto doc = std::make_unique<pugi::xml_document>();
+            if (!doc->load_file(fileName.constData()))
+                std::abort();
+            return doc;
+        };
+        std::unique_ptr<KnowTreeModel> model;
+        std::unique_ptr<pugi::xml_document> doc;
+        double loadSeconds = 0;
+        double parseSeconds = 0;
+        if (loads.size() % 2 == 0) {
+            loadSeconds = seconds_of([&] { model = load(); });
+            parseSeconds = seconds_of([&] { doc = parse(); });
+        } else {
+            parseSeconds = seconds_of([&] { doc = parse(); });
+            loadSeconds = seconds_of([&] { model = load(); });
+        }
+        model.reset();
+        doc.reset();
+        loads.push_back(loadSeconds);
+        parses.push_back(parseSeconds);
+        ratios.push_back(loadSeconds / parseSeconds);
+        state.SetIterationTime(loadSeconds);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    state.counters["load_ms"] = median(loads) * 1e3;
+    state.counters["pugixml_ms"] = median(parses) * 1e3;
+    state.counters["ratio"] = median(ratios);
+    state.counters["pairs"] = static_cast<double>(ratios.size());
+    set_file_counters(state, base);
+}
+
 void BM_BareDomSerialise(benchmark::State &state) {
     const GeneratedBase &base = generated_base(static_cast<int>(state.range(0)));
     QDomDocument doc;
@@ -253,9 +312,9 @@ void measure_memory(benchmark::State &state, Load load) {
         const MemoryFigures after = memory_figures();
         benchmark::DoNotOptimize(loaded.get());
         state.counters["peak_MB"] = static_cast<double>(after.peak - before.resident) / 1e6;
-        state.counters["held_MB"] = static_cast<double>(after.resident - before.resident) / 1e6;
-        state.counters["held_B_per_note"] = static_cast<double>(after.resident - before.resident) /
-                                            static_cast<double>(state.range(0));
+        const auto held = static_cast<double>(after.heap_in_use - before.heap_in_use);
+        state.counters["held_MB"] = held / 1e6;
+        state.counters["held_B_per_note"] = held / static_cast<double>(state.range(0));
     }
     set_file_counters(state, base);
 }
@@ -278,6 +337,12 @@ void base_sizes(benchmark::internal::Benchmark *b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+void paired_sizes(benchmark::internal::Benchmark *b) {
+    for (int notes : {1000, 10000, 100000})
+        b->Arg(notes);
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+}
+
 void base_sizes_once(benchmark::internal::Benchmark *b) {
     base_sizes(b);
     b->Iterations(1);
@@ -295,6 +360,7 @@ const bool ratiosRegistered =
 
 BENCHMARK(BM_BareDomParse)->Apply(base_sizes);
 BENCHMARK(BM_KnowTreeLoad)->Apply(base_sizes);
+BENCHMARK(BM_KnowTreeLoadPaired)->Apply(paired_sizes);
 BENCHMARK(BM_BareDomSerialise)->Apply(base_sizes);
 BENCHMARK(BM_KnowTreeSave)->Apply(base_sizes);
 BENCHMARK(BM_PugixmlParse)->Apply(base_sizes);

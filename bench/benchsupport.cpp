@@ -46,6 +46,8 @@ QString bench_scratch_directory(const QString &name) {
 
 MemoryFigures memory_figures() {
     MemoryFigures figures;
+    const struct mallinfo2 heap = mallinfo2();
+    figures.heap_in_use = static_cast<long long>(heap.uordblks + heap.hblkhd);
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly))
         return figures;

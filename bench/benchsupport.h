@@ -12,10 +12,13 @@
 // A directory for generated data, below the benchmark's own work directory.
 QString bench_scratch_directory(const QString &name);
 
-// Memory of this process from /proc/self/status, in bytes.
+// Memory of this process in bytes: resident and peak from /proc/self/status, and what the heap
+// has handed out. The resident size alone cannot tell what a load holds: pages that earlier work
+// freed stay mapped and are reused without growing it.
 struct MemoryFigures {
     long long resident = 0;
     long long peak = 0;
+    long long heap_in_use = 0;
 };
 MemoryFigures memory_figures();
 

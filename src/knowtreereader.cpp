@@ -13,6 +13,8 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -47,12 +49,31 @@ public:
         : p(text.constData())
         , end(text.constData() + text.size())
         , root(root) {}
+    ~PlainXmlPass() { join_helpers(); }
+
+    // Notes are most of a large text: the parts of the text from these offsets on have their
+    // notes read by threads of their own while this pass reads what comes before them.
+    void split_at(const std::vector<qsizetype> &offsets);
 
     // False when the text is not plain in that sense; root then holds a part of the tree.
     bool run();
     bool node_found() const { return nodeFound; }
 
 private:
+    // Notes read ahead by a helper: empty record elements one after the other, from the '<' of
+    // the first to where the pass goes on after the last (past the white space that follows).
+    struct RecordRun {
+        const char *begin = nullptr;
+        const char *end = nullptr;
+        QList<CompactRecord> records;
+    };
+    struct Part {
+        const char *from;
+        const char *to;
+        std::vector<RecordRun> runs;
+        std::thread thread;
+    };
+
     enum class Role { DocumentElement, Content, Node, RecordTable, Ignored };
 
     struct Frame {
@@ -136,7 +157,10 @@ private:
     bool read_value(char quote, int slot, QByteArrayView *value);
     bool read_start_tag(bool *empty);
     void start_element();
-    void add_record(RecordTableData *table);
+    CompactRecord take_record();
+    void collect_runs(const char *to, std::vector<RecordRun> *runs);
+    bool adopt_run();
+    void join_helpers();
 
     const char *p;
     const char *end;
@@ -151,6 +175,11 @@ private:
     QByteArray unescaped[CompactRecord::storedCount + maxAttributes];
     bool contentSeen = false;
     bool nodeFound = false;
+    std::vector<Part> parts;
+    bool helpersJoined = true;
+    // The runs of every part in text order once the helpers are done, and the next to look at.
+    std::vector<RecordRun *> runs;
+    size_t nextRun = 0;
 };
 
 bool PlainXmlPass::read_name(QByteArrayView *name) {
@@ -425,14 +454,14 @@ void PlainXmlPass::start_element() {
         break;
     case Role::RecordTable:
         if (named(frame.name, "record"))
-            add_record(parent.item->recordtable_gettabledata());
+            parent.item->recordtable_gettabledata()->append_record(take_record());
         break;
     case Role::Ignored:
         break;
     }
 }
 
-void PlainXmlPass::add_record(RecordTableData *table) {
+CompactRecord PlainXmlPass::take_record() {
     CompactRecord record;
     for (int i = 0; i < CompactRecord::storedCount; ++i) {
         // A null view stands for a missing field; an empty one is there.
@@ -446,10 +475,109 @@ void PlainXmlPass::add_record(RecordTableData *table) {
             record.set_extra(QString::fromLatin1(attribute.name),
                              QString::fromUtf8(attribute.value));
     record.assign_utf8(storedValues);
-    table->append_record(std::move(record));
+    return record;
+}
+
+void PlainXmlPass::split_at(const std::vector<qsizetype> &offsets) {
+    std::vector<qsizetype> sorted = offsets;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    const char *const text = p;
+    for (qsizetype offset : sorted)
+        if (offset > 0 && offset < end - text)
+            parts.push_back(Part{text + offset, end, {}, {}});
+    for (size_t i = 0; i + 1 < parts.size(); ++i)
+        parts[i].to = parts[i + 1].from;
+}
+
+// Reads ahead from the first tag at or after the start of its part: each note it meets as if it
+// stood in a recordtable element, which is all a note's reading depends on. Whether it does
+// stand in one is only known to the pass that comes to it from the beginning; that pass takes a
+// run only where it stands itself, in a recordtable, and reads everything else on its own.
+void PlainXmlPass::collect_runs(const char *to, std::vector<RecordRun> *found) {
+    static const QByteArrayView tableName("recordtable");
+    static constexpr ShortLiteral recordOpen = short_literal("<record");
+    p = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+    RecordRun run;
+    while (p != nullptr && p < to) {
+        const char *const tag = p;
+        bool record = false;
+        if (starts_with(recordOpen)) {
+            open.assign(1, Frame{Role::RecordTable, nullptr, tableName, false});
+            ++p;
+            bool empty = false;
+            record = read_start_tag(&empty) && empty && named(open.back().name, "record");
+            open.clear();
+        }
+        if (record) {
+            if (run.begin == nullptr)
+                run.begin = tag;
+            run.records.append(take_record());
+            skip_space();
+            run.end = p;
+            if (p < end && *p == '<')
+                continue;
+        }
+        if (run.begin != nullptr) {
+            found->push_back(std::move(run));
+            run = RecordRun();
+        }
+        if (record)
+            break; // not followed by a tag: the pass from the beginning stops there too
+        p = static_cast<const char *>(std::memchr(tag + 1, '<', size_t(end - tag - 1)));
+    }
+    if (run.begin != nullptr)
+        found->push_back(std::move(run));
+}
+
+// Just past the '<' of a tag in a recordtable: takes the notes a helper read from that tag on,
+// if it read any.
+bool PlainXmlPass::adopt_run() {
+    const char *const tag = p - 1;
+    if (!helpersJoined && tag >= parts.front().from)
+        join_helpers();
+    if (!helpersJoined || runs.empty())
+        return false;
+    while (nextRun < runs.size() && runs[nextRun]->begin < tag)
+        ++nextRun;
+    if (nextRun == runs.size() || runs[nextRun]->begin != tag)
+        return false;
+    RecordRun &run = *runs[nextRun++];
+    Frame &table = open.back();
+    RecordTableData *data = table.item->recordtable_gettabledata();
+    for (CompactRecord &record : run.records)
+        data->append_record(std::move(record));
+    run.records.clear();
+    table.firstChild = false;
+    p = run.end;
+    return true;
+}
+
+void PlainXmlPass::join_helpers() {
+    if (helpersJoined)
+        return;
+    for (Part &part : parts)
+        if (part.thread.joinable())
+            part.thread.join();
+    for (Part &part : parts)
+        for (RecordRun &run : part.runs)
+            runs.push_back(&run);
+    helpersJoined = true;
 }
 
 bool PlainXmlPass::run() {
+    if (!parts.empty()) {
+        helpersJoined = false;
+        const QByteArray whole = QByteArray::fromRawData(p, end - p);
+        for (Part &part : parts) {
+            part.thread = std::thread([&part, whole] {
+                PlainXmlPass helper(whole, nullptr);
+                helper.p = part.from;
+                helper.collect_runs(part.to, &part.runs);
+            });
+        }
+    }
+
     if (at("<?xml")) {
         if (at("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"))
             p += 38;
@@ -501,6 +629,8 @@ bool PlainXmlPass::run() {
             open.pop_back();
             continue;
         }
+        if (open.back().role == Role::RecordTable && adopt_run())
+            continue;
         if (!read_start_tag(&empty))
             return false;
         start_element();
@@ -516,9 +646,24 @@ bool PlainXmlPass::run() {
 
 KnowTreeReader::KnowTreeReader() = default;
 
+std::vector<qsizetype> KnowTreeReader::split_points(qsizetype size) const {
+    if (splitPoints)
+        return *splitPoints;
+    // Below a megabyte the whole read takes a few milliseconds; threads would not pay.
+    constexpr qsizetype divided = 1 << 20;
+    constexpr unsigned mostParts = 4;
+    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, mostParts);
+    std::vector<qsizetype> offsets;
+    if (size >= divided)
+        for (unsigned i = 1; i < count; ++i)
+            offsets.push_back(size / count * i);
+    return offsets;
+}
+
 bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
     const auto plain_pass = [this, root](const QByteArray &text) {
         PlainXmlPass plain(text, root);
+        plain.split_at(split_points(text.size()));
         plainPass = plain.run();
         if (plainPass && !plain.node_found())
             qDebug() << "Unable load xml tree, first content node not found.";
@@ -578,6 +723,7 @@ bool KnowTreeReader::read_plain(QFile *file, TreeItem *root) {
     const QByteArray text =
         QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file->size());
     PlainXmlPass plain(text, root);
+    plain.split_at(split_points(text.size()));
     plainPass = plain.run();
     contentNodeFound = plain.node_found();
     file->unmap(mapped);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QXmlStreamReader>
 
+#include <optional>
 #include <vector>
 
 class QIODevice;
@@ -31,6 +32,11 @@ public:
     // After read_plain: whether the text had a first content node.
     bool content_node_found() const { return contentNodeFound; }
 
+    // Where the fast pass divides a text among threads: at exactly these offsets (an offset
+    // outside the text divides nothing). Without them a text of a megabyte or more is divided
+    // evenly among up to four threads, as the machine has cores.
+    void set_split_points(std::vector<qsizetype> offsets) { splitPoints = std::move(offsets); }
+
     // Whether the last text was plain enough for the fast pass (the complete reader was not
     // needed).
     bool read_by_plain_pass() const { return plainPass; }
@@ -48,6 +54,7 @@ private:
         bool firstChild = true;
     };
 
+    std::vector<qsizetype> split_points(qsizetype size) const;
     bool read_completely(QIODevice *device, TreeItem *root);
     void start_element(TreeItem *root);
     void add_node(TreeItem *parent);
@@ -59,6 +66,7 @@ private:
     bool nodeFound = false;
     bool plainPass = false;
     bool contentNodeFound = false;
+    std::optional<std::vector<qsizetype>> splitPoints;
 };
 
 #endif // FOLVARA_KNOWTREEREADER_H

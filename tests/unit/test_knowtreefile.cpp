@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <memory>
@@ -416,6 +417,107 @@ TEST(KnowTreeReaderTest, ReadsExactlyWhatTheDocumentLoadingReads) {
 
     for (const QByteArray &xml : cases)
         expect_reads_like_dom(xml);
+}
+
+struct PartsReading {
+    bool read = false;
+    bool plain = false;
+    std::string tree;
+    std::string error;
+    int line = 0;
+    int column = 0;
+
+    bool operator==(const PartsReading &other) const {
+        return read == other.read && plain == other.plain && tree == other.tree &&
+               error == other.error && line == other.line && column == other.column;
+    }
+};
+
+PartsReading read_in_parts(const QByteArray &xml, const std::vector<qsizetype> &offsets) {
+    QBuffer input;
+    input.setData(xml);
+    input.open(QIODevice::ReadOnly | QIODevice::Text);
+    std::unique_ptr<TreeItem> root = TreeModel::create_root_item();
+    KnowTreeReader reader;
+    reader.set_split_points(offsets);
+    PartsReading reading;
+    reading.read = reader.read(&input, root.get());
+    reading.plain = reader.read_by_plain_pass();
+    if (reading.read)
+        reading.tree = dump_tree(root.get()).toStdString();
+    reading.error = reader.errorString().toStdString();
+    reading.line = reader.errorLine();
+    reading.column = reader.errorColumn();
+    return reading;
+}
+
+// A large text's notes are read by several threads, each from wherever its part of the text
+// begins: wherever the text is cut, it reads as it does in one piece, notes in odd places and
+// refusals included.
+TEST(KnowTreeReaderTest, ReadsTheSameWhereverTheTextIsDivided) {
+    auto generated = std::make_unique<KnowTreeModel>();
+    grow_random_tree(generated->root_item(), 12, 40);
+    const QList<QByteArray> cases{
+        fixture(),
+        starter_base(),
+        knowtree_to_xml(*generated),
+        "<root><content><node id='1' name='n'><recordtable>\n  <record name='r1' id='10'/>\n"
+        "  <record name='r2' id='11' extra='x'/>\t<record\tname = 'r3'\n id=\"12\" />"
+        "<other/><record name='r4'/><records name='not a note'/><record name='r5'>"
+        "<record name='inner'/></record><record name='r6'/></recordtable>"
+        "<recordtable><record name='second table'/></recordtable>"
+        "<node id='2' name='child'><record name='outside a table'/><recordtable>"
+        "<wrap><record name='wrapped'/></wrap><record name='a &amp; b &lt;c&gt; &#x41;'/>"
+        "</recordtable></node></node></content></root>",
+        "<root><content><node id='1' name='n'><recordtable><record name='r1'/>"
+        "<record name='r2'/><record name='twice' name='again'/><record name='r3'/>"
+        "</recordtable></node></content></root>",
+        "<root><content><node id='1' name='n'><recordtable><record name='r1'/>"
+        "<record name='r2'/><!-- later --><record name='r3'/></recordtable></node></content>"
+        "</root>",
+        "<root><content><node id='1' name='n'><recordtable><record name='r1'/>"
+        "<record name='r2'/>text<record name='r3'/></recordtable></node></content></root>",
+        "<root><content><node id='1' name='n'><recordtable><record name='r1'/>"
+        "<record name='r2'/></recordtable></node></content></root><record name='after'/>",
+        "<root><content><node id='1' name='n'><recordtable><record name='r1'/>"
+        "<record name='r2'/></recordtable></node></content></root>  ",
+        "<root><content><node id='1' name='n'><recordtable><record name='r1'/>"
+        "<record name='r2'/></recordtable></node></content>",
+    };
+    for (const QByteArray &xml : cases) {
+        SCOPED_TRACE(xml.left(120).toStdString());
+        expect_reads_like_dom(xml);
+        const PartsReading whole = read_in_parts(xml, {});
+        const qsizetype size = xml.size();
+        // Every byte of the short texts; the long ones a few bytes apart, so that cuts still
+        // fall into every kind of place.
+        const qsizetype step = std::max<qsizetype>(1, size / 300);
+        for (qsizetype at = 0; at <= size; at += step) {
+            ASSERT_EQ(read_in_parts(xml, {at}), whole) << "divided at " << at;
+            if (at % 3 == 0) {
+                ASSERT_EQ(read_in_parts(xml, {at, at + 5 * step + 3, at + 13 * step}), whole)
+                    << "divided at " << at << " and after";
+            }
+        }
+    }
+}
+
+// A base large enough to be divided on its own reads as in one piece.
+TEST(KnowTreeReaderTest, LargeBaseReadInPartsIsTheWholeBase) {
+    auto model = std::make_unique<KnowTreeModel>();
+    grow_random_tree(model->root_item(), 200, 8000);
+    const QByteArray xml = knowtree_to_xml(*model);
+    ASSERT_GT(xml.size(), 1 << 20);
+
+    QBuffer input;
+    input.setData(xml);
+    input.open(QIODevice::ReadOnly | QIODevice::Text);
+    std::unique_ptr<TreeItem> root = TreeModel::create_root_item();
+    KnowTreeReader reader;
+    ASSERT_TRUE(reader.read(&input, root.get()));
+    EXPECT_TRUE(reader.read_by_plain_pass());
+    EXPECT_EQ(dump_tree(root.get()).toStdString(), dump_tree(model->root_item()).toStdString());
+    EXPECT_EQ(read_in_parts(xml, {xml.size() / 3, xml.size() / 2}), read_in_parts(xml, {}));
 }
 
 TEST_F(KnowTreeFileTest, XmlTreeLoadsOrShowsWhyNot) {
