@@ -498,16 +498,16 @@ void PlainXmlPass::collect_runs(const char *to, std::vector<RecordRun> *found) {
     static const QByteArrayView tableName("recordtable");
     static constexpr ShortLiteral recordOpen = short_literal("<record");
     p = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+    open.assign(1, Frame{Role::RecordTable, nullptr, tableName, false});
     RecordRun run;
     while (p != nullptr && p < to) {
         const char *const tag = p;
         bool record = false;
         if (starts_with(recordOpen)) {
-            open.assign(1, Frame{Role::RecordTable, nullptr, tableName, false});
             ++p;
             bool empty = false;
             record = read_start_tag(&empty) && empty && named(open.back().name, "record");
-            open.clear();
+            open.resize(1); // the element just read
         }
         if (record) {
             if (run.begin == nullptr)
