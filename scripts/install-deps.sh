@@ -9,7 +9,8 @@ run_packages=(
   qt6-qpa-plugins libqt6svg6 libxcb1-dev fonts-dejavu-core
 )
 test_packages=(libgtest-dev libbenchmark-dev libpugixml-dev xvfb xdotool xauth python3-xlib
-  poppler-utils dbus-daemon at-spi2-core python3-pyatspi desktop-file-utils xclip)
+  poppler-utils dbus-daemon at-spi2-core python3-pyatspi desktop-file-utils xclip
+  openbox fonts-noto-mono)
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = "test" ]; then
