@@ -15,12 +15,30 @@
 
 #include "appconfig.h"
 #include "main.h"
+#include "trashmonitoring.h"
 
 namespace {
 
 bool is_readable_directory(const QString &dirName) {
     const QFileInfo info(dirName);
     return info.isDir() && info.isReadable();
+}
+
+// The first of the directories that is dir itself, lies inside it or holds it, links followed;
+// empty when none is.
+QString overlapping_directory(const QString &dir, const QStringList &directories) {
+    const QString path = QFileInfo(dir).canonicalFilePath();
+    auto inside = [](const QString &inner, const QString &outer) {
+        return inner.startsWith(outer.endsWith('/') ? outer : outer + '/');
+    };
+    for (const QString &other : directories) {
+        const QString otherPath = QFileInfo(other).canonicalFilePath();
+        if (path.isEmpty() || otherPath.isEmpty())
+            continue;
+        if (path == otherPath || inside(path, otherPath) || inside(otherPath, path))
+            return other;
+    }
+    return QString();
 }
 
 QToolButton *chooser_button(QWidget *parent) {
@@ -48,8 +66,8 @@ AppConfigPage_Main::AppConfigPage_Main(QWidget *parent)
     trashdirInput->setObjectName("trashdir");
     trashdirInput->setMinimumWidth(350);
     trashdirInput->setText(folvaraconfig.get_trashdir());
-    // The trash keeper has its directory from the start of the program.
-    const QString trashdirTip = tr("A new trash directory is used from the next start");
+    const QString trashdirTip =
+        tr("A new trash directory is used at once; the files in the old one stay there");
     trashdirInput->setStatusTip(trashdirTip);
     trashdirInput->setToolTip(trashdirTip);
     trashdirLabel->setBuddy(trashdirInput);
@@ -146,32 +164,71 @@ void AppConfigPage_Main::warn(const QString &text) {
     QMessageBox::warning(this, tr("Warning"), text, QMessageBox::Ok);
 }
 
+bool AppConfigPage_Main::accept_trash_directory(const QString &dir,
+                                                const QStringList &dataDirectories) {
+    if (!is_readable_directory(dir)) {
+        warn(tr("The trash directory does not exists or unavailable for reading."));
+        return false;
+    }
+
+    // The trash moves files in and deletes the oldest of them: beside or among the base's own
+    // files the two would be tangled for good.
+    const QString dataDirectory = overlapping_directory(dir, dataDirectories);
+    if (!dataDirectory.isEmpty()) {
+        warn(tr("The trash directory %1 is the data directory %2, lies inside it or holds it. "
+                "The trash needs a directory of its own.")
+                 .arg(QDir::toNativeSeparators(dir), QDir::toNativeSeparators(dataDirectory)));
+        return false;
+    }
+
+    // The trash never deletes what it did not put there, but the user's files would lie among
+    // deleted notes: a directory chosen by mistake is caught here.
+    const int foreign = foreign_entry_count(dir);
+    if (foreign == 0)
+        return true;
+    return QMessageBox::question(
+               this, tr("Trash directory"),
+               tr("The directory %1 holds files that the trash did not put there, %2 in all. "
+                  "The trash never deletes them, but they would lie among the deleted notes.\n\n"
+                  "Use it as the trash directory all the same?")
+                   .arg(QDir::toNativeSeparators(dir), QString::number(foreign)),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 int AppConfigPage_Main::apply_changes() {
     qDebug() << "Apply changes main";
 
     int restart = 0;
+    const QString runningDataDirectory = folvaraconfig.get_folvadir();
+    const QString runningTrashDirectory = folvaraconfig.get_trashdir();
 
     const QString folvadir = folvadirInput->text();
     if (folvadir != folvaraconfig.get_folvadir()) {
         // A directory without its base file would end the next start at once, leaving the user
         // to mend conf.ini by hand.
         const QFileInfo baseFile(QDir(folvadir).filePath("folvara.xml"));
+        const QString trashDirectory =
+            overlapping_directory(folvadir, {runningTrashDirectory, trashdirInput->text()});
         if (!is_readable_directory(folvadir))
             warn(tr("The data directory does not exists or unavailable for reading."));
         else if (!baseFile.isFile() || !baseFile.isReadable())
             warn(tr("The data directory holds no readable knowledge base file %1.")
                      .arg(QDir::toNativeSeparators(baseFile.absoluteFilePath())));
+        else if (!trashDirectory.isEmpty())
+            warn(tr("The data directory %1 is the trash directory %2, lies inside it or holds "
+                    "it. The trash needs a directory of its own.")
+                     .arg(QDir::toNativeSeparators(folvadir),
+                          QDir::toNativeSeparators(trashDirectory)));
         else if (folvaraconfig.set_folvadir(folvadir))
             restart = 1;
     }
 
     const QString trashdir = trashdirInput->text();
-    if (trashdir != folvaraconfig.get_trashdir()) {
-        if (!is_readable_directory(trashdir))
-            warn(tr("The trash directory does not exists or unavailable for reading."));
-        else
-            folvaraconfig.set_trashdir(trashdir);
-    }
+    if (trashdir != runningTrashDirectory &&
+        accept_trash_directory(trashdir, {runningDataDirectory, folvaraconfig.get_folvadir()}) &&
+        folvaraconfig.set_trashdir(trashdir))
+        // Used at once, as the field's tip says: its limits no longer reach the old directory.
+        trashmonitoring.init(trashdir);
 
     const auto trashsize = static_cast<unsigned int>(trashsizeInput->value());
     if (trashsize != folvaraconfig.get_trashsize())

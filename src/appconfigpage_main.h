@@ -2,6 +2,7 @@
 #define FOLVARA_APPCONFIGPAGE_MAIN_H
 
 #include <QString>
+#include <QStringList>
 
 #include "configpage.h"
 
@@ -27,6 +28,8 @@ private slots:
 private:
     void select_directory(QLineEdit *input, const QString &title);
     void warn(const QString &text);
+    // Tells why a new trash directory is refused, or asks when it holds files of its own.
+    bool accept_trash_directory(const QString &dir, const QStringList &dataDirectories);
 
     QLineEdit *folvadirInput;
     QLineEdit *trashdirInput;

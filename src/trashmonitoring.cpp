@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <unistd.h>
@@ -14,6 +15,19 @@
 #include "main.h"
 
 namespace {
+
+// The counter is passed in so that a scan of many files reads the settings once.
+bool is_trash_file_name(const QString &name, qint64 nextPrefix) {
+    static const QRegularExpression trashName("^([0-9]{10,})_.");
+    const QRegularExpressionMatch match = trashName.match(name);
+    if (!match.hasMatch())
+        return false;
+    // A number that the counter has not reached yet was not formed here: files named by a Unix
+    // time ("1700000000_photo.jpg") look alike but belong to the user.
+    bool ok = false;
+    const qint64 prefix = match.captured(1).toLongLong(&ok);
+    return ok && prefix < nextPrefix;
+}
 
 // Forms trash names from the prefix counter until one is free. Every name formed consumes a
 // number, used or not.
@@ -57,8 +71,22 @@ void delete_from_trash(const QString &fullName) {
 
 } // namespace
 
+bool is_trash_file_name(const QString &name) {
+    return is_trash_file_name(name, folvaraconfig.get_lastprefixnum());
+}
+
+int foreign_entry_count(const QString &directory) {
+    const qint64 nextPrefix = folvaraconfig.get_lastprefixnum();
+    const QStringList entries = QDir(directory).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    return static_cast<int>(
+        std::count_if(entries.cbegin(), entries.cend(), [nextPrefix](const QString &entry) {
+            return !is_trash_file_name(entry, nextPrefix);
+        }));
+}
+
 void remove_directory_to_trash(QString nameDirFrom) {
-    const QString trashDirectory = folvaraconfig.get_trashdir();
+    const QString trashDirectory = trashmonitoring.directory();
 
     // A link standing where a note directory should be is removed as a link: the files it
     // points to belong to someone else.
@@ -94,7 +122,7 @@ void remove_directory_to_trash(QString nameDirFrom) {
 }
 
 void remove_file_to_trash(QString fileNameFrom) {
-    const QString trashDirectory = folvaraconfig.get_trashdir();
+    const QString trashDirectory = trashmonitoring.directory();
 
     // A name that is taken (the counter went back with a restored conf.ini) is skipped rather
     // than ending the program.
@@ -111,7 +139,7 @@ void remove_file_to_trash(QString fileNameFrom) {
 }
 
 bool copy_file_to_trash(const QString &fileName, QString *target) {
-    const QString trashDirectory = folvaraconfig.get_trashdir();
+    const QString trashDirectory = trashmonitoring.directory();
     const QString trashName = next_free_trash_name(trashDirectory, QFileInfo(fileName).fileName());
     const QString trashPath = trashDirectory + "/" + trashName;
     if (target != nullptr)
@@ -149,7 +177,15 @@ void TrashMonitoring::init(QString trashPath) {
     dirSize = 0;
     filesTable.clear();
 
+    // A directory chosen by mistake may hold the user's own documents: they are no part of the
+    // trash, neither counted nor ever deleted.
     QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const qint64 nextPrefix = folvaraconfig.get_lastprefixnum();
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [nextPrefix](const QFileInfo &file) {
+                                   return !is_trash_file_name(file.fileName(), nextPrefix);
+                               }),
+                files.end());
 
     // Newest first by whole seconds of modification time; within a second by name.
     std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
@@ -171,6 +207,11 @@ void TrashMonitoring::init(QString trashPath) {
 }
 
 void TrashMonitoring::add_file(QString filename) {
+    if (!is_trash_file_name(filename)) {
+        qWarning().noquote() << "File" << filename << "was not named by the trash, not kept in it";
+        return;
+    }
+
     FileData data;
     data.fileName = filename;
     data.fileTime = QDateTime::currentSecsSinceEpoch();
@@ -180,7 +221,7 @@ void TrashMonitoring::add_file(QString filename) {
     // moment would evict everything older: at a large base every save of the base file would
     // empty the trash, deleted notes included. Such a file alone is let go.
     const quint64 maxSize = static_cast<quint64>(folvaraconfig.get_trashsize()) * 1000000ULL;
-    if (data.fileSize > maxSize) {
+    if (maxSize > 0 && data.fileSize > maxSize) {
         qDebug().noquote() << "File" << filename << "of" << data.fileSize
                            << "bytes is larger than the whole trash, not kept";
         delete_from_trash(path + "/" + filename);
@@ -195,11 +236,16 @@ void TrashMonitoring::add_file(QString filename) {
 }
 
 void TrashMonitoring::update() {
-    // The limits are read on every pass: the settings dialog may have changed them. A limit
-    // below zero in a hand-edited file must not make the loop run past an empty table.
+    // The limits are read on every pass: the settings dialog may have changed them. A limit that
+    // is no positive number (conf.ini edited by hand while the program runs; the start refuses
+    // one) deletes nothing: read as 0 it would destroy every deleted note.
     while (!filesTable.isEmpty()) {
         const qint64 maxCount = folvaraconfig.get_trashmaxfilecount();
         const quint64 maxSize = static_cast<quint64>(folvaraconfig.get_trashsize()) * 1000000ULL;
+        if (maxCount <= 0 || maxSize == 0) {
+            qWarning() << "The trash limits are no positive numbers; nothing is deleted";
+            break;
+        }
         if (filesTable.size() <= maxCount && dirSize <= maxSize)
             break;
         remove_oldes_file();
@@ -215,6 +261,10 @@ void TrashMonitoring::remove_oldes_file() {
 
     dirSize -= oldest.fileSize;
     filesTable.removeLast();
+}
+
+QString TrashMonitoring::directory() const {
+    return path;
 }
 
 int TrashMonitoring::file_count() const {

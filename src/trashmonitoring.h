@@ -6,6 +6,8 @@
 #include <QString>
 
 // Keeps the trash directory within its size and file-count limits, deleting the oldest files.
+// It counts and deletes only the files that the trash put there itself (see
+// is_trash_file_name): a directory that also holds other files keeps them, however full.
 class TrashMonitoring {
 public:
     struct FileData {
@@ -17,9 +19,13 @@ public:
     TrashMonitoring();
     virtual ~TrashMonitoring();
 
+    // Scans the directory as the trash in use from now on; the previous one is left as it is.
     void init(QString trashPath);
     void add_file(QString filename);
     void update();
+
+    // The trash in use: the moving functions put files here, whatever the settings say since.
+    QString directory() const;
 
     int file_count() const;
     quint64 dir_size() const;
@@ -33,6 +39,13 @@ private:
     quint64 dirSize;
     QList<FileData> filesTable; // newest first, oldest last
 };
+
+// True for a name that the trash formed itself: a prefix of at least ten digits that the prefix
+// counter has already passed, "_", and the file's own name.
+bool is_trash_file_name(const QString &name);
+
+// How many entries of a directory (hidden ones too) the trash did not put there.
+int foreign_entry_count(const QString &directory);
 
 // Moves every entry of a directory into the trash under a unique name, then removes it.
 void remove_directory_to_trash(QString nameDirFrom);

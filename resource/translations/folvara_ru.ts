@@ -54,10 +54,6 @@ could not be created.</source>
         <translation>Каталог корзины</translation>
     </message>
     <message>
-        <source>A new trash directory is used from the next start</source>
-        <translation>Новый каталог корзины используется со следующего запуска</translation>
-    </message>
-    <message>
         <source>Trash size</source>
         <translation>Размер корзины</translation>
     </message>
@@ -100,6 +96,26 @@ could not be created.</source>
     <message>
         <source>The trash directory does not exists or unavailable for reading.</source>
         <translation>Каталог корзины не существует или недоступен для чтения.</translation>
+    </message>
+    <message>
+        <source>A new trash directory is used at once; the files in the old one stay there</source>
+        <translation>Новый каталог корзины используется сразу; файлы в старом каталоге остаются на месте</translation>
+    </message>
+    <message>
+        <source>The trash directory %1 is the data directory %2, lies inside it or holds it. The trash needs a directory of its own.</source>
+        <translation>Каталог корзины %1 совпадает с каталогом данных %2, находится внутри него или содержит его. Корзине нужен отдельный каталог.</translation>
+    </message>
+    <message>
+        <source>The data directory %1 is the trash directory %2, lies inside it or holds it. The trash needs a directory of its own.</source>
+        <translation>Каталог данных %1 совпадает с каталогом корзины %2, находится внутри него или содержит его. Корзине нужен отдельный каталог.</translation>
+    </message>
+    <message>
+        <source>The directory %1 holds files that the trash did not put there, %2 in all. The trash never deletes them, but they would lie among the deleted notes.
+
+Use it as the trash directory all the same?</source>
+        <translation>В каталоге %1 есть файлы, которые корзина туда не помещала, всего %2. Корзина никогда их не удаляет, но они окажутся среди удалённых записей.
+
+Всё же использовать его как каталог корзины?</translation>
     </message>
 </context>
 <context>

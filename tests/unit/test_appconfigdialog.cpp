@@ -26,6 +26,7 @@
 #include "appconfigpage_misc.h"
 #include "mainwindowtestsupport.h"
 #include "modalscript.h"
+#include "trashmonitoring.h"
 
 namespace {
 
@@ -47,14 +48,17 @@ QToolButton *chooser(QWidget *dialog, int row) {
     return buttons.value(row);
 }
 
-// Answers the settings dialog once and every box with OK. Unlike a script of steps it never
+// Answers the settings dialog once and every box with OK (or with the answer given, where the box
+// offers it). Unlike a script of steps it never
 // takes the settings dialog for a new window when it is active again for the moment between a
 // box closing and the dialog closing.
 class SettingsAnswers : public QObject {
 public:
-    SettingsAnswers(std::function<void(QWidget *)> fill, QDialogButtonBox::StandardButton button)
+    SettingsAnswers(std::function<void(QWidget *)> fill, QDialogButtonBox::StandardButton button,
+                    QMessageBox::StandardButton boxAnswer = QMessageBox::Ok)
         : fill(std::move(fill))
-        , button(button) {
+        , button(button)
+        , boxAnswer(boxAnswer) {
         connect(&timer, &QTimer::timeout, this, &SettingsAnswers::poll);
         timer.start(5);
     }
@@ -75,7 +79,11 @@ private:
         auto *box = qobject_cast<QMessageBox *>(modal);
         seen << (box != nullptr ? modal->windowTitle() + ": " + box->text() : modal->windowTitle());
         if (box != nullptr) {
-            QTimer::singleShot(0, box, [box] { click_box_button(box, "OK"); });
+            QAbstractButton *answer = box->button(boxAnswer);
+            if (answer == nullptr)
+                answer = box->button(QMessageBox::Ok);
+            ASSERT_NE(answer, nullptr) << qPrintable(box->text());
+            QTimer::singleShot(0, answer, &QAbstractButton::click);
         } else if (!dialogAnswered) {
             dialogAnswered = true;
             QTimer::singleShot(0, modal, [this, modal] {
@@ -90,6 +98,7 @@ private:
 
     std::function<void(QWidget *)> fill;
     QDialogButtonBox::StandardButton button;
+    QMessageBox::StandardButton boxAnswer;
     QList<QPointer<QWidget>> answered;
     QTimer timer;
 };
@@ -105,8 +114,9 @@ protected:
     // Opens Tools -> Preferences; fill sets the fields, then OK (or Cancel) is clicked; every
     // box is answered with OK. Returns the titles and texts of every window shown.
     QStringList preferences(const std::function<void(QWidget *)> &fill,
-                            QDialogButtonBox::StandardButton button = QDialogButtonBox::Ok) {
-        SettingsAnswers answers(fill, button);
+                            QDialogButtonBox::StandardButton button = QDialogButtonBox::Ok,
+                            QMessageBox::StandardButton boxAnswer = QMessageBox::Ok) {
+        SettingsAnswers answers(fill, button, boxAnswer);
         QAction *action = menuAction("&Tools", "&Preferences");
         EXPECT_NE(action, nullptr);
         if (action != nullptr)
@@ -272,6 +282,84 @@ TEST_F(PreferencesTest, RefusedDirectoriesWarnAndKeepTheirOldValues) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(window->isVisible());
     }
+}
+
+// The trash moves files in and deletes the oldest of its own: it needs a directory apart from
+// the base, and a directory with the user's files in it is taken only when the user says so.
+TEST_F(PreferencesTest, TrashDirectoryApartFromTheBaseAndHoldingOtherFilesOnlyWhenAsked) {
+    const QString documents = tempDir->path() + "/documents";
+    write_file(documents + "/report.pdf", "pdf");
+    write_file(documents + "/.hidden", "h");
+    write_file(documents + "/0000000001_text.html", "an earlier trash's own");
+    const QString askText =
+        "Trash directory: The directory " + documents +
+        " holds files that the trash did not put there, 2 in all. The trash "
+        "never deletes them, but they would lie among the deleted notes.\n\nUse it "
+        "as the trash directory all the same?";
+    auto refused = [this](const QString &dir) {
+        return "Warning: The trash directory " + dir + " is the data directory " + dataDir() +
+               ", lies inside it or holds it. The trash needs a directory of its own.";
+    };
+
+    struct Case {
+        QString value;
+        QMessageBox::StandardButton answer;
+        QString seen;
+        bool taken;
+    };
+    const QList<Case> cases = {
+        {dataDir(), QMessageBox::Ok, refused(dataDir()), false},
+        {dataDir() + "/base", QMessageBox::Ok, refused(dataDir() + "/base"), false},
+        {tempDir->path(), QMessageBox::Ok, refused(tempDir->path()), false},
+        {documents, QMessageBox::No, askText, false},
+        {documents, QMessageBox::Yes, askText, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(c.value));
+        const QStringList seen =
+            preferences([&c](QWidget *d) { field<QLineEdit>(d, "trashdir")->setText(c.value); },
+                        QDialogButtonBox::Ok, c.answer);
+        EXPECT_EQ(seen, QStringList({settingsTitle, c.seen}));
+        const QString inUse = c.taken ? c.value : trashDir();
+        EXPECT_EQ(folvaraconfig.get_trashdir(), inUse);
+        EXPECT_EQ(trashmonitoring.directory(), inUse);
+    }
+    EXPECT_TRUE(QFileInfo::exists(documents + "/report.pdf"));
+
+    // The same holds the other way round: no data directory inside the trash.
+    const QString dataInTrash = documents + "/data";
+    copy_starter_data(dataInTrash);
+    EXPECT_EQ(
+        preferences([&](QWidget *d) { field<QLineEdit>(d, "folvadir")->setText(dataInTrash); }),
+        QStringList({settingsTitle, "Warning: The data directory " + dataInTrash +
+                                        " is the trash directory " + documents +
+                                        ", lies inside it or holds it. The trash needs a "
+                                        "directory of its own."}));
+    EXPECT_EQ(folvaraconfig.get_folvadir(), dataDir());
+}
+
+// The new trash is used at once, as the field's tip says, and its lower limit does not reach the
+// old directory.
+TEST_F(PreferencesTest, NewTrashDirectoryIsUsedAtOnceAndTheOldOneKeepsItsFiles) {
+    for (int i = 0; i < 27; ++i)
+        write_file(trashDir() + QString("/%1_text.html").arg(i + 1, 10, 10, QChar('0')), "old");
+    trashmonitoring.init(trashDir());
+    const QString newTrash = tempDir->path() + "/newtrash";
+    ASSERT_TRUE(QDir().mkpath(newTrash));
+
+    preferences([&](QWidget *d) {
+        EXPECT_TRUE(field<QLineEdit>(d, "trashdir")->toolTip().contains("used at once"));
+        field<QLineEdit>(d, "trashdir")->setText(newTrash);
+        field<QSpinBox>(d, "trashmaxfilecount")->setValue(5);
+    });
+    const QString note = dataDir() + "/base/0000001005";
+    const QStringList noteFiles = QDir(note).entryList(QDir::Files);
+    ASSERT_FALSE(noteFiles.isEmpty());
+    remove_directory_to_trash(note);
+
+    EXPECT_EQ(trashFiles().size(), 27);
+    EXPECT_EQ(QDir(newTrash).entryList(QDir::Files).size(), qMin(noteFiles.size(), 5));
+    EXPECT_EQ(trashmonitoring.directory(), newTrash);
 }
 
 TEST_F(PreferencesTest, ChoosersFillTheLineEditWithEitherButtonAndCancelStoresNothing) {

@@ -356,10 +356,13 @@ TEST_F(MainWindowTest, TrashIsBroughtWithinItsLimitsAtConstruction) {
     const int limit = folvaraconfig.get_trashmaxfilecount();
     for (int i = 0; i < limit + 5; ++i)
         write_file(trashDir() + QString("/%1_file.txt").arg(i, 10, 10, QChar('0')), "x");
+    // Not the trash's own: a document of the user's in a directory chosen by mistake.
+    write_file(trashDir() + "/report.pdf", "pdf");
 
     open_window(false);
 
-    EXPECT_LE(trashFiles().size(), limit);
+    EXPECT_EQ(trashFiles().size(), limit + 1);
+    EXPECT_TRUE(trashFiles().contains("report.pdf"));
 }
 
 } // namespace

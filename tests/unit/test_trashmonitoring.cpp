@@ -34,8 +34,14 @@ protected:
         conf.setValue("trashsize", megabytes);
     }
 
-    // A file in the trash whose modification time lies some seconds back.
+    // A file in the trash whose modification time lies some seconds back, named as the trash
+    // names its own files.
     void put_in_trash(const QString &name, qint64 size, qint64 secondsAgo) {
+        put_foreign(own(name), size, secondsAgo);
+    }
+
+    // The same under the name as given.
+    void put_foreign(const QString &name, qint64 size, qint64 secondsAgo) {
         QFile file(trashDir() + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(size));
@@ -46,7 +52,17 @@ protected:
     // Adds a file as the moving functions do: into the directory, then announced to the keeper.
     void move_in(const QString &name, qint64 size) {
         put_in_trash(name, size, 0);
-        trashmonitoring.add_file(name);
+        trashmonitoring.add_file(own(name));
+    }
+
+    // A trash name with a prefix the counter has long passed.
+    static QString own(const QString &name) { return "0000000001_" + name; }
+
+    static QStringList own_all(const QStringList &names) {
+        QStringList result;
+        for (const QString &name : names)
+            result << own(name);
+        return result;
     }
 
     int savedCount = 0;
@@ -64,11 +80,47 @@ TEST_F(TrashTest, FullTrashLosesExactlyItsOldestFileForANewOne) {
     move_in("new", 10);
 
     EXPECT_EQ(trashFiles().size(), 200);
-    EXPECT_FALSE(trashFiles().contains("f199")); // modified longest ago
-    EXPECT_TRUE(trashFiles().contains("f198"));
-    EXPECT_TRUE(trashFiles().contains("new"));
+    EXPECT_FALSE(trashFiles().contains(own("f199"))); // modified longest ago
+    EXPECT_TRUE(trashFiles().contains(own("f198")));
+    EXPECT_TRUE(trashFiles().contains(own("new")));
     EXPECT_EQ(trashmonitoring.file_count(), 200);
     EXPECT_EQ(trashmonitoring.dir_size(), 2000u);
+}
+
+// A trash directory set to a folder of the user's documents: the limits reach only what the trash
+// put there, at the start and while the program runs.
+TEST_F(TrashTest, FilesTheTrashDidNotNameAreNeitherCountedNorDeleted) {
+    set_limits(200, 5);
+    const QStringList foreign = {"a.pdf",
+                                 "b.pdf",
+                                 "c.pdf",
+                                 "1700000000_photo.jpg", // a Unix time, beyond the counter
+                                 "0000000001-scan.pdf",
+                                 "000000001_short.txt",
+                                 ".directory"};
+    for (const QString &name : foreign)
+        put_foreign(name, 3000000, 10000);
+    put_in_trash("old", 3000000, 5000);
+
+    trashmonitoring.init(trashDir());
+    trashmonitoring.update();
+    EXPECT_EQ(trashmonitoring.file_count(), 1);
+    EXPECT_EQ(trashmonitoring.dir_size(), 3000000u);
+
+    move_in("newer", 3000000);
+    move_in("newest", 1);
+    EXPECT_FALSE(trashFiles().contains(own("old")));
+    EXPECT_TRUE(trashFiles().contains(own("newer")));
+    for (const QString &name : foreign)
+        EXPECT_TRUE(trashFiles().contains(name)) << qPrintable(name);
+
+    // Announced by a name the trash did not form, a file is left alone too.
+    trashmonitoring.add_file("a.pdf");
+    set_limits(1, 5);
+    trashmonitoring.update();
+    EXPECT_EQ(trashmonitoring.file_count(), 1);
+    EXPECT_TRUE(trashFiles().contains("a.pdf"));
+    EXPECT_EQ(trashFiles().size(), foreign.size() + 1);
 }
 
 TEST_F(TrashTest, StartupScanOrdersByModificationSecondThenName) {
@@ -92,8 +144,8 @@ TEST_F(TrashTest, StartupScanOrdersByModificationSecondThenName) {
                 removedOrder << name;
         left = now;
     }
-    EXPECT_EQ(removedOrder, (QStringList{"older", "b", "a", "B"}));
-    EXPECT_EQ(left, QStringList{"newest"});
+    EXPECT_EQ(removedOrder, own_all({"older", "b", "a", "B"}));
+    EXPECT_EQ(left, own_all({"newest"}));
 }
 
 TEST_F(TrashTest, SizeLimitIsInclusive) {
@@ -105,7 +157,7 @@ TEST_F(TrashTest, SizeLimitIsInclusive) {
     EXPECT_EQ(trashFiles().size(), 2);
 
     move_in("byte", 1);
-    EXPECT_EQ(trashFiles(), (QStringList{"byte", "half2"}));
+    EXPECT_EQ(trashFiles(), own_all({"byte", "half2"}));
 }
 
 TEST_F(TrashTest, FileOverTheWholeSizeLimitIsNotKeptAndEvictsNothing) {
@@ -116,21 +168,33 @@ TEST_F(TrashTest, FileOverTheWholeSizeLimitIsNotKeptAndEvictsNothing) {
 
     move_in("huge", 1500000);
 
-    EXPECT_EQ(trashFiles(), (QStringList{"old1", "old2"}));
+    EXPECT_EQ(trashFiles(), own_all({"old1", "old2"}));
     EXPECT_EQ(trashmonitoring.file_count(), 2);
     EXPECT_EQ(trashmonitoring.dir_size(), 200u);
 
     move_in("fits", 999800); // exactly the limit together with the others: all stay
-    EXPECT_EQ(trashFiles(), (QStringList{"fits", "old1", "old2"}));
+    EXPECT_EQ(trashFiles(), own_all({"fits", "old1", "old2"}));
 }
 
-TEST_F(TrashTest, LimitsOfZeroOrLessEmptyTheTrashAndStop) {
-    for (int limit : {0, -5}) {
-        set_limits(limit, 5);
-        move_in("a", 1);
-        move_in("b", 1);
-        EXPECT_TRUE(trashFiles().isEmpty()) << limit;
-        EXPECT_EQ(trashmonitoring.file_count(), 0);
+// A limit that is no positive number can only come from conf.ini edited while the program runs
+// (the start refuses one): read as 0 it would destroy every deleted note.
+TEST_F(TrashTest, LimitsThatAreNoPositiveNumbersDeleteNothing) {
+    const struct {
+        const char *count;
+        const char *size;
+    } cases[] = {{"0", "5"}, {"-5", "5"}, {"200", "0"}, {"200", "-1"}, {"200", "garbage"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.count) + " files, " + c.size + " MB");
+        {
+            QSettings conf(globalParameters.getWorkDirectory() + "/conf.ini", QSettings::IniFormat);
+            conf.setValue("trashmaxfilecount", c.count);
+            conf.setValue("trashsize", c.size);
+        }
+        const int before = trashFiles().size();
+        move_in(QString("note%1").arg(before), 1);
+        move_in(QString("text%1").arg(before), 1);
+        EXPECT_EQ(trashFiles().size(), before + 2);
+        EXPECT_EQ(trashmonitoring.file_count(), before + 2);
     }
 }
 
@@ -138,7 +202,7 @@ TEST_F(TrashTest, SizesBeyondFourGigabytesAreCounted) {
     set_limits(200, 5000);
     move_in("sparse", 4500000000LL); // sparse: takes no disk space
     EXPECT_EQ(trashmonitoring.dir_size(), 4500000000ULL);
-    EXPECT_EQ(trashFiles(), QStringList{"sparse"});
+    EXPECT_EQ(trashFiles(), own_all({"sparse"}));
 
     set_limits(200, 4000);
     trashmonitoring.update();
@@ -149,26 +213,27 @@ TEST_F(TrashTest, FileTakenOutByHandIsNoReasonToStop) {
     set_limits(200, 5);
     move_in("gone", 1);
     move_in("kept", 1);
-    ASSERT_TRUE(QFile::remove(trashDir() + "/gone"));
+    ASSERT_TRUE(QFile::remove(trashDir() + "/" + own("gone")));
 
     set_limits(1, 5);
     trashmonitoring.update();
-    EXPECT_EQ(trashFiles(), QStringList{"kept"});
+    EXPECT_EQ(trashFiles(), own_all({"kept"}));
 }
 
 TEST_F(TrashTest, UndeletableOldestFileIsFatal) {
     set_limits(200, 5);
     move_in("stuck", 1);
-    if (!make_undeletable(trashDir() + "/stuck"))
+    move_in("newer", 1);
+    if (!make_undeletable(trashDir() + "/" + own("stuck")))
         GTEST_SKIP() << "file system cannot protect a file";
 
     EXPECT_FATAL(
         {
-            set_limits(0, 5);
+            set_limits(1, 5);
             trashmonitoring.update();
         },
-        "In trash monitoring can not delete file .*/trash/stuck");
-    make_deletable(trashDir() + "/stuck");
+        "In trash monitoring can not delete file .*/trash/0000000001_stuck");
+    make_deletable(trashDir() + "/" + own("stuck"));
 }
 
 TEST_F(TrashTest, MissingTrashDirectoryIsFatal) {
