@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <limits>
@@ -76,6 +77,39 @@ void AppConfig::check_required_parameters() {
         "lastnotenum", "lastprefixnum", "interfacelanguage", "addnewrecord_expand_info"};
     for (const char *name : required)
         get_parameter(name);
+
+    // A limit read as 0 switches the trash off, deleting every note as it is deleted; a counter
+    // that cannot be counted on ends the program at the first save, losing that note.
+    const struct {
+        const char *name;
+        quint64 largest;
+    } limits[] = {{"trashsize", std::numeric_limits<unsigned int>::max()},
+                  {"trashmaxfilecount", std::numeric_limits<int>::max()}};
+    for (const auto &limit : limits) {
+        const QString name = limit.name;
+        if (!holds_number(name, 1, limit.largest))
+            critical_error(tr("In config the parameter %1 has the value \"%2\"; it must be a "
+                              "whole number above 0.")
+                               .arg(name, get_text(name)));
+    }
+
+    const quint64 largestCounter = std::numeric_limits<qint64>::max() - 1;
+    for (const QString name : {"lastnotenum", "lastidnum", "lastprefixnum"}) {
+        if (!holds_number(name, 0, largestCounter))
+            critical_error(tr("In config the counter %1 has the value \"%2\"; it must be a whole "
+                              "number from 0 to %3.")
+                               .arg(name, get_text(name), QString::number(largestCounter)));
+    }
+}
+
+bool AppConfig::holds_number(const QString &key, quint64 smallest, quint64 largest) {
+    // Decimal digits only: what a number conversion also takes (a sign, spaces) would become
+    // part of a directory name or a trash prefix.
+    static const QRegularExpression digits("^[0-9]+$");
+    const QString text = get_text(key);
+    bool ok = digits.match(text).hasMatch();
+    const quint64 value = ok ? text.toULongLong(&ok) : 0;
+    return ok && value >= smallest && value <= largest;
 }
 
 static bool is_readable_directory(const QString &dirName) {

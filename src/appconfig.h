@@ -21,7 +21,9 @@ public:
     // the message handler asks before it reads printdebugmessages.
     static bool global_instance_alive();
 
-    // Ends the program with the message for the first key the program needs that is missing.
+    // Ends the program with the message for the first key the program needs that is missing,
+    // or whose value the program could not work with: trash limits that are no positive whole
+    // numbers, counters that are no whole numbers it can count on.
     void check_required_parameters();
 
     // Writes the settings to conf.ini now; false when the file could not be replaced, which
@@ -99,6 +101,9 @@ public:
     void set_config_version(int version);
 
 private:
+    // Whether the key holds a whole decimal number within the bounds.
+    bool holds_number(const QString &key, quint64 smallest, quint64 largest);
+
     QString get_parameter(QString name);
     QString get_text(const QString &key, const QString &fallback = QString());
     QString get_counter_as_line(const QString &key);

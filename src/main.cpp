@@ -59,8 +59,6 @@ int main(int argc, char **argv) {
     }
     instance.listen();
 
-    folvaraconfig.check_required_parameters();
-
     const QString language = folvaraconfig.get_interfacelanguage();
     const QString langFileName =
         globalParameters.getWorkDirectory() + "/resource/translations/folvara_" + language + ".qm";
@@ -75,6 +73,9 @@ int main(int argc, char **argv) {
     else if (loadedLangFile != langFileName)
         qDebug().noquote() << "Use built-in language file" << loadedLangFile;
     app.installTranslator(&langTranslator);
+
+    // After the translation, so that a value refused here is explained in the user's language.
+    folvaraconfig.check_required_parameters();
 
     int exitCode = 0;
     {

@@ -29,6 +29,17 @@ could not be created.</source>
     </message>
 </context>
 <context>
+    <name>AppConfig</name>
+    <message>
+        <source>In config the parameter %1 has the value &quot;%2&quot;; it must be a whole number above 0.</source>
+        <translation>В настройках параметр %1 имеет значение &quot;%2&quot;; он должен быть целым числом больше 0.</translation>
+    </message>
+    <message>
+        <source>In config the counter %1 has the value &quot;%2&quot;; it must be a whole number from 0 to %3.</source>
+        <translation>В настройках счётчик %1 имеет значение &quot;%2&quot;; он должен быть целым числом от 0 до %3.</translation>
+    </message>
+</context>
+<context>
     <name>AppConfigDialog</name>
     <message>
         <source>Folvara settings</source>

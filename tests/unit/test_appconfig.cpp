@@ -139,6 +139,66 @@ INSTANTIATE_TEST_SUITE_P(Keys, MandatoryKey,
                                            "interfacelanguage", "lastnotenum", "lastidnum",
                                            "lastprefixnum", "addnewrecord_expand_info"));
 
+// A value the program cannot work with is refused at start, naming the key, as a missing one
+// is: trash limits read as 0 would delete every note as it is deleted, and a counter that
+// cannot be counted on would end the program at the first save.
+enum class Refusal { None, Limit, Counter };
+
+struct StartValue {
+    const char *key;
+    const char *line; // the value as it stands in the file
+    Refusal refusal;
+    const char *shown; // the value as the message quotes it, as a pattern
+};
+
+class StartValueCheck : public AppConfigTest, public ::testing::WithParamInterface<StartValue> {};
+
+TEST_P(StartValueCheck, RefusesWithTheKeyNamed) {
+    const StartValue c = GetParam();
+    const QByteArray key = c.key;
+    QByteArray body;
+    for (const QByteArray &line : mandatoryKeys.split('\n'))
+        if (!line.isEmpty())
+            body += line.startsWith(key + "=") ? key + "=" + c.line + "\n" : line + "\n";
+    open(body);
+
+    if (c.refusal == Refusal::None) {
+        config->check_required_parameters();
+        return;
+    }
+    const std::string kind = c.refusal == Refusal::Limit ? "parameter " : "counter ";
+    const std::string rule =
+        c.refusal == Refusal::Limit ? "above 0\\." : "from 0 to 9223372036854775806\\.";
+    EXPECT_FATAL(config->check_required_parameters(), "In config the " + kind + c.key +
+                                                          " has the value \"" + c.shown +
+                                                          "\"; it must be a whole number " + rule);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StartValueCheck,
+    ::testing::Values(
+        StartValue{"trashsize", "garbage", Refusal::Limit, "garbage"},
+        StartValue{"trashsize", "-1", Refusal::Limit, "-1"},
+        StartValue{"trashsize", "0", Refusal::Limit, "0"},
+        StartValue{"trashsize", "4294967296", Refusal::Limit, "4294967296"},
+        StartValue{"trashsize", "5 MB", Refusal::Limit, "5 MB"},
+        StartValue{"trashmaxfilecount", "-5", Refusal::Limit, "-5"},
+        StartValue{"trashmaxfilecount", "0", Refusal::Limit, "0"},
+        StartValue{"trashmaxfilecount", "2147483648", Refusal::Limit, "2147483648"},
+        StartValue{"trashsize", "1", Refusal::None, ""},
+        StartValue{"trashsize", "4294967295", Refusal::None, ""},
+        StartValue{"trashmaxfilecount", "2147483647", Refusal::None, ""},
+        StartValue{"lastnotenum", "garbage", Refusal::Counter, "garbage"},
+        StartValue{"lastnotenum", "12345678901234567890", Refusal::Counter, "12345678901234567890"},
+        StartValue{"lastnotenum", "-1", Refusal::Counter, "-1"},
+        StartValue{"lastidnum", "1, 2", Refusal::Counter, "1,2"},
+        StartValue{"lastidnum", "+7", Refusal::Counter, "\\+7"},
+        StartValue{"lastprefixnum", "9223372036854775807", Refusal::Counter, "9223372036854775807"},
+        StartValue{"lastprefixnum", "0x10", Refusal::Counter, "0x10"},
+        StartValue{"lastnotenum", "0", Refusal::None, ""},
+        StartValue{"lastidnum", "0000003537", Refusal::None, ""},
+        StartValue{"lastprefixnum", "9223372036854775806", Refusal::None, ""}));
+
 TEST_F(AppConfigTest, RefusedSettersStoreNothing) {
     open(mandatoryKeys);
 
