@@ -1,6 +1,7 @@
 #include "appconfig.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -18,12 +19,12 @@ AppConfig::AppConfig(QObject *parent)
     : QObject(parent) {
     qDebug() << "In AppConfig constructor";
 
-    const QString fileName = globalParameters.getWorkDirectory() + "/conf.ini";
+    fileName = globalParameters.getWorkDirectory() + "/conf.ini";
 
     if (!QFileInfo::exists(fileName))
         critical_error("File " + fileName + " not found.");
 
-    conf = new QSettings(fileName, QSettings::IniFormat, this);
+    open_settings();
 
     update_version_process();
 
@@ -35,7 +36,8 @@ AppConfig::AppConfig(QObject *parent)
 
 AppConfig::~AppConfig() {
     qDebug() << "Save folvara config file";
-    conf->sync();
+    if (!sync())
+        qWarning().noquote() << "The settings could not be saved to" << fileName;
 
     if (this == &folvaraconfig)
         globalInstanceAlive = false;
@@ -64,9 +66,43 @@ void AppConfig::store_session_value(const QString &key, const QString &text) {
     conf->setValue(key, text);
 }
 
+void AppConfig::open_settings() {
+    conf = new QSettings(fileName, QSettings::IniFormat, this);
+    // The write that QSettings makes on its own after a change would fail unseen.
+    conf->installEventFilter(this);
+}
+
 bool AppConfig::sync() {
+    // QSettings keeps its first error for good. A fresh object over the same file shares the
+    // values not yet written (and tries them at once), and its status tells of this write alone.
+    if (conf->status() != QSettings::NoError) {
+        QSettings *previous = conf;
+        previous->removeEventFilter(this);
+        open_settings();
+        // It may be the object whose own write is running right now.
+        previous->deleteLater();
+    }
     conf->sync();
-    return conf->status() == QSettings::NoError;
+    // A line that could not be read (a hand-edited file) is no failed write.
+    writeFailing = conf->status() == QSettings::AccessError;
+    return !writeFailing;
+}
+
+bool AppConfig::write_failing() const {
+    return writeFailing;
+}
+
+bool AppConfig::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != conf || event->type() != QEvent::UpdateRequest)
+        return QObject::eventFilter(watched, event);
+
+    // Told once: while the disk stays full, every later change fails alike.
+    const bool wasFailing = writeFailing;
+    if (!sync() && !wasFailing) {
+        qWarning().noquote() << "The settings could not be saved to" << fileName;
+        emit write_failed(fileName);
+    }
+    return true;
 }
 
 void AppConfig::check_required_parameters() {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QEvent;
 class QSettings;
 
 // Typed access to conf.ini in the work directory. Opening it brings an older layout up to date.
@@ -27,8 +28,12 @@ public:
     void check_required_parameters();
 
     // Writes the settings to conf.ini now; false when the file could not be replaced, which
-    // leaves the previous file as it was.
+    // leaves the previous file as it was. Only this write decides: one that failed earlier and
+    // was followed by a good one is forgotten.
     bool sync();
+
+    // True while the latest write of conf.ini, of either kind, failed.
+    bool write_failing() const;
 
     QString get_folvadir();
     // The same, or empty when conf.ini names none, without a message: for reading the base file
@@ -100,7 +105,16 @@ public:
     int get_config_version();
     void set_config_version(int version);
 
+signals:
+    // A write that follows changes on its own, with no caller to tell, failed where the
+    // previous write had succeeded.
+    void write_failed(const QString &fileName);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void open_settings();
     // Whether the key holds a whole decimal number within the bounds.
     bool holds_number(const QString &key, quint64 smallest, quint64 largest);
 
@@ -117,6 +131,8 @@ private:
     QStringList get_parameter_table_4(bool withEndSignature = true);
 
     QSettings *conf;
+    QString fileName;
+    bool writeFailing = false;
 
     static bool globalInstanceAlive;
 };

@@ -32,6 +32,7 @@
 #include "recordtablescreen.h"
 #include "recoverycopy.h"
 #include "recoverykeeper.h"
+#include "settingswritereporter.h"
 #include "trashmonitoring.h"
 #include "treeitem.h"
 #include "treescreen.h"
@@ -119,6 +120,7 @@ void MainWindow::setup_signals() {
     recoveryKeeper = new RecoveryKeeper(
         editorView, RecoveryCopy::default_directory(),
         [this](const QString &dir, RecoveryCopy &copy) { return describe_note(dir, copy); }, this);
+    new SettingsWriteReporter(&folvaraconfig, this);
 }
 
 bool MainWindow::describe_note(const QString &dir, RecoveryCopy &copy) const {

@@ -1012,6 +1012,23 @@ Its recovery copy is kept.</source>
     </message>
 </context>
 <context>
+    <name>SettingsWriteReporter</name>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Настройки не сохранены</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to the file
+%1
+
+The program keeps them; the next change and Quit try again.</source>
+        <translation>Не удалось сохранить настройки в файл
+%1
+
+Программа хранит их; следующее изменение и выход из программы попробуют снова.</translation>
+    </message>
+</context>
+<context>
     <name>TreeScreen</name>
     <message>
         <source>Expand all sub items</source>

@@ -1,5 +1,7 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,15 @@ protected:
     QString stored(const QString &key) const {
         const QSettings file(confName(), QSettings::IniFormat);
         return file.value(key).toString();
+    }
+
+    // What the file on the disk holds: a QSettings of this process would share the values that
+    // were not written.
+    QString on_disk(const QString &key) const {
+        for (const QByteArray &line : read_file(confName()).split('\n'))
+            if (line.startsWith(key.toUtf8() + "="))
+                return QString::fromUtf8(line.mid(key.size() + 1));
+        return QString();
     }
 
     void TearDown() override {
@@ -265,6 +276,43 @@ TEST_F(AppConfigTest, SessionValuesAsTheyStandAreNotWrittenAgain) {
     ASSERT_TRUE(config->sync());
     EXPECT_EQ(stored("recordtable_position"), "4");
     EXPECT_EQ(stored("mainwingeometry"), "1,2,300,400");
+}
+
+// A full disk or a protected file: the write that follows a change on its own is told about when
+// it fails, once, and a later good write is all that counts for the next quit.
+TEST_F(AppConfigTest, FailedWriteIsToldWhenItHappensAndALaterGoodWriteClearsIt) {
+    open(mandatoryKeys);
+    QSignalSpy failed(config.get(), &AppConfig::write_failed);
+    if (!make_undeletable(confName()))
+        GTEST_SKIP() << "file system cannot protect a file";
+
+    config->set_trashsize(9);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), confName());
+    EXPECT_TRUE(config->write_failing());
+    EXPECT_EQ(on_disk("trashsize"), "5");
+
+    config->set_trashsize(10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failed.size(), 1); // the same cause, not told again
+    EXPECT_FALSE(config->sync());
+
+    make_deletable(confName());
+    config->set_trashmaxfilecount(30);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(config->write_failing());
+    EXPECT_EQ(on_disk("trashsize"), "10");
+    EXPECT_EQ(on_disk("trashmaxfilecount"), "30");
+    EXPECT_TRUE(config->sync());
+    EXPECT_EQ(failed.size(), 1);
+
+    // Failing anew after a good write is told anew.
+    ASSERT_TRUE(make_undeletable(confName()));
+    config->set_trashsize(11);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failed.size(), 2);
+    make_deletable(confName());
 }
 
 TEST_F(AppConfigTest, UnavailableExpandInfoValueIsFatal) {

@@ -16,6 +16,7 @@
 #include "findscreen.h"
 #include "globalparameters.h"
 #include "mainwindowtestsupport.h"
+#include "modalscript.h"
 #include "recordtablescreen.h"
 
 namespace {
@@ -350,6 +351,35 @@ TEST_F(MainWindowTest, QuitStoresTheWholeSessionBeforeTheWindowGoes) {
     close_window();
     ASSERT_TRUE(folvaraconfig.sync());
     EXPECT_EQ(read_file(confName), byHand);
+}
+
+// A write of the settings that fails after a change (a full disk) is told as it happens; once a
+// later write succeeds, Quit has nothing to complain of.
+TEST_F(MainWindowTest, FailedSettingsWriteIsToldAtOnceAndALaterGoodOneLetsQuitGo) {
+    open_window();
+    window->show();
+    const QString confName = globalParameters.getWorkDirectory() + "/conf.ini";
+    if (!make_undeletable(confName))
+        GTEST_SKIP() << "file system cannot protect a file";
+    {
+        ModalScript script;
+        script.then(::close_window);
+        folvaraconfig.set_cutbranchconfirm(false);
+        EXPECT_TRUE(QTest::qWaitFor([&script] { return !script.seen.isEmpty(); }, 5000));
+        EXPECT_EQ(script.seen,
+                  QStringList{"Settings not saved: The settings could not be saved to the file\n" +
+                              confName +
+                              "\n\nThe program keeps them; the next change and Quit try again."});
+    }
+    make_deletable(confName);
+    folvaraconfig.set_cutbranchconfirm(true);
+    QCoreApplication::processEvents();
+    // On the disk itself: a QSettings of this process would share the values not written.
+    EXPECT_TRUE(read_file(confName).contains("\ncutbranchconfirm=true\n"));
+
+    ModalScript noBoxes;
+    menuAction("&File", "&Quit")->trigger();
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, TrashIsBroughtWithinItsLimitsAtConstruction) {
