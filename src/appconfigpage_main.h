@@ -28,7 +28,7 @@ private slots:
 private:
     void select_directory(QLineEdit *input, const QString &title);
     void warn(const QString &text);
-    // Tells why a new trash directory is refused, or asks when it holds files of its own.
+    // Tells why a new trash directory is refused, or asks when it holds files not its own.
     bool accept_trash_directory(const QString &dir, const QStringList &dataDirectories);
 
     QLineEdit *folvadirInput;
