@@ -570,6 +570,11 @@ void RecordTableScreen::delete_records() {
         return;
     }
 
+    // The notes as they were, should the trash refuse their files after all.
+    QList<QMap<QString, QString>> removedFields;
+    for (const int row : std::as_const(delItems))
+        removedFields << table->get_all_fields(row);
+
     for (const int row : std::as_const(delItems)) {
         if (editor->get_work_directory() == note_directory(table, row)) {
             editor->clear_all();
@@ -588,21 +593,41 @@ void RecordTableScreen::delete_records() {
     // leaves an orphan directory, never a note without its text. While the base file cannot be
     // written, the directories stay, so that the file on disk names only what exists.
     TreeScreen *treeScreen = tree_pane();
+    QStringList refused;
     if (treeScreen->save_knowtree()) {
-        QStringList left;
-        for (const QString &path : std::as_const(paths)) {
+        QSet<QString> kept;
+        for (int i = 0; i < paths.size(); ++i) {
             QString why;
-            if (!remove_directory_to_trash(path, &why))
-                left << why;
+            if (!remove_directory_to_trash(paths.at(i), &why)) {
+                kept.insert(directories.at(i));
+                refused << why;
+            }
         }
-        if (!left.isEmpty())
-            show_list_box(this, tr("Files left in the base"),
-                          tr("The notes are deleted, but the trash did not take these files; "
-                             "they stay in the base directory:"),
-                          left);
+        // A move that failed put the files back: their notes come back too, where they were.
+        if (!kept.isEmpty()) {
+            // In ascending order each note lands on its old row, counted without the notes that
+            // did go; the cursor goes to the first of them.
+            newCurrentRow = -1;
+            int gone = 0;
+            for (int i = 0; i < delItems.size(); ++i) {
+                if (!kept.contains(removedFields.at(i).value("dir"))) {
+                    ++gone;
+                    continue;
+                }
+                const int row =
+                    table->insert_written_record(1, delItems.at(i) - gone, removedFields.at(i));
+                if (newCurrentRow < 0)
+                    newCurrentRow = row;
+            }
+            treeScreen->save_knowtree();
+        }
     }
     treeScreen->update_selected_branch();
     recordModel->update();
+    if (!refused.isEmpty())
+        show_list_box(this, tr("Notes kept"),
+                      tr("The trash did not take the files of these notes, so they are kept:"),
+                      refused);
 
     if (newCurrentRow < 0)
         editor->clear_all();
@@ -701,8 +726,11 @@ void RecordTableScreen::paste() {
 
     RecordTableData *table = recordModel->get_tabledata();
     int row = -1;
-    for (const QMap<QString, QString> &fields : std::as_const(written))
+    for (const QMap<QString, QString> &fields : std::as_const(written)) {
+        // Traced as every other addition of a note is.
+        qDebug() << "In add_new()";
         row = table->insert_written_record(0, 0, fields);
+    }
     recordModel->update();
     set_selection_to_pos(row);
 

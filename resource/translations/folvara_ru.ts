@@ -959,20 +959,20 @@ Nothing was deleted.</source>
         <translation>ОК</translation>
     </message>
     <message>
-        <source>Files left in the base</source>
-        <translation>Файлы остались в базе</translation>
-    </message>
-    <message>
-        <source>The notes are deleted, but the trash did not take these files; they stay in the base directory:</source>
-        <translation>Заметки удалены, но корзина не приняла эти файлы; они остаются в каталоге базы:</translation>
-    </message>
-    <message>
         <source>Notes not pasted</source>
         <translation>Заметки не вставлены</translation>
     </message>
     <message>
         <source>These notes could not be written into %1, so none was pasted. They stay on the clipboard for another try.</source>
         <translation>Эти заметки не удалось записать в %1, поэтому ни одна не вставлена. Они остаются в буфере обмена для новой попытки.</translation>
+    </message>
+    <message>
+        <source>Notes kept</source>
+        <translation>Заметки сохранены</translation>
+    </message>
+    <message>
+        <source>The trash did not take the files of these notes, so they are kept:</source>
+        <translation>Корзина не приняла файлы этих заметок, поэтому они сохранены:</translation>
     </message>
 </context>
 <context>

@@ -40,17 +40,20 @@ QMap<QString, QByteArray> snapshot(const QString &directory) {
     return result;
 }
 
-// A full small file system laid over a directory for as long as it lives: every write below it
-// fails for want of space.
-class FullDiskOver {
+// A small file system of its own laid over a directory for as long as it lives. Full, every
+// write below it fails for want of space; empty, it is another file system, which a directory
+// cannot be renamed into.
+class TmpfsOver {
 public:
-    explicit FullDiskOver(const QString &path)
+    TmpfsOver(const QString &path, bool full)
         : mountPoint(path) {
-        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=64k") != 0) {
+        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=1m") != 0) {
             failure = QString::fromLocal8Bit(strerror(errno));
             return;
         }
         mounted = true;
+        if (!full)
+            return;
         const int fd = ::open(QFile::encodeName(path + "/filler").constData(),
                               O_WRONLY | O_CREAT | O_APPEND, 0600);
         static const char block[4096] = {};
@@ -61,9 +64,9 @@ public:
         if (fd >= 0)
             ::close(fd);
     }
-    ~FullDiskOver() { release(); }
-    FullDiskOver(const FullDiskOver &) = delete;
-    FullDiskOver &operator=(const FullDiskOver &) = delete;
+    ~TmpfsOver() { release(); }
+    TmpfsOver(const TmpfsOver &) = delete;
+    TmpfsOver &operator=(const TmpfsOver &) = delete;
 
     void release() {
         if (mounted)
@@ -191,12 +194,12 @@ TEST_P(PasteFaultTest, WritesEveryNoteOrNoneAndKeepsTheClipboard) {
     const QByteArray baseBefore = base_file();
     const QMap<QString, QByteArray> diskBefore = snapshot(dataDir() + "/base");
 
-    std::unique_ptr<FullDiskOver> disk;
+    std::unique_ptr<TmpfsOver> disk;
     if (c.fault == WriteFault::UnwritableBase) {
         if (!protect(dataDir() + "/base"))
             GTEST_SKIP() << "file system cannot protect a directory";
     } else {
-        disk = std::make_unique<FullDiskOver>(dataDir() + "/base");
+        disk = std::make_unique<TmpfsOver>(dataDir() + "/base", true);
         if (!disk->is_mounted())
             GTEST_SKIP() << "cannot mount a tmpfs (needs root): " << qPrintable(disk->why_not());
     }
@@ -400,6 +403,43 @@ TEST_F(PasteDeleteTest, BranchDeleteStopsWhenTheOpenNoteCannotBeSaved) {
     EXPECT_EQ(open_note(), first);
     EXPECT_TRUE(text_area()->toPlainText().contains("kept typing"));
     EXPECT_TRUE(trashFiles().filter("_text.html").isEmpty());
+}
+
+TEST_F(PasteDeleteTest, NoteWhoseFilesTheTrashRefusesAfterAllIsKept) {
+    open_window({{"A",
+                  {NoteSpec{"one", "first", {}}, NoteSpec{"two", "second", {}},
+                   NoteSpec{"three", "third", {}}}}});
+    show_branch(0);
+    const QString stuck = note_dir(0, 1);
+    const QString gone = note_dir(0, 2);
+    // A directory inside a note passes every check, but cannot cross to a trash on another file
+    // system; the text moved before it comes back.
+    write_file(stuck + "/zsub/x", "x");
+    TmpfsOver trash(trashDir(), false);
+    if (!trash.is_mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs (needs root): " << qPrintable(trash.why_not());
+    trashmonitoring.init(trashDir());
+
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "Delete"); });
+        script.then(close_window);
+        select_rows({1, 2}, 1);
+        action("Delete note(s)")->trigger();
+        ASSERT_EQ(script.seen.size(), 2);
+        EXPECT_TRUE(script.seen[1].startsWith("Notes kept: ")) << qPrintable(script.seen[1]);
+        EXPECT_TRUE(script.seen[1].contains(QFileInfo(stuck).fileName()))
+            << qPrintable(script.seen[1]);
+    }
+    EXPECT_EQ(names(0), (QStringList{"one", "two"}));
+    EXPECT_EQ(saved_names(0), (QStringList{"one", "two"}));
+    EXPECT_TRUE(read_file(stuck + "/text.html").contains("second"));
+    EXPECT_EQ(read_file(stuck + "/zsub/x"), "x");
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    EXPECT_EQ(trashFiles().filter("_text.html").size(), 1);
+    EXPECT_EQ(current_row(), 1);
+    EXPECT_EQ(open_note(), stuck);
+    trash.release();
 }
 
 // ----- one directory named by two notes --------------------------------------------------------
