@@ -45,9 +45,9 @@ QMap<QString, QByteArray> snapshot(const QString &directory) {
 // cannot be renamed into.
 class TmpfsOver {
 public:
-    TmpfsOver(const QString &path, bool full)
+    TmpfsOver(const QString &path, bool full, const char *size = "size=1m")
         : mountPoint(path) {
-        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=1m") != 0) {
+        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, size) != 0) {
             failure = QString::fromLocal8Bit(strerror(errno));
             return;
         }
@@ -160,7 +160,7 @@ protected:
 
 // ----- paste: every note or none ---------------------------------------------------------------
 
-enum class WriteFault { UnwritableBase, FullDisk };
+enum class WriteFault { UnwritableBase, FullDisk, DiskFullPartway };
 
 struct PasteCase {
     const char *name;
@@ -178,7 +178,7 @@ TEST_P(PasteFaultTest, WritesEveryNoteOrNoneAndKeepsTheClipboard) {
     const PasteCase c = GetParam();
     open_window({{"A",
                   {NoteSpec{"one", "first", {{"p.png", png_bytes(Qt::red)}}},
-                   NoteSpec{"two", "second", {}}}},
+                   NoteSpec{"two", "second", {{"big.png", QByteArray(300000, 'x')}}}}},
                  {"B", {}}});
     show_branch(0);
     if (c.branch) {
@@ -199,7 +199,10 @@ TEST_P(PasteFaultTest, WritesEveryNoteOrNoneAndKeepsTheClipboard) {
         if (!protect(dataDir() + "/base"))
             GTEST_SKIP() << "file system cannot protect a directory";
     } else {
-        disk = std::make_unique<TmpfsOver>(dataDir() + "/base", true);
+        // Partway, the first note fits and the second does not: the first must go again.
+        const bool partway = c.fault == WriteFault::DiskFullPartway;
+        disk = std::make_unique<TmpfsOver>(dataDir() + "/base", !partway,
+                                           partway ? "size=128k" : "size=64k");
         if (!disk->is_mounted())
             GTEST_SKIP() << "cannot mount a tmpfs (needs root): " << qPrintable(disk->why_not());
     }
@@ -212,13 +215,15 @@ TEST_P(PasteFaultTest, WritesEveryNoteOrNoneAndKeepsTheClipboard) {
         const QString told = script.seen.first();
         EXPECT_TRUE(told.startsWith(c.branch ? "Item not pasted: " : "Notes not pasted: "))
             << qPrintable(told);
-        EXPECT_TRUE(told.contains("\"one\"") && told.contains("\"two\"")) << qPrintable(told);
+        EXPECT_EQ(told.contains("\"one\""), c.fault != WriteFault::DiskFullPartway)
+            << qPrintable(told);
+        EXPECT_TRUE(told.contains("\"two\"")) << qPrintable(told);
     }
 
     // Nothing written stays behind, on the full disk or in the base.
     if (disk) {
         EXPECT_EQ(QDir(dataDir() + "/base").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                  QStringList{"filler"});
+                  c.fault == WriteFault::FullDisk ? QStringList{"filler"} : QStringList());
         disk->release();
     } else {
         make_deletable(dataDir() + "/base");
@@ -248,8 +253,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PasteFaultTest,
     ::testing::Values(PasteCase{"NotesIntoUnwritableBase", false, WriteFault::UnwritableBase},
                       PasteCase{"NotesOntoFullDisk", false, WriteFault::FullDisk},
+                      PasteCase{"NotesOntoDiskFullPartway", false, WriteFault::DiskFullPartway},
                       PasteCase{"BranchIntoUnwritableBase", true, WriteFault::UnwritableBase},
-                      PasteCase{"BranchOntoFullDisk", true, WriteFault::FullDisk}),
+                      PasteCase{"BranchOntoFullDisk", true, WriteFault::FullDisk},
+                      PasteCase{"BranchOntoDiskFullPartway", true, WriteFault::DiskFullPartway}),
     [](const ::testing::TestParamInfo<PasteCase> &info) { return std::string(info.param.name); });
 
 // ----- delete: nothing changes that the trash cannot take --------------------------------------
