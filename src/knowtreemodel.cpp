@@ -289,17 +289,18 @@ void for_each_table(const TreeItem *root, Visit visit) {
 
 void KnowTreeModel::find_shared_directories() {
     sharedDirectories.clear();
-    QSet<QByteArray> seen;
+    // Views into the notes' own fields, which stay in place during the walk: a base of a
+    // hundred thousand notes is looked through at every start without a copy of each name.
+    QSet<QByteArrayView> seen;
     for_each_table(rootItem.get(), [this, &seen](const RecordTableData *table) {
         for (int row = 0; row < table->size(); ++row) {
             const QByteArrayView dir = table->dir_utf8(row);
             if (dir.isEmpty())
                 continue;
-            const QByteArray key = dir.toByteArray();
-            if (seen.contains(key))
-                sharedDirectories.insert(QString::fromUtf8(key));
+            if (seen.contains(dir))
+                sharedDirectories.insert(QString::fromUtf8(dir));
             else
-                seen.insert(key);
+                seen.insert(dir);
         }
         return true;
     });
