@@ -2,12 +2,14 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QToolBar>
 #include <QToolButton>
@@ -208,6 +210,29 @@ bool save_image_safely(const QImage &image, const QString &fileName, QString *re
 
 bool compare_QStringList_len(const QStringList &list1, const QStringList &list2) {
     return list1.size() < list2.size();
+}
+
+void show_list_box(QWidget *parent, const QString &title, const QString &text,
+                   const QStringList &items) {
+    // A box of thousands of lines would not fit the screen; the details scroll.
+    const int shown = 10;
+    QString message = text;
+    if (!items.isEmpty())
+        message += "\n\n" + items.mid(0, shown).join("\n");
+    const int more = static_cast<int>(items.size()) - shown;
+    if (more > 0)
+        message += "\n" + QCoreApplication::translate("FileHelpers", "and %1 more").arg(more);
+
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(title);
+    // Note titles are the user's text, never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(message);
+    if (items.size() > shown)
+        box.setDetailedText(items.join("\n"));
+    box.addButton(QCoreApplication::translate("FileHelpers", "OK"), QMessageBox::AcceptRole);
+    box.exec();
 }
 
 QAction *create_action(QObject *parent, const QString &text, const QString &statusTip,

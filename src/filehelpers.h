@@ -10,6 +10,7 @@ class QAction;
 class QImage;
 class QObject;
 class QToolBar;
+class QWidget;
 
 // A fresh private scratch directory in the system's temporary directory.
 QString create_temp_directory();
@@ -56,6 +57,11 @@ bool compare_QStringList_len(const QStringList &list1, const QStringList &list2)
 // icon file gives an action without icon.
 QAction *create_action(QObject *parent, const QString &text, const QString &statusTip,
                        const QString &iconFile);
+
+// A warning box naming items the user has to know of, such as notes that could not be written:
+// the first few after text, every one of them in the details.
+void show_list_box(QWidget *parent, const QString &title, const QString &text,
+                   const QStringList &items);
 
 // Adds an action to a tool bar as a button that keeps its frame.
 void insert_action_as_button(QToolBar *tools_line, QAction *action);

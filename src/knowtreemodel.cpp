@@ -6,7 +6,9 @@
 
 #include "appconfig.h"
 #include "clipboardbranch.h"
+#include "filehelpers.h"
 #include "main.h"
+#include "recordtabledata.h"
 #include "treeitem.h"
 
 namespace {
@@ -38,12 +40,14 @@ KnowTreeModel::KnowTreeModel(const QStringList &headers, QDomDocument domModel, 
     : TreeModel(parent) {
     Q_UNUSED(headers)
     setupModelData(domModel, rootItem.get());
+    find_shared_directories();
 }
 
 KnowTreeModel::~KnowTreeModel() = default;
 
 void KnowTreeModel::setup_model(std::unique_ptr<TreeItem> newRoot) {
     replace_root(std::move(newRoot));
+    find_shared_directories();
 }
 
 void KnowTreeModel::setupModelData(const QDomDocument &dommodel, TreeItem *parent) {
@@ -161,37 +165,84 @@ void KnowTreeModel::add_new_branch(TreeItem *parent, QString id, QString name) {
 }
 
 QString KnowTreeModel::paste_new_child_branch(const QModelIndex &index,
-                                              const ClipboardBranch *subbranch) {
-    TreeItem *parent = getItem(index);
-    beginInsertRows(index, parent->childCount(), parent->childCount());
-    const QString pastedId = paste_subbranch(parent, subbranch);
-    endInsertRows();
-    return pastedId;
+                                              const ClipboardBranch *subbranch,
+                                              QStringList *failedNotes) {
+    return paste_subbranch(index, subbranch, failedNotes);
 }
 
 QString KnowTreeModel::paste_new_sibling_branch(const QModelIndex &index,
-                                                const ClipboardBranch *subbranch) {
-    const QModelIndex parentIndex = index.parent();
-    TreeItem *parent = getItem(parentIndex);
-    beginInsertRows(parentIndex, parent->childCount(), parent->childCount());
-    const QString pastedId = paste_subbranch(parent, subbranch);
-    endInsertRows();
-    return pastedId;
+                                                const ClipboardBranch *subbranch,
+                                                QStringList *failedNotes) {
+    return paste_subbranch(index.parent(), subbranch, failedNotes);
 }
 
-QString KnowTreeModel::paste_subbranch(TreeItem *item, const ClipboardBranch *subbranch) {
+QString KnowTreeModel::paste_subbranch(const QModelIndex &parentIndex,
+                                       const ClipboardBranch *subbranch, QStringList *failedNotes) {
     qDebug() << "In paste_subbranch()";
 
     // Built once: the tree grows with the square of the number of branches.
     const QList<CLIPB_TREE_ONE_LINE> idTree = subbranch->get_id_tree();
     if (idTree.isEmpty())
         critical_error("In paste_subbranch() the clipboard holds no branch");
-    return paste_subbranch_recurse(item, idTree.first().branch_id, subbranch, idTree);
+    const QString topId = idTree.first().branch_id;
+
+    // Every note is written before the tree changes: a paste that cannot write them all keeps
+    // none, so that the base never holds a branch that lost some of its notes.
+    WrittenNotes written;
+    QStringList failed;
+    if (!write_pasted_notes(topId, subbranch, idTree, written, failed)) {
+        const QString baseDirectory = folvaraconfig.get_folvadir() + "/base/";
+        for (const QList<QMap<QString, QString>> &notes : std::as_const(written))
+            for (const QMap<QString, QString> &fields : notes)
+                remove_directory(baseDirectory + fields.value("dir"));
+        if (failedNotes != nullptr)
+            *failedNotes = failed;
+        return QString();
+    }
+
+    TreeItem *parent = getItem(parentIndex);
+    beginInsertRows(parentIndex, parent->childCount(), parent->childCount());
+    const QString pastedId = paste_subbranch_recurse(parent, topId, subbranch, idTree, written);
+    endInsertRows();
+    return pastedId;
+}
+
+bool KnowTreeModel::write_pasted_notes(const QString &branchId, const ClipboardBranch *subbranch,
+                                       const QList<CLIPB_TREE_ONE_LINE> &idTree,
+                                       WrittenNotes &written, QStringList &failedNotes) const {
+    // Each note is tried, so that the user learns of every one that cannot be written.
+    bool all = true;
+    const QList<CLIPB_ONE_RECORD_STRUCT> records = subbranch->get_branch_records(branchId);
+    QList<QMap<QString, QString>> &notes = written[branchId];
+    for (const CLIPB_ONE_RECORD_STRUCT &record : records) {
+        const QMap<QString, QString> &fields = record.fields;
+        qDebug() << "Add table record " + fields.value("name");
+        QString reason;
+        const QMap<QString, QString> stored = RecordTableData::write_new_note(
+            fields.value("name"), fields.value("author"), fields.value("url"), fields.value("tags"),
+            fields.value("text"), QString(), record.files, &reason);
+        if (stored.isEmpty()) {
+            failedNotes << "\"" + fields.value("name") + "\": " + reason;
+            all = false;
+            continue;
+        }
+        notes << stored;
+    }
+
+    for (const CLIPB_TREE_ONE_LINE &line : idTree) {
+        if (line.branch_id != branchId)
+            continue;
+        for (const QString &subId : line.subbranches_id)
+            all = write_pasted_notes(subId, subbranch, idTree, written, failedNotes) && all;
+        break;
+    }
+    return all;
 }
 
 QString KnowTreeModel::paste_subbranch_recurse(TreeItem *item, const QString &startBranchId,
                                                const ClipboardBranch *subbranch,
-                                               const QList<CLIPB_TREE_ONE_LINE> &idTree) {
+                                               const QList<CLIPB_TREE_ONE_LINE> &idTree,
+                                               const WrittenNotes &written) {
     qDebug() << "In paste_subbranch_recurse()";
 
     const QString name = subbranch->get_branch_fields_by_id(startBranchId).value("name");
@@ -204,25 +255,90 @@ QString KnowTreeModel::paste_subbranch_recurse(TreeItem *item, const QString &st
     // over every branch for each pasted one.
     TreeItem *newItem = item->child(item->childCount() - 1);
     RecordTableData *table = newItem->recordtable_gettabledata();
-
-    const QList<CLIPB_ONE_RECORD_STRUCT> records = subbranch->get_branch_records(startBranchId);
-    for (const CLIPB_ONE_RECORD_STRUCT &record : records) {
-        const QMap<QString, QString> &fields = record.fields;
-        qDebug() << "Add table record " + fields.value("name");
-        table->insert_new_record(0, 0, fields.value("name"), fields.value("author"),
-                                 fields.value("url"), fields.value("tags"), fields.value("text"),
-                                 QString(), record.files);
-    }
+    for (const QMap<QString, QString> &fields : written.value(startBranchId))
+        table->insert_written_record(0, 0, fields);
 
     for (const CLIPB_TREE_ONE_LINE &line : idTree) {
         if (line.branch_id != startBranchId)
             continue;
         for (const QString &subId : line.subbranches_id)
-            paste_subbranch_recurse(newItem, subId, subbranch, idTree);
+            paste_subbranch_recurse(newItem, subId, subbranch, idTree, written);
         break;
     }
 
     return id;
+}
+
+namespace {
+
+// Every note table of the tree in its order (depth first, a branch before its children),
+// without recursion: a base may nest its branches very deep.
+template <typename Visit>
+void for_each_table(const TreeItem *root, Visit visit) {
+    QList<const TreeItem *> pending{root};
+    while (!pending.isEmpty()) {
+        const TreeItem *item = pending.takeLast();
+        if (!visit(item->recordtable_gettabledata()))
+            return;
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            pending.append(item->child(i));
+    }
+}
+
+} // namespace
+
+void KnowTreeModel::find_shared_directories() {
+    sharedDirectories.clear();
+    // Views into the notes' own fields, which stay in place during the walk: a base of a
+    // hundred thousand notes is looked through at every start without a copy of each name.
+    QSet<QByteArrayView> seen;
+    for_each_table(rootItem.get(), [this, &seen](const RecordTableData *table) {
+        for (int row = 0; row < table->size(); ++row) {
+            const QByteArrayView dir = table->dir_utf8(row);
+            if (dir.isEmpty())
+                continue;
+            if (seen.contains(dir))
+                sharedDirectories.insert(QString::fromUtf8(dir));
+            else
+                seen.insert(dir);
+        }
+        return true;
+    });
+    if (!sharedDirectories.isEmpty())
+        qWarning().noquote()
+            << "Note directories named by more than one note:"
+            << QStringList(sharedDirectories.cbegin(), sharedDirectories.cend()).join(", ");
+}
+
+bool KnowTreeModel::directory_is_shared(const QString &dir) const {
+    return sharedDirectories.contains(dir);
+}
+
+int KnowTreeModel::count_notes_naming(const QString &dir) const {
+    const QByteArray key = dir.toUtf8();
+    int count = 0;
+    for_each_table(rootItem.get(), [&key, &count](const RecordTableData *table) {
+        for (int row = 0; row < table->size(); ++row)
+            if (table->dir_utf8(row) == key)
+                ++count;
+        return true;
+    });
+    return count;
+}
+
+bool KnowTreeModel::is_first_to_name_directory(const RecordTableData *table, int row) const {
+    const QByteArray key = table->dir_utf8(row).toByteArray();
+    bool first = true;
+    for_each_table(rootItem.get(), [&](const RecordTableData *candidate) {
+        for (int i = 0; i < candidate->size(); ++i) {
+            if (candidate->dir_utf8(i) == key) {
+                first = candidate == table && i == row;
+                return false;
+            }
+        }
+        return true;
+    });
+    return first;
 }
 
 QModelIndex KnowTreeModel::move_up_branch(const QModelIndex &index) {

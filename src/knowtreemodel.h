@@ -3,7 +3,11 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
+#include <QList>
+#include <QMap>
 #include <QModelIndex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +16,7 @@
 #include "treemodel.h"
 
 class ClipboardBranch;
+class RecordTableData;
 struct CLIPB_TREE_ONE_LINE;
 class TreeItem;
 
@@ -48,10 +53,24 @@ public:
     void add_new_branch(TreeItem *parent, QString id, QString name);
 
     // The clipboard's subtree as the last child of the index's item (the root for an invalid
-    // index), with new ids and new note directories. The id of the pasted top branch.
-    QString paste_new_child_branch(const QModelIndex &index, const ClipboardBranch *subbranch);
+    // index), with new ids and new note directories. The id of the pasted top branch. All or
+    // nothing: when a note cannot be written, each such note is named in failedNotes (title,
+    // then why), every directory written is removed again, the tree is unchanged and the
+    // result is empty.
+    QString paste_new_child_branch(const QModelIndex &index, const ClipboardBranch *subbranch,
+                                   QStringList *failedNotes = nullptr);
     // The same as the last child of the parent of the index's item.
-    QString paste_new_sibling_branch(const QModelIndex &index, const ClipboardBranch *subbranch);
+    QString paste_new_sibling_branch(const QModelIndex &index, const ClipboardBranch *subbranch,
+                                     QStringList *failedNotes = nullptr);
+
+    // Whether more than one note of the base as loaded names this directory. Notes made later
+    // always get a directory of their own, so only these can share one.
+    bool directory_is_shared(const QString &dir) const;
+    // How many notes of the tree name this directory now (a walk over every note).
+    int count_notes_naming(const QString &dir) const;
+    // Whether the note at row of table is the first, in the tree's order, to name its
+    // directory: the one that owns it when several do.
+    bool is_first_to_name_directory(const RecordTableData *table, int row) const;
 
     // Swaps the branch with the sibling above or below; the persistent indexes follow their
     // branches. The moved branch's new index, or an invalid index when nothing moved.
@@ -62,10 +81,22 @@ private:
     // Direction 1 is up, -1 is down.
     QModelIndex move_updn_branch(const QModelIndex &index, int direction);
 
-    QString paste_subbranch(TreeItem *item, const ClipboardBranch *subbranch);
+    // The written notes of each clipboard branch, by its id in the clipboard.
+    using WrittenNotes = QHash<QString, QList<QMap<QString, QString>>>;
+
+    QString paste_subbranch(const QModelIndex &parentIndex, const ClipboardBranch *subbranch,
+                            QStringList *failedNotes);
+    // Writes the notes of the clipboard branch and of those below it; false when one failed.
+    bool write_pasted_notes(const QString &branchId, const ClipboardBranch *subbranch,
+                            const QList<CLIPB_TREE_ONE_LINE> &idTree, WrittenNotes &written,
+                            QStringList &failedNotes) const;
     QString paste_subbranch_recurse(TreeItem *item, const QString &startBranchId,
                                     const ClipboardBranch *subbranch,
-                                    const QList<CLIPB_TREE_ONE_LINE> &idTree);
+                                    const QList<CLIPB_TREE_ONE_LINE> &idTree,
+                                    const WrittenNotes &written);
+
+    void find_shared_directories();
+    QSet<QString> sharedDirectories;
 
     void setupModelData(const QDomDocument &dommodel, TreeItem *parent);
     void parse_node_element(QDomElement domElement, TreeItem *parent);

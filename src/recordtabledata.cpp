@@ -168,6 +168,13 @@ QString RecordTableData::get_text(int pos) const {
     return decoder.decode(content);
 }
 
+QByteArrayView RecordTableData::dir_utf8(int pos) const {
+    if (pos < 0 || pos >= table.size())
+        return QByteArrayView();
+    static const int dirIndex = CompactRecord::stored_index(QByteArrayView("dir"));
+    return table.at(pos).stored_utf8(dirIndex);
+}
+
 QMap<QString, QString> RecordTableData::get_record_exemplar(int pos) const {
     if (pos < 0 || pos >= table.size())
         return QMap<QString, QString>();
@@ -182,6 +189,18 @@ int RecordTableData::insert_new_record(int mode, int pos, QString name, QString 
                                        QMap<QString, QByteArray> files) {
     qDebug() << "In recordtabledata method insert_new_record()";
 
+    const QMap<QString, QString> fields =
+        write_new_note(name, author, url, tags, text, imagesDirectory, files);
+    if (fields.isEmpty())
+        return -1;
+    return insert_written_record(mode, pos, fields);
+}
+
+QMap<QString, QString> RecordTableData::write_new_note(QString name, QString author, QString url,
+                                                       QString tags, QString text,
+                                                       QString imagesDirectory,
+                                                       QMap<QString, QByteArray> files,
+                                                       QString *reason) {
     const QString baseDirectory = folvaraconfig.get_folvadir() + "/base";
 
     // A directory already standing under the next number belongs to another note (the counter
@@ -200,21 +219,27 @@ int RecordTableData::insert_new_record(int mode, int pos, QString name, QString 
     const QString noteDirectory = baseDirectory + "/" + dir;
     const QString textFileName = noteDirectory + "/text.html";
 
-    // A directory that cannot be made shows up as the text that cannot be written. Nothing of a
-    // note that could not be written whole is kept: the caller still has its text and tells the
-    // user.
+    // A directory that cannot be made shows up as the files that cannot be written. Nothing of
+    // a note that could not be written whole is kept: the caller still has its text and tells
+    // the user.
     QDir(baseDirectory).mkdir(dir);
 
     // Pictures first, the text last: the text names them. Pictures of the same name from the
     // set win over those of the scratch directory.
-    const bool written =
-        (files.isEmpty() || save_files_to_directory(noteDirectory, files)) &&
-        (imagesDirectory.isEmpty() || copy_directory(imagesDirectory, noteDirectory)) &&
-        save_file_safely(textFileName, text.toUtf8(), false) == SafeSaveResult::Saved;
+    QString why;
+    bool written = files.isEmpty() || save_files_to_directory(noteDirectory, files);
+    if (written && !imagesDirectory.isEmpty())
+        written = copy_directory(imagesDirectory, noteDirectory);
+    if (!written)
+        why = tr("its pictures could not be written");
+    else if (save_file_safely(textFileName, text.toUtf8(), false, &why) != SafeSaveResult::Saved)
+        written = false;
     if (!written) {
-        qWarning().noquote() << "Cant write the new note into" << noteDirectory;
+        qWarning().noquote() << "Cant write the new note into" << noteDirectory << ":" << why;
         remove_directory(noteDirectory);
-        return -1;
+        if (reason != nullptr)
+            *reason = why;
+        return QMap<QString, QString>();
     }
     if (!imagesDirectory.isEmpty())
         remove_directory(imagesDirectory);
@@ -231,7 +256,11 @@ int RecordTableData::insert_new_record(int mode, int pos, QString name, QString 
     fields.insert("dir", dir);
     fields.insert("file", "text.html");
     fields.insert("id", id);
+    return fields;
+}
 
+int RecordTableData::insert_written_record(int mode, int pos,
+                                           const QMap<QString, QString> &fields) {
     // A row outside the table (adding after the selection of an empty list) would corrupt the
     // list; the note goes to the nearest end instead.
     int row = table.size();
@@ -267,17 +296,18 @@ void RecordTableData::edit_record(int pos, QString name, QString author, QString
     table[pos] = CompactRecord(fields);
 }
 
-void RecordTableData::delete_record(int i) {
+bool RecordTableData::delete_record(int i) {
     qDebug() << "Try delete record num" << i << "table count" << table.size();
 
     if (i >= table.size())
-        return;
+        return true;
 
     const QString dir = get_field("dir", i);
     if (is_plain_name(dir)) {
         const QString noteDirectory = folvaraconfig.get_folvadir() + "/base/" + dir;
         qDebug().noquote() << "Remove dir" << noteDirectory;
-        remove_directory_to_trash(noteDirectory);
+        if (!remove_directory_to_trash(noteDirectory))
+            return false;
         // A copy of unsaved typing would otherwise bring the deleted note back at the next start.
         RecoveryCopy::remove(RecoveryCopy::default_directory(), dir);
     } else {
@@ -287,6 +317,7 @@ void RecordTableData::delete_record(int i) {
 
     detach_record(i);
     qDebug() << "Delete record succesfull";
+    return true;
 }
 
 void RecordTableData::detach_record(int i) {
@@ -294,9 +325,11 @@ void RecordTableData::detach_record(int i) {
         table.removeAt(i);
 }
 
-void RecordTableData::clear() {
+bool RecordTableData::clear() {
     while (!table.isEmpty())
-        delete_record(0);
+        if (!delete_record(0))
+            return false;
+    return true;
 }
 
 void RecordTableData::moveup(int pos) {

@@ -48,18 +48,33 @@ public:
     // gave it; empty for a row outside the table.
     QMap<QString, QString> get_all_fields(int pos) const;
     QString get_text(int pos) const;
+    // The note's directory name as stored, without decoding; empty when it has none.
+    QByteArrayView dir_utf8(int pos) const;
     QMap<QString, QString> get_record_exemplar(int pos) const;
 
     // The row of the new note, or -1 when its files could not be written (nothing is kept).
     int insert_new_record(int mode, int pos, QString name, QString author, QString url,
                           QString tags, QString text, QString imagesDirectory,
                           QMap<QString, QByteArray> files);
+    // The two halves of insert_new_record, for commands that write several notes and keep
+    // them only when all of them could be written. The first writes a new note's directory
+    // under a fresh number and gives its stored fields; empty fields, nothing left on disk and
+    // the reason when a file could not be written. The second puts such a note into the table
+    // at the row mode and pos give, and returns that row.
+    static QMap<QString, QString> write_new_note(QString name, QString author, QString url,
+                                                 QString tags, QString text,
+                                                 QString imagesDirectory,
+                                                 QMap<QString, QByteArray> files,
+                                                 QString *reason = nullptr);
+    int insert_written_record(int mode, int pos, const QMap<QString, QString> &fields);
     void edit_record(int pos, QString name, QString author, QString url, QString tags);
-    // Removes the note and moves its directory to the trash.
-    void delete_record(int i);
+    // Removes the note and moves its directory to the trash. False, with the note kept, when
+    // the trash could not take its files.
+    bool delete_record(int i);
     // Removes the note from the table only; its directory stays where it is.
     void detach_record(int i);
-    void clear();
+    // Deletes every note, first to last; stops at a note the trash cannot take.
+    bool clear();
 
     void moveup(int pos);
     void movedn(int pos);

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -25,6 +26,7 @@
 #include "editrecord.h"
 #include "filehelpers.h"
 #include "findscreen.h"
+#include "knowtreemodel.h"
 #include "main.h"
 #include "metaeditor.h"
 #include "recordlistscreen.h"
@@ -328,8 +330,14 @@ void RecordTableScreen::select(const QModelIndex &index) {
     const QString file = table->get_field("file", pos);
     qDebug() << " File " << directory + "/" + file;
 
+    // Of notes that name one directory the first owns it; the others are shown, never written,
+    // so that no save of one overwrites the other's files.
+    const KnowTreeModel *tree = tree_pane()->knowTreeModel;
+    const bool sharedCopy =
+        tree->directory_is_shared(dir) && !tree->is_first_to_name_directory(table, pos);
+
     // The note already open keeps its state, unsaved edits and undo history included.
-    if (editor->get_work_directory() == directory && editor->get_file_name() == file)
+    if (!sharedCopy && editor->get_work_directory() == directory && editor->get_file_name() == file)
         return;
 
     // Names from the base file are used only as names inside base/: anything else, and a text
@@ -345,7 +353,14 @@ void RecordTableScreen::select(const QModelIndex &index) {
         editor->set_work_directory(directory);
         editor->set_file_name(file);
         editor->load_textarea();
-        editor->set_notice(editor->take_load_problem());
+        QString notice = editor->take_load_problem();
+        if (sharedCopy) {
+            editor->set_work_directory("");
+            editor->set_file_name("");
+            notice = tr("Another note names the same directory %1: this note is shown read-only.")
+                         .arg(dir);
+        }
+        editor->set_notice(notice);
     } else {
         editor->clear_all();
         editor->set_notice(problem);
@@ -518,16 +533,54 @@ void RecordTableScreen::delete_records() {
     MetaEditor *editor = note_editor();
     if (!editor->save_textarea_full())
         return;
+
+    // Only plain names lead to a directory of the note's own, and a directory that a note
+    // outside the deleted ones still names stays with it.
+    const KnowTreeModel *tree = tree_pane()->knowTreeModel;
+    QStringList named;
+    for (const int row : std::as_const(delItems))
+        named << table->get_field("dir", row);
+    QStringList directories;
+    QSet<QString> seen;
+    for (const QString &dir : std::as_const(named)) {
+        if (!is_plain_name(dir) || seen.contains(dir))
+            continue;
+        seen.insert(dir);
+        if (tree->directory_is_shared(dir) && tree->count_notes_naming(dir) > named.count(dir)) {
+            qDebug().noquote() << "Directory" << dir << "is named by another note, kept";
+            continue;
+        }
+        directories << dir;
+    }
+
+    // A delete that the trash cannot take whole does not begin.
+    QStringList paths;
+    for (const QString &dir : std::as_const(directories))
+        paths << folvaraconfig.get_folvadir() + "/base/" + dir;
+    QString trashProblem;
+    if (!trash_can_take(paths, &trashProblem)) {
+        QMessageBox box(this);
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(tr("Note not deleted"));
+        box.setText(tr("The files of the note can not be moved into the trash:\n%1\n\n"
+                       "Nothing was deleted.")
+                        .arg(trashProblem));
+        box.addButton(tr("OK"), QMessageBox::AcceptRole);
+        box.exec();
+        return;
+    }
+
+    // The notes as they were, should the trash refuse their files after all.
+    QList<QMap<QString, QString>> removedFields;
+    for (const int row : std::as_const(delItems))
+        removedFields << table->get_all_fields(row);
+
     for (const int row : std::as_const(delItems)) {
         if (editor->get_work_directory() == note_directory(table, row)) {
             editor->clear_all();
             break;
         }
     }
-
-    QStringList directories;
-    for (const int row : std::as_const(delItems))
-        directories << table->get_field("dir", row);
 
     {
         // While rows go, the view would move the cursor onto neighbours that may be deleted
@@ -539,15 +592,42 @@ void RecordTableScreen::delete_records() {
     // The base file stops naming the notes before their directories go: a crash in between
     // leaves an orphan directory, never a note without its text. While the base file cannot be
     // written, the directories stay, so that the file on disk names only what exists.
-    TreeScreen *tree = tree_pane();
-    if (tree->save_knowtree()) {
-        for (const QString &dir : std::as_const(directories)) {
-            if (is_plain_name(dir))
-                remove_directory_to_trash(folvaraconfig.get_folvadir() + "/base/" + dir);
+    TreeScreen *treeScreen = tree_pane();
+    QStringList refused;
+    if (treeScreen->save_knowtree()) {
+        QSet<QString> kept;
+        for (int i = 0; i < paths.size(); ++i) {
+            QString why;
+            if (!remove_directory_to_trash(paths.at(i), &why)) {
+                kept.insert(directories.at(i));
+                refused << why;
+            }
+        }
+        // A move that failed put the files back: their notes come back too, where they were.
+        if (!kept.isEmpty()) {
+            // In ascending order each note lands on its old row, counted without the notes that
+            // did go; the cursor goes to the first of them.
+            newCurrentRow = -1;
+            int gone = 0;
+            for (int i = 0; i < delItems.size(); ++i) {
+                if (!kept.contains(removedFields.at(i).value("dir"))) {
+                    ++gone;
+                    continue;
+                }
+                const int row =
+                    table->insert_written_record(1, delItems.at(i) - gone, removedFields.at(i));
+                if (newCurrentRow < 0)
+                    newCurrentRow = row;
+            }
+            treeScreen->save_knowtree();
         }
     }
-    tree->update_selected_branch();
+    treeScreen->update_selected_branch();
     recordModel->update();
+    if (!refused.isEmpty())
+        show_list_box(this, tr("Notes kept"),
+                      tr("The trash did not take the files of these notes, so they are kept:"),
+                      refused);
 
     if (newCurrentRow < 0)
         editor->clear_all();
@@ -607,13 +687,56 @@ void RecordTableScreen::paste() {
         filesList << records->get_record_files(i);
     }
 
+    // Without a branch the notes would belong to no branch of the base file.
+    if (!recordModel->has_tabledata())
+        return;
+
+    // The list moves on to the pasted notes: the note being left is saved first, and one that
+    // cannot be saved keeps the list where it is (the editor has told why).
+    if (!note_editor()->save_textarea_full())
+        return;
+
+    // Every note is written before the list changes: a paste that cannot write them all keeps
+    // none, and the clipboard holds them for another try.
+    QList<QMap<QString, QString>> written;
+    QStringList failed;
     for (int i = 0; i < fieldsList.size(); ++i) {
         const QMap<QString, QString> &fields = fieldsList.at(i);
-        add_new(0, fields.value("name"), fields.value("author"), fields.value("url"),
-                fields.value("tags"), fields.value("text"), QString(), filesList.at(i));
+        QString reason;
+        const QMap<QString, QString> stored = RecordTableData::write_new_note(
+            fields.value("name"), fields.value("author"), fields.value("url"), fields.value("tags"),
+            fields.value("text"), QString(), filesList.at(i), &reason);
+        if (stored.isEmpty())
+            failed << "\"" + fields.value("name") + "\": " + reason;
+        else
+            written << stored;
     }
+    if (!failed.isEmpty()) {
+        for (const QMap<QString, QString> &fields : std::as_const(written))
+            remove_directory(folvaraconfig.get_folvadir() + "/base/" + fields.value("dir"));
+        show_list_box(this, tr("Notes not pasted"),
+                      tr("These notes could not be written into %1, so none was pasted. They "
+                         "stay on the clipboard for another try.")
+                          .arg(QDir::toNativeSeparators(folvaraconfig.get_folvadir() + "/base")),
+                      failed);
+        return;
+    }
+    if (written.isEmpty())
+        return;
 
-    tree_pane()->update_selected_branch();
+    RecordTableData *table = recordModel->get_tabledata();
+    int row = -1;
+    for (const QMap<QString, QString> &fields : std::as_const(written)) {
+        // Traced as every other addition of a note is.
+        qDebug() << "In add_new()";
+        row = table->insert_written_record(0, 0, fields);
+    }
+    recordModel->update();
+    set_selection_to_pos(row);
+
+    TreeScreen *treeScreen = tree_pane();
+    treeScreen->save_knowtree();
+    treeScreen->update_selected_branch();
 }
 
 void RecordTableScreen::moveup() {

@@ -1,5 +1,6 @@
 #include "trashmonitoring.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDirIterator>
@@ -8,7 +9,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+#include <utility>
 
 #include "appconfig.h"
 #include "filehelpers.h"
@@ -85,7 +90,7 @@ int foreign_entry_count(const QString &directory) {
         }));
 }
 
-void remove_directory_to_trash(QString nameDirFrom) {
+bool remove_directory_to_trash(QString nameDirFrom, QString *reason) {
     const QString trashDirectory = trashmonitoring.directory();
 
     // A link standing where a note directory should be is removed as a link: the files it
@@ -93,13 +98,16 @@ void remove_directory_to_trash(QString nameDirFrom) {
     if (QFileInfo(nameDirFrom).isSymLink()) {
         qDebug().noquote() << "Remove link" << nameDirFrom;
         QFile::remove(nameDirFrom);
-        return;
+        return true;
     }
 
     const QDir dirFrom(nameDirFrom);
     const QStringList entries =
         dirFrom.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
 
+    // The keeper learns of the files only once all of them are in: its trimming must not delete
+    // one that may still have to go back.
+    QList<std::pair<QString, QString>> moved; // source, trash name
     for (const QString &entry : entries) {
         const QString source = nameDirFrom + "/" + entry;
         const QString trashName = next_free_trash_name(trashDirectory, entry);
@@ -107,18 +115,97 @@ void remove_directory_to_trash(QString nameDirFrom) {
 
         qDebug().noquote() << "Move file from" << source << "to" << target;
 
-        if (!QFile::rename(source, target))
-            critical_error("Can not remove file\n" + source + "\nto directory\n" + trashDirectory +
-                           "\nwith new name\n" + target);
-
-        trashmonitoring.add_file(trashName);
+        if (!QFile::rename(source, target)) {
+            const QString why =
+                QCoreApplication::translate("Trash", "The file %1 can not be moved into the trash "
+                                                     "directory %2.")
+                    .arg(QDir::toNativeSeparators(source),
+                         QDir::toNativeSeparators(trashDirectory));
+            qWarning().noquote() << why;
+            for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
+                if (!QFile::rename(trashDirectory + "/" + it->second, it->first)) {
+                    // Kept in the trash then, where the keeper must know of it.
+                    qWarning().noquote() << "Can not move" << it->second << "back to" << it->first;
+                    trashmonitoring.add_file(it->second);
+                }
+            }
+            if (reason != nullptr)
+                *reason = why;
+            return false;
+        }
+        moved.append({source, trashName});
     }
+
+    for (const auto &entry : std::as_const(moved))
+        trashmonitoring.add_file(entry.second);
 
     qDebug().noquote() << "Try delete directory" << nameDirFrom;
     if (QDir().rmdir(nameDirFrom))
         qDebug().noquote() << "Directory" << nameDirFrom << "delete succesfull";
     else
         qDebug().noquote() << "Directory" << nameDirFrom << "NOT deleted";
+    return true;
+}
+
+namespace {
+
+// With the effective rights, as the rename will have them.
+bool can_write_into(const QString &directory) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(directory).constData(), W_OK | X_OK,
+                       AT_EACCESS) == 0;
+}
+
+// An immutable or append-only entry stays where it is whoever asks, root included. A file
+// system that keeps no such flags holds nothing.
+bool held_by_flags(const QString &fileName) {
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+} // namespace
+
+bool trash_can_take(const QStringList &directories, QString *reason) {
+    const auto refuse = [reason](const QString &why) {
+        qWarning().noquote() << why;
+        if (reason != nullptr)
+            *reason = why;
+        return false;
+    };
+
+    const QString trashDirectory = trashmonitoring.directory();
+    const QFileInfo trash(trashDirectory);
+    if (!trash.isDir())
+        return refuse(QCoreApplication::translate("Trash", "The trash directory %1 is missing.")
+                          .arg(QDir::toNativeSeparators(trashDirectory)));
+    if (!can_write_into(trashDirectory) || held_by_flags(trashDirectory))
+        return refuse(
+            QCoreApplication::translate("Trash", "The trash directory %1 does not take files.")
+                .arg(QDir::toNativeSeparators(trashDirectory)));
+
+    for (const QString &directory : directories) {
+        const QFileInfo info(directory);
+        // A link goes as a link, and a directory that is gone has nothing to move.
+        if (info.isSymLink() || !info.isDir())
+            continue;
+        if (!can_write_into(directory) || held_by_flags(directory))
+            return refuse(QCoreApplication::translate(
+                              "Trash", "The files of the directory %1 can not be moved.")
+                              .arg(QDir::toNativeSeparators(directory)));
+        const QStringList entries =
+            QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            if (held_by_flags(directory + "/" + entry))
+                return refuse(QCoreApplication::translate("Trash", "The file %1 can not be moved.")
+                                  .arg(QDir::toNativeSeparators(directory + "/" + entry)));
+        }
+    }
+    return true;
 }
 
 void remove_file_to_trash(QString fileNameFrom) {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Keeps the trash directory within its size and file-count limits, deleting the oldest files.
 // It counts and deletes only the files that the trash put there itself (see
@@ -47,8 +48,16 @@ bool is_trash_file_name(const QString &name);
 // How many entries of a directory (hidden ones too) the trash did not put there.
 int foreign_entry_count(const QString &directory);
 
-// Moves every entry of a directory into the trash under a unique name, then removes it.
-void remove_directory_to_trash(QString nameDirFrom);
+// Moves every entry of a directory into the trash under a unique name, then removes it. An
+// entry that cannot be moved brings back those moved before it: the directory stays whole, and
+// false is returned with the reason.
+bool remove_directory_to_trash(QString nameDirFrom, QString *reason = nullptr);
+
+// Whether every entry of these directories can be moved into the trash now: the trash is a
+// directory that takes files, and neither the rights of a directory nor an immutable or
+// append-only flag hold an entry in place. Nothing is changed; reason tells what stands in the
+// way. A delete asks this before it changes anything.
+bool trash_can_take(const QStringList &directories, QString *reason = nullptr);
 
 // Moves one file into the trash under a unique name.
 void remove_file_to_trash(QString fileNameFrom);

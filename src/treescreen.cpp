@@ -16,6 +16,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <QTreeView>
@@ -503,13 +504,15 @@ void TreeScreen::del_branch(QString mode) {
             goOn = box.clickedButton() == accept;
         }
 
-        if (goOn) {
-            // The latest text of the open note is written first, so that it reaches the trash
-            // with its note.
-            MetaEditor *editor = find_object<MetaEditor>("editorview");
-            editor->save_textarea_full();
+        // The latest text of the open note is written first, so that it reaches the trash with
+        // its note; a text that cannot be written stays in the editor, and nothing is deleted.
+        MetaEditor *editor = find_object<MetaEditor>("editorview");
+        if (goOn && !editor->save_textarea_full())
+            goOn = false;
 
-            QList<QPersistentModelIndex> ordered;
+        QList<QPersistentModelIndex> ordered;
+        QStringList directories;
+        if (goOn) {
             for (const QModelIndex &index : selected)
                 ordered << QPersistentModelIndex(index);
             // No branch goes before the branches below it.
@@ -524,6 +527,26 @@ void TreeScreen::del_branch(QString mode) {
             for (const QPersistentModelIndex &index : std::as_const(ordered))
                 qDebug() << knowTreeModel->getItem(index)->get_path();
 
+            // Whether the trash can take every file is known before anything changes: a delete
+            // that stopped half-way would leave directories that nothing names.
+            for (const QPersistentModelIndex &index : std::as_const(ordered))
+                directories << branch_directories(index);
+            directories = unshared_directories(directories);
+            QString trashProblem;
+            if (!trash_can_take(directories, &trashProblem)) {
+                QMessageBox box(this);
+                box.setIcon(QMessageBox::Warning);
+                box.setWindowTitle(tr("Item not deleted"));
+                box.setText(tr("The files of the item can not be moved into the trash:\n%1\n\n"
+                               "Nothing was deleted.")
+                                .arg(trashProblem));
+                box.addButton(tr("OK"), QMessageBox::AcceptRole);
+                box.exec();
+                goOn = false;
+            }
+        }
+
+        if (goOn) {
             // The note list and the editor let go of a table that is about to go, before the
             // view moves the current branch: the current branch may lie deep inside a deleted
             // subtree, where the view would not announce the change.
@@ -538,12 +561,10 @@ void TreeScreen::del_branch(QString mode) {
             if (currentDeleted)
                 find_object<RecordTableScreen>("recordtableview")->set_tabledata(nullptr);
 
-            QStringList directories;
             for (const QPersistentModelIndex &index : std::as_const(ordered))
-                directories << del_one_branch(index);
-            directories.removeDuplicates();
+                del_one_branch(index);
 
-            // Whatever happens, a note directory the editor might still write into is gone.
+            // The open note's text is saved; the editor lets go of a note that is gone.
             if (directories.contains(editor->get_work_directory()))
                 editor->clear_all();
 
@@ -558,9 +579,19 @@ void TreeScreen::del_branch(QString mode) {
             if (deleteBetweenStepsHook != nullptr)
                 deleteBetweenStepsHook();
 
-            if (saved)
-                for (const QString &directory : std::as_const(directories))
-                    remove_directory_to_trash(directory);
+            if (saved) {
+                QStringList left;
+                for (const QString &directory : std::as_const(directories)) {
+                    QString why;
+                    if (!remove_directory_to_trash(directory, &why))
+                        left << why;
+                }
+                if (!left.isEmpty())
+                    show_list_box(this, tr("Files left in the base"),
+                                  tr("The item is deleted, but the trash did not take these "
+                                     "files; they stay in the base directory:"),
+                                  left);
+            }
 
             if (currentDeleted)
                 on_knowtree_clicked(get_current_item_index());
@@ -570,15 +601,12 @@ void TreeScreen::del_branch(QString mode) {
     tree_empty_control();
 }
 
-QStringList TreeScreen::del_one_branch(QModelIndex index) {
+QStringList TreeScreen::branch_directories(const QModelIndex &index) const {
     QStringList directories;
-    if (!index.isValid()) {
-        qDebug() << "Index non valid";
+    if (!index.isValid())
         return directories;
-    }
-    qDebug() << "Index valid, row" << index.row();
 
-    TreeItem *item = knowTreeModel->getItem(index);
+    const TreeItem *item = knowTreeModel->getItem(index);
     QList<QStringList> paths = item->get_all_children_path();
     std::stable_sort(paths.begin(), paths.end(), [](const QStringList &a, const QStringList &b) {
         return a.size() > b.size();
@@ -609,9 +637,36 @@ QStringList TreeScreen::del_one_branch(QModelIndex index) {
     qDebug() << "Delete rootbranch, id:" << item->get_id()
              << "name:" << item->data("name").toString();
     collect(item);
-
-    knowTreeModel->removeRows(index.row(), 1, index.parent());
     return directories;
+}
+
+QStringList TreeScreen::unshared_directories(const QStringList &directories) const {
+    // A directory that a note outside the deleted ones still names stays with that note.
+    const QString baseDirectory = folvaraconfig.get_folvadir() + "/base/";
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString &directory : directories) {
+        if (seen.contains(directory))
+            continue;
+        seen.insert(directory);
+        const QString dir = directory.mid(baseDirectory.size());
+        if (knowTreeModel->directory_is_shared(dir) &&
+            knowTreeModel->count_notes_naming(dir) > directories.count(directory)) {
+            qDebug().noquote() << "Directory" << directory << "is named by another note, kept";
+            continue;
+        }
+        result << directory;
+    }
+    return result;
+}
+
+void TreeScreen::del_one_branch(QModelIndex index) {
+    if (!index.isValid()) {
+        qDebug() << "Index non valid";
+        return;
+    }
+    qDebug() << "Index valid, row" << index.row();
+    knowTreeModel->removeRows(index.row(), 1, index.parent());
 }
 
 void TreeScreen::cut_branch() {
@@ -740,8 +795,19 @@ void TreeScreen::paste_branch_smart(bool is_branch) {
     subbranch->print_id_tree();
 
     const QModelIndex index = get_current_item_index();
-    const QString pastedId = is_branch ? knowTreeModel->paste_new_sibling_branch(index, subbranch)
-                                       : knowTreeModel->paste_new_child_branch(index, subbranch);
+    QStringList failed;
+    const QString pastedId =
+        is_branch ? knowTreeModel->paste_new_sibling_branch(index, subbranch, &failed)
+                  : knowTreeModel->paste_new_child_branch(index, subbranch, &failed);
+    if (pastedId.isEmpty()) {
+        // Nothing was pasted; the clipboard keeps the item for another try.
+        show_list_box(this, tr("Item not pasted"),
+                      tr("These notes could not be written into %1, so nothing of the item was "
+                         "pasted. It stays on the clipboard for another try.")
+                          .arg(QDir::toNativeSeparators(folvaraconfig.get_folvadir() + "/base")),
+                      failed);
+        return;
+    }
 
     const TreeItem *pasted = knowTreeModel->get_item_by_id(pastedId);
     find_object<MainWindow>("mainwindow")->set_tree_position(pasted->get_path());

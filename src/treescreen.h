@@ -84,9 +84,12 @@ private:
     // current and saves the base file.
     void ins_branch_process(QModelIndex index, QString name, bool is_branch);
 
-    // Takes the branch and its subtree out of the tree and gives back the note directories
-    // they held, for the trash once the base file no longer names them.
-    QStringList del_one_branch(QModelIndex index);
+    // The note directories of the branch and its subtree, deepest branches first.
+    QStringList branch_directories(const QModelIndex &index) const;
+    // Once each, without those that notes outside the list still name.
+    QStringList unshared_directories(const QStringList &directories) const;
+    // Takes the branch and its subtree out of the tree; its directories stay for the trash.
+    void del_one_branch(QModelIndex index);
 
     // The current branch (the whole tree when there is none) onto the clipboard. False, with
     // the clipboard unchanged, when the command was refused or a note could not be read.

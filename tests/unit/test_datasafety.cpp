@@ -457,54 +457,6 @@ TEST_F(DeleteOrderTest, BaseFileThatCannotBeWrittenKeepsTheDirectories) {
     EXPECT_EQ(saved_names(0), QStringList{"two"});
 }
 
-TEST_F(DeleteOrderTest, KillBetweenTheStepsLeavesABaseWhoseNotesAllExist) {
-    // Death tests run the test anew in a child process with directories of its own: the data
-    // directory is handed to it in the environment, and the parent checks it afterwards.
-    const char *const variable = "FOLVARA_TEST_DELETE_DATA";
-    const QString shared = QString::fromLocal8Bit(qgetenv(variable));
-    QString orphan;
-    if (shared.isEmpty()) {
-        open_window({{"A",
-                      {NoteSpec{"one", "first", {}}, NoteSpec{"two", "second", {}},
-                       NoteSpec{"three", "third", {}}}}});
-        show_branch(0);
-        orphan = note_dir(0, 0);
-        window.reset();
-        pMainWindow = nullptr;
-        qputenv(variable, dataDir().toLocal8Bit());
-    }
-
-    // The child stops dead at the first directory move: a text file that cannot be moved makes
-    // the move fatal, and the process ends with everything done before it.
-    EXPECT_EXIT(
-        {
-            folvaraconfig.set_folvadir(shared);
-            QDomDocument doc;
-            doc.setContent(read_file(shared + "/folvara.xml"));
-            build_window(doc);
-            show_branch(0);
-            select_rows({0, 2});
-            if (!make_undeletable(shared + "/base/0000000101/text.html"))
-                exit(2);
-            ModalScript *script = new ModalScript;
-            script->then([](QWidget *box) { click_box_button(box, "Delete"); });
-            script->then(close_window);
-            action("Delete note(s)")->trigger();
-        },
-        ::testing::ExitedWithCode(1), "Can not remove file");
-    qunsetenv(variable);
-    make_deletable(orphan + "/text.html");
-
-    // The next start: every note the base file names has its text.
-    EXPECT_EQ(saved_names(0), QStringList{"two"});
-    std::unique_ptr<KnowTreeModel> model = load_knowtree_file(dataDir());
-    const RecordTableData *table = model->root_item()->child(0)->recordtable_gettabledata();
-    ASSERT_EQ(table->size(), 1);
-    EXPECT_TRUE(
-        QFileInfo::exists(dataDir() + "/base/" + table->get_field("dir", 0) + "/text.html"));
-    EXPECT_TRUE(QFileInfo::exists(orphan + "/text.html"));
-}
-
 // ----- notes with no branch ------------------------------------------------------------------
 
 TEST_F(DeleteOrderTest, TheInvisibleRootGivesNoTableToAddTo) {

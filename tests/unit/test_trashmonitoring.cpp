@@ -301,16 +301,49 @@ TEST_F(TrashTest, FileThatCannotBeMovedIsFatal) {
                  "[0-9]{10}_absent.xml");
 }
 
-TEST_F(TrashTest, DirectoryEntryThatCannotBeMovedIsFatal) {
+TEST_F(TrashTest, DirectoryEntryThatCannotBeMovedBringsTheOthersBack) {
     const QString note = dataDir() + "/base/0000000045";
+    write_file(note + "/a.png", "a");
     write_file(note + "/text.html", "t");
     if (!make_undeletable(note + "/text.html"))
         GTEST_SKIP() << "file system cannot protect a file";
 
-    EXPECT_FATAL(remove_directory_to_trash(note),
-                 "Can not remove file\n.*/0000000045/text.html\nto directory\n.*/trash\n"
-                 "with new name\n.*/trash/[0-9]{10}_text.html");
+    // Asked first, the trash says no and nothing moves.
+    QString reason;
+    EXPECT_FALSE(trash_can_take({note}, &reason));
+    EXPECT_TRUE(reason.contains("0000000045/text.html")) << qPrintable(reason);
+    EXPECT_TRUE(trashFiles().isEmpty());
+
+    // Moved all the same, the picture that went first comes back.
+    EXPECT_FALSE(remove_directory_to_trash(note, &reason));
+    EXPECT_TRUE(reason.contains("0000000045/text.html")) << qPrintable(reason);
     make_deletable(note + "/text.html");
+    EXPECT_EQ(read_file(note + "/a.png"), "a");
+    EXPECT_EQ(read_file(note + "/text.html"), "t");
+    EXPECT_TRUE(trashFiles().isEmpty());
+    EXPECT_EQ(trashmonitoring.file_count(), 0);
+
+    EXPECT_TRUE(trash_can_take({note}));
+    EXPECT_TRUE(remove_directory_to_trash(note));
+    EXPECT_EQ(trashFiles().size(), 2);
+}
+
+TEST_F(TrashTest, TrashThatIsNoDirectoryTakesNothing) {
+    const QString note = dataDir() + "/base/0000000046";
+    write_file(note + "/text.html", "t");
+    ASSERT_TRUE(QDir(trashDir()).removeRecursively());
+
+    QString reason;
+    EXPECT_FALSE(trash_can_take({note}, &reason));
+    EXPECT_TRUE(reason.contains("trash directory")) << qPrintable(reason);
+    EXPECT_FALSE(remove_directory_to_trash(note));
+    EXPECT_EQ(read_file(note + "/text.html"), "t");
+
+    write_file(trashDir(), "a file where the trash should be");
+    EXPECT_FALSE(trash_can_take({note}));
+    EXPECT_FALSE(remove_directory_to_trash(note));
+    EXPECT_EQ(read_file(note + "/text.html"), "t");
+    EXPECT_EQ(read_file(trashDir()), "a file where the trash should be");
 }
 
 } // namespace

@@ -1,0 +1,516 @@
+// Pastes and deletes under faults: a paste writes every note or none and keeps the clipboard, a
+// delete that the trash cannot take changes nothing, and no delete moves files that another note
+// still names.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <ostream>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "editortextarea.h"
+#include "modalscript.h"
+#include "notestestsupport.h"
+#include "trashmonitoring.h"
+
+namespace {
+
+// Every entry below a directory with a hash of its content, to see that nothing changed.
+QMap<QString, QByteArray> snapshot(const QString &directory) {
+    QMap<QString, QByteArray> result;
+    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        result.insert(name.mid(directory.size()),
+                      it.fileInfo().isDir()
+                          ? QByteArray("dir")
+                          : QCryptographicHash::hash(read_file(name), QCryptographicHash::Sha1));
+    }
+    return result;
+}
+
+// A small file system of its own laid over a directory for as long as it lives. Full, every
+// write below it fails for want of space; empty, it is another file system, which a directory
+// cannot be renamed into.
+class TmpfsOver {
+public:
+    TmpfsOver(const QString &path, bool full, const char *size = "size=1m")
+        : mountPoint(path) {
+        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, size) != 0) {
+            failure = QString::fromLocal8Bit(strerror(errno));
+            return;
+        }
+        mounted = true;
+        if (!full)
+            return;
+        const int fd = ::open(QFile::encodeName(path + "/filler").constData(),
+                              O_WRONLY | O_CREAT | O_APPEND, 0600);
+        static const char block[4096] = {};
+        while (fd >= 0 && ::write(fd, block, sizeof block) > 0) {
+        }
+        while (fd >= 0 && ::write(fd, block, 1) > 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~TmpfsOver() { release(); }
+    TmpfsOver(const TmpfsOver &) = delete;
+    TmpfsOver &operator=(const TmpfsOver &) = delete;
+
+    void release() {
+        if (mounted)
+            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
+        mounted = false;
+    }
+    bool is_mounted() const { return mounted; }
+    QString why_not() const { return failure; }
+
+private:
+    QString mountPoint;
+    bool mounted = false;
+    QString failure;
+};
+
+class PasteDeleteTest : public NotesWindowTest {
+protected:
+    void SetUp() override {
+        NotesWindowTest::SetUp();
+        folvaraconfig.set_cutbranchconfirm(false);
+        QApplication::clipboard()->clear();
+    }
+    void TearDown() override {
+        for (const QString &file : std::as_const(protectedFiles))
+            make_deletable(file);
+        NotesWindowTest::TearDown();
+    }
+
+    bool protect(const QString &file) {
+        protectedFiles << file;
+        return make_undeletable(file);
+    }
+
+    QAction *tree_action(const QString &text) const {
+        for (QAction *a : window->treeView->findChildren<QAction *>())
+            if (a->text() == text)
+                return a;
+        ADD_FAILURE() << "no tree action " << qPrintable(text);
+        return nullptr;
+    }
+
+    EditorTextArea *text_area() const { return window->findChild<EditorTextArea *>("textarea"); }
+
+    QString notice() const { return header("notice"); }
+
+    QByteArray base_file() const { return read_file(dataDir() + "/folvara.xml"); }
+
+    // The titles of the notes in the branches below a branch, as the tree holds them.
+    QStringList child_branch_notes(int branch) {
+        QStringList list;
+        const TreeItem *item =
+            window->treeView->knowTreeModel->get_item_by_id(branchIds.at(branch));
+        for (int i = 0; i < item->childCount(); ++i) {
+            const RecordTableData *t = item->child(i)->recordtable_gettabledata();
+            for (int row = 0; row < t->size(); ++row)
+                list << item->child(i)->data("name").toString() + "/" + t->get_field("name", row);
+        }
+        return list;
+    }
+
+    // A base with one branch whose notes carry the given directories; every directory holds a
+    // text naming it.
+    void open_with_dirs(const QList<QPair<QString, QStringList>> &branches) {
+        QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE folvaradoc>\n<root>"
+                      "<format version=\"1\" subversion=\"1\"/><content>";
+        int id = 500;
+        for (int b = 0; b < branches.size(); ++b) {
+            xml += QString("<node name=\"%1\" id=\"%2\"><recordtable>")
+                       .arg(branches.at(b).first)
+                       .arg(10 + b);
+            for (const QString &dir : branches.at(b).second) {
+                xml += QString("<record name=\"n%1\" author=\"\" url=\"\" tags=\"\" ctime=\"\" "
+                               "dir=\"%2\" file=\"text.html\" id=\"%1\"/>")
+                           .arg(++id)
+                           .arg(dir);
+                write_file(dataDir() + "/base/" + dir + "/text.html",
+                           "<html><body><p>text of " + dir.toUtf8() + "</p></body></html>");
+            }
+            xml += "</recordtable></node>";
+        }
+        xml += "</content></root>\n";
+        write_file(dataDir() + "/folvara.xml", xml.toUtf8());
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(xml));
+        build_window(doc);
+        show_branch(0);
+    }
+
+    QStringList protectedFiles;
+};
+
+// ----- paste: every note or none ---------------------------------------------------------------
+
+enum class WriteFault { UnwritableBase, FullDisk, DiskFullPartway };
+
+struct PasteCase {
+    const char *name;
+    bool branch; // a branch pasted as a sub item, or notes pasted into the list
+    WriteFault fault;
+};
+
+void PrintTo(const PasteCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class PasteFaultTest : public PasteDeleteTest, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(PasteFaultTest, WritesEveryNoteOrNoneAndKeepsTheClipboard) {
+    const PasteCase c = GetParam();
+    open_window({{"A",
+                  {NoteSpec{"one", "first", {{"p.png", png_bytes(Qt::red)}}},
+                   NoteSpec{"two", "second", {{"big.png", QByteArray(300000, 'x')}}}}},
+                 {"B", {}}});
+    show_branch(0);
+    if (c.branch) {
+        tree_action("Copy item")->trigger();
+    } else {
+        select_rows({0, 1});
+        action("&Copy note(s)")->trigger();
+    }
+    show_branch(1);
+    QAction *paste = c.branch ? tree_action("Paste as sub item") : action("&Paste note(s)");
+    ASSERT_NE(QApplication::clipboard()->mimeData(), nullptr);
+
+    const QByteArray baseBefore = base_file();
+    const QMap<QString, QByteArray> diskBefore = snapshot(dataDir() + "/base");
+
+    std::unique_ptr<TmpfsOver> disk;
+    if (c.fault == WriteFault::UnwritableBase) {
+        if (!protect(dataDir() + "/base"))
+            GTEST_SKIP() << "file system cannot protect a directory";
+    } else {
+        // Partway, the first note fits and the second does not: the first must go again.
+        const bool partway = c.fault == WriteFault::DiskFullPartway;
+        disk = std::make_unique<TmpfsOver>(dataDir() + "/base", !partway,
+                                           partway ? "size=128k" : "size=64k");
+        if (!disk->is_mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs (needs root): " << qPrintable(disk->why_not());
+    }
+
+    {
+        ModalScript script;
+        script.then(close_window);
+        paste->trigger();
+        ASSERT_EQ(script.seen.size(), 1);
+        const QString told = script.seen.first();
+        EXPECT_TRUE(told.startsWith(c.branch ? "Item not pasted: " : "Notes not pasted: "))
+            << qPrintable(told);
+        EXPECT_EQ(told.contains("\"one\""), c.fault != WriteFault::DiskFullPartway)
+            << qPrintable(told);
+        EXPECT_TRUE(told.contains("\"two\"")) << qPrintable(told);
+    }
+
+    // Nothing written stays behind, on the full disk or in the base.
+    if (disk) {
+        EXPECT_EQ(QDir(dataDir() + "/base").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  c.fault == WriteFault::FullDisk ? QStringList{"filler"} : QStringList());
+        disk->release();
+    } else {
+        make_deletable(dataDir() + "/base");
+    }
+    EXPECT_EQ(base_file(), baseBefore);
+    EXPECT_EQ(snapshot(dataDir() + "/base"), diskBefore);
+    EXPECT_TRUE(names(1).isEmpty());
+    EXPECT_TRUE(child_branch_notes(1).isEmpty());
+
+    // The clipboard kept everything for another try.
+    {
+        ModalScript script;
+        paste->trigger();
+    }
+    if (c.branch) {
+        EXPECT_EQ(child_branch_notes(1), (QStringList{"A/one", "A/two"}));
+    } else {
+        EXPECT_EQ(names(1), (QStringList{"one", "two"}));
+        EXPECT_EQ(saved_names(1), (QStringList{"one", "two"}));
+        EXPECT_EQ(read_file(note_dir(1, 0) + "/p.png"), png_bytes(Qt::red));
+        EXPECT_TRUE(read_file(note_dir(1, 1) + "/text.html").contains("second"));
+    }
+    EXPECT_NE(base_file(), baseBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasteFaultTest,
+    ::testing::Values(PasteCase{"NotesIntoUnwritableBase", false, WriteFault::UnwritableBase},
+                      PasteCase{"NotesOntoFullDisk", false, WriteFault::FullDisk},
+                      PasteCase{"NotesOntoDiskFullPartway", false, WriteFault::DiskFullPartway},
+                      PasteCase{"BranchIntoUnwritableBase", true, WriteFault::UnwritableBase},
+                      PasteCase{"BranchOntoFullDisk", true, WriteFault::FullDisk},
+                      PasteCase{"BranchOntoDiskFullPartway", true, WriteFault::DiskFullPartway}),
+    [](const ::testing::TestParamInfo<PasteCase> &info) { return std::string(info.param.name); });
+
+// ----- delete: nothing changes that the trash cannot take --------------------------------------
+
+enum class TrashFault { TrashMissing, TrashIsAFile, TextImmutable, DirectoryImmutable };
+
+struct DeleteCase {
+    const char *name;
+    bool branch; // the branch A deleted, or its two notes deleted from the list
+    TrashFault fault;
+};
+
+void PrintTo(const DeleteCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class DeleteFaultTest : public PasteDeleteTest, public ::testing::WithParamInterface<DeleteCase> {
+protected:
+    // Deletes the open note's branch or both its notes; the script answers the question.
+    void delete_both() {
+        if (GetParam().branch) {
+            tree_action("Delete item")->trigger();
+        } else {
+            select_rows({0, 1}, 0);
+            action("Delete note(s)")->trigger();
+        }
+    }
+};
+
+TEST_P(DeleteFaultTest, ChangesNothingAndTheProgramGoesOn) {
+    const DeleteCase c = GetParam();
+    open_window({{"A", {NoteSpec{"one", "first", {}}, NoteSpec{"two", "second", {}}}},
+                 {"B", {NoteSpec{"three", "third", {}}}}});
+    show_branch(0);
+    ASSERT_EQ(open_note(), note_dir(0, 0));
+    const QString first = note_dir(0, 0);
+    const QString second = note_dir(0, 1);
+    // Typing needs the trash for the text it replaces; the trash faults are met without it.
+    const bool typed =
+        c.fault == TrashFault::TextImmutable || c.fault == TrashFault::DirectoryImmutable;
+    if (typed) {
+        text_area()->setFocus();
+        text_area()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text_area(), " typed before the delete");
+    }
+
+    // The fault holds the second note's files, so that the open note's typing can be saved.
+    const QString trash = trashDir();
+    switch (c.fault) {
+    case TrashFault::TrashMissing:
+        ASSERT_TRUE(QDir(trash).removeRecursively());
+        break;
+    case TrashFault::TrashIsAFile:
+        ASSERT_TRUE(QDir(trash).removeRecursively());
+        write_file(trash, "not a directory");
+        break;
+    case TrashFault::TextImmutable:
+        if (!protect(second + "/text.html"))
+            GTEST_SKIP() << "file system cannot protect a file";
+        break;
+    case TrashFault::DirectoryImmutable:
+        if (!protect(second))
+            GTEST_SKIP() << "file system cannot protect a directory";
+        break;
+    }
+
+    // The typing is written first; from then on nothing may change.
+    QByteArray baseBefore = base_file();
+    QMap<QString, QByteArray> diskBefore;
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "Delete"); });
+        script.then([&](QWidget *box) {
+            baseBefore = base_file();
+            diskBefore = snapshot(dataDir() + "/base");
+            close_window(box);
+        });
+        delete_both();
+        ASSERT_EQ(script.seen.size(), 2);
+        EXPECT_TRUE(
+            script.seen[1].startsWith(c.branch ? "Item not deleted: " : "Note not deleted: "))
+            << qPrintable(script.seen[1]);
+    }
+    EXPECT_EQ(read_file(first + "/text.html").contains("typed before the delete"), typed);
+    EXPECT_EQ(base_file(), baseBefore);
+    EXPECT_EQ(snapshot(dataDir() + "/base"), diskBefore);
+    EXPECT_EQ(names(0), (QStringList{"one", "two"}));
+    EXPECT_EQ(saved_names(0), (QStringList{"one", "two"}));
+    EXPECT_EQ(open_note(), first);
+    EXPECT_EQ(text_area()->toPlainText().contains("typed before the delete"), typed);
+    EXPECT_TRUE(text_area()->toPlainText().contains("first"));
+
+    // Once the trash can take the files, the same delete goes through whole.
+    for (const QString &file : std::as_const(protectedFiles))
+        make_deletable(file);
+    QFile::remove(trash);
+    QDir().mkpath(trash);
+    trashmonitoring.init(trash);
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "Delete"); });
+        delete_both();
+    }
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(second));
+    // With the typing, the text it replaced is there too.
+    const QStringList texts = trashFiles().filter("_text.html");
+    EXPECT_EQ(texts.size(), typed ? 3 : 2);
+    bool typingKept = !typed;
+    for (const QString &name : texts)
+        typingKept =
+            typingKept || read_file(trashDir() + "/" + name).contains("typed before the delete");
+    EXPECT_TRUE(typingKept);
+    EXPECT_TRUE(saved_names(0).isEmpty());
+    EXPECT_EQ(saved_names(1), QStringList{"three"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeleteFaultTest,
+    ::testing::Values(DeleteCase{"NotesTrashMissing", false, TrashFault::TrashMissing},
+                      DeleteCase{"NotesTrashIsAFile", false, TrashFault::TrashIsAFile},
+                      DeleteCase{"NotesTextImmutable", false, TrashFault::TextImmutable},
+                      DeleteCase{"NotesDirectoryImmutable", false, TrashFault::DirectoryImmutable},
+                      DeleteCase{"BranchTrashMissing", true, TrashFault::TrashMissing},
+                      DeleteCase{"BranchTextImmutable", true, TrashFault::TextImmutable},
+                      DeleteCase{"BranchDirectoryImmutable", true, TrashFault::DirectoryImmutable}),
+    [](const ::testing::TestParamInfo<DeleteCase> &info) { return std::string(info.param.name); });
+
+TEST_F(PasteDeleteTest, BranchDeleteStopsWhenTheOpenNoteCannotBeSaved) {
+    open_window({{"A", {NoteSpec{"one", "first", {}}}}, {"B", {NoteSpec{"two", "second", {}}}}});
+    show_branch(0);
+    const QString first = note_dir(0, 0);
+    text_area()->setFocus();
+    QTest::keyClicks(text_area(), "kept typing ");
+    if (!protect(first))
+        GTEST_SKIP() << "file system cannot protect a directory";
+    const QByteArray baseBefore = base_file();
+    const QMap<QString, QByteArray> diskBefore = snapshot(dataDir() + "/base");
+
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "Delete"); });
+        script.then(close_window);
+        tree_action("Delete item")->trigger();
+        ASSERT_EQ(script.seen.size(), 2);
+        EXPECT_TRUE(script.seen[1].startsWith("Note not saved")) << qPrintable(script.seen[1]);
+    }
+    EXPECT_EQ(base_file(), baseBefore);
+    EXPECT_EQ(snapshot(dataDir() + "/base"), diskBefore);
+    EXPECT_EQ(names(0), QStringList{"one"});
+    EXPECT_EQ(open_note(), first);
+    EXPECT_TRUE(text_area()->toPlainText().contains("kept typing"));
+    EXPECT_TRUE(trashFiles().filter("_text.html").isEmpty());
+}
+
+TEST_F(PasteDeleteTest, NoteWhoseFilesTheTrashRefusesAfterAllIsKept) {
+    open_window({{"A",
+                  {NoteSpec{"one", "first", {}}, NoteSpec{"two", "second", {}},
+                   NoteSpec{"three", "third", {}}}}});
+    show_branch(0);
+    const QString stuck = note_dir(0, 1);
+    const QString gone = note_dir(0, 2);
+    // A directory inside a note passes every check, but cannot cross to a trash on another file
+    // system; the text moved before it comes back.
+    write_file(stuck + "/zsub/x", "x");
+    TmpfsOver trash(trashDir(), false);
+    if (!trash.is_mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs (needs root): " << qPrintable(trash.why_not());
+    trashmonitoring.init(trashDir());
+
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "Delete"); });
+        script.then(close_window);
+        select_rows({1, 2}, 1);
+        action("Delete note(s)")->trigger();
+        ASSERT_EQ(script.seen.size(), 2);
+        EXPECT_TRUE(script.seen[1].startsWith("Notes kept: ")) << qPrintable(script.seen[1]);
+        EXPECT_TRUE(script.seen[1].contains(QFileInfo(stuck).fileName()))
+            << qPrintable(script.seen[1]);
+    }
+    EXPECT_EQ(names(0), (QStringList{"one", "two"}));
+    EXPECT_EQ(saved_names(0), (QStringList{"one", "two"}));
+    EXPECT_TRUE(read_file(stuck + "/text.html").contains("second"));
+    EXPECT_EQ(read_file(stuck + "/zsub/x"), "x");
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    EXPECT_EQ(trashFiles().filter("_text.html").size(), 1);
+    EXPECT_EQ(current_row(), 1);
+    EXPECT_EQ(open_note(), stuck);
+    trash.release();
+}
+
+// ----- one directory named by two notes --------------------------------------------------------
+
+TEST_F(PasteDeleteTest, SecondNoteOfADirectoryOpensReadOnlyAndItsDeleteKeepsTheFiles) {
+    open_with_dirs({{"A", {"0000000700", "0000000700", "0000000701"}}});
+    const QString shared = dataDir() + "/base/0000000700";
+
+    select_rows({0});
+    EXPECT_EQ(open_note(), shared);
+    EXPECT_EQ(notice(), "<hidden>");
+    EXPECT_TRUE(editor_editable());
+
+    select_rows({1});
+    EXPECT_TRUE(notice().contains("Another note names the same directory 0000000700"))
+        << qPrintable(notice());
+    EXPECT_FALSE(editor_editable());
+    EXPECT_TRUE(text_area()->toPlainText().contains("text of 0000000700"));
+
+    // The first goes; its files stay with the second, which now owns them.
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "Delete"); });
+        select_rows({0});
+        action("Delete note(s)")->trigger();
+    }
+    EXPECT_EQ(saved_names(0), (QStringList{"n502", "n503"}));
+    EXPECT_TRUE(read_file(shared + "/text.html").contains("text of 0000000700"));
+    EXPECT_TRUE(trashFiles().filter("_text.html").isEmpty());
+    select_rows({1});
+    select_rows({0});
+    EXPECT_EQ(open_note(), shared);
+    EXPECT_TRUE(editor_editable());
+
+    // The last note naming it takes the files to the trash.
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "Delete"); });
+        select_rows({0});
+        action("Delete note(s)")->trigger();
+    }
+    EXPECT_EQ(saved_names(0), QStringList{"n503"});
+    EXPECT_FALSE(QFileInfo::exists(shared));
+    EXPECT_EQ(trashFiles().filter("_text.html").size(), 1);
+}
+
+TEST_F(PasteDeleteTest, BranchDeleteKeepsADirectoryAnotherBranchNames) {
+    open_with_dirs({{"A", {"0000000700", "0000000701"}}, {"B", {"0000000700"}}});
+    show_branch(1);
+    EXPECT_FALSE(editor_editable());
+    show_branch(0);
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "Delete"); });
+        tree_action("Delete item")->trigger();
+    }
+    EXPECT_TRUE(read_file(dataDir() + "/base/0000000700/text.html").contains("text of"));
+    EXPECT_FALSE(QFileInfo::exists(dataDir() + "/base/0000000701"));
+    EXPECT_EQ(saved_names(1), QStringList{"n503"});
+    EXPECT_EQ(trashFiles().filter("_text.html").size(), 1);
+
+    show_branch(1);
+    EXPECT_EQ(open_note(), dataDir() + "/base/0000000700");
+    EXPECT_TRUE(editor_editable());
+}
+
+} // namespace
