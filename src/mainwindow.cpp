@@ -28,6 +28,7 @@
 #include "knowtreemodel.h"
 #include "main.h"
 #include "metaeditor.h"
+#include "programrestarter.h"
 #include "recordtabledata.h"
 #include "recordtablescreen.h"
 #include "recoverycopy.h"
@@ -54,7 +55,8 @@ MainWindow::MainWindow()
     , vSplitter(nullptr)
     , hSplitter(nullptr)
     , findSplitter(nullptr)
-    , recoveryKeeper(nullptr) {
+    , recoveryKeeper(nullptr)
+    , restarter(nullptr) {
     setWindowTitle("Folvara");
     qApp->installEventFilter(new DialogFitter(this));
 
@@ -119,6 +121,15 @@ void MainWindow::setup_signals() {
     recoveryKeeper = new RecoveryKeeper(
         editorView, RecoveryCopy::default_directory(),
         [this](const QString &dir, RecoveryCopy &copy) { return describe_note(dir, copy); }, this);
+
+    set_program_restarter(new ProgramRestarter(this));
+}
+
+void MainWindow::set_program_restarter(ProgramRestarter *programRestarter) {
+    if (restarter != nullptr)
+        disconnect(restarter, nullptr, this, nullptr);
+    restarter = programRestarter;
+    connect(restarter, &ProgramRestarter::quit_requested, this, &MainWindow::application_exit);
 }
 
 bool MainWindow::describe_note(const QString &dir, RecoveryCopy &copy) const {
@@ -342,7 +353,9 @@ bool MainWindow::may_quit() {
 }
 
 void MainWindow::application_exit() {
-    if (!may_quit())
+    // Settings that wait for a restart are stored only once everything is saved under the ones
+    // the program runs with.
+    if (!restarter->finish_quit(may_quit(), this))
         return;
     enableRealClose = true;
 
@@ -498,7 +511,7 @@ bool MainWindow::fileSaveAs() {
 // The printing commands live in mainwindowprint.cpp.
 
 void MainWindow::toolsPreferences() {
-    AppConfigDialog dialog;
+    AppConfigDialog dialog(restarter);
 }
 
 void MainWindow::on_click_helpAboutFolvara() {
