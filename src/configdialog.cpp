@@ -2,34 +2,15 @@
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <cstdlib>
+#include <utility>
 
 #include "configpage.h"
-#include "main.h"
-#include "mainwindow.h"
-
-namespace {
-
-// Ends the program for a restart the way Quit ends it, so that the note being edited and the
-// window state are saved before the settings are written. The call waits for the event loop, so
-// that the settings dialog is gone by then.
-void end_program_for_restart() {
-    if (auto *window = qobject_cast<MainWindow *>(pMainWindow)) {
-        QMetaObject::invokeMethod(window, &MainWindow::application_exit, Qt::QueuedConnection);
-        return;
-    }
-    // Without a main window there is nothing to save but the settings, which the static
-    // settings object writes on its way out.
-    exit(0);
-}
-
-} // namespace
 
 ConfigDialog::ConfigDialog()
     : QDialog(nullptr)
@@ -37,6 +18,8 @@ ConfigDialog::ConfigDialog()
     , pagesWidget(nullptr)
     , confirmButtons(nullptr)
     , restartRequested(false) {
+    // Without a parent the dialog is a window of its own; the desktop shows the program's icon.
+    setWindowIcon(QIcon(":/resource/pic/logo.svg"));
     setup_ui();
     setup_signals();
     assembly();
@@ -92,6 +75,10 @@ void ConfigDialog::add_widget(QWidget *inswidget, QString name) {
         contentsWidget->setCurrentRow(0);
 }
 
+void ConfigDialog::set_restart_handler(RestartHandler handler) {
+    restartHandler = std::move(handler);
+}
+
 bool ConfigDialog::restart_requested() const {
     return restartRequested;
 }
@@ -104,6 +91,7 @@ void ConfigDialog::change_page(QListWidgetItem *current, QListWidgetItem *previo
 
 void ConfigDialog::apply_changes() {
     // Every page stores its values, also after one of them has asked for a restart.
+    restartRequested = false;
     bool restart = false;
     for (int i = 0; i < pagesWidget->count(); ++i) {
         if (auto *page = qobject_cast<ConfigPage *>(pagesWidget->widget(i)))
@@ -116,9 +104,13 @@ void ConfigDialog::apply_changes() {
     }
 
     restartRequested = true;
+    if (restartHandler) {
+        if (restartHandler(this))
+            accept();
+        return;
+    }
     QMessageBox::warning(this, tr("Warning"),
                          tr("The program will have to be restarted for changes to take effect."),
                          QMessageBox::Ok);
     accept();
-    end_program_for_restart();
 }

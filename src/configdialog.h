@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QDialogButtonBox;
 class QListWidget;
 class QListWidgetItem;
@@ -22,8 +24,12 @@ public:
     // Appends a page (a ConfigPage stores its values on OK) and its name in the list.
     void add_widget(QWidget *inswidget, QString name);
 
-    // Whether OK found a stored value that needs a restart; the program then ends after the
-    // warning.
+    // Called on OK when a page stored a value that takes effect only after a restart; true lets
+    // the dialog close, false keeps it open. Without one the user is only told.
+    using RestartHandler = std::function<bool(QWidget *dialog)>;
+    void set_restart_handler(RestartHandler handler);
+
+    // Whether the last OK found a stored value that needs a restart.
     bool restart_requested() const;
 
 public slots:
@@ -41,6 +47,7 @@ private:
     QStackedWidget *pagesWidget;
     QDialogButtonBox *confirmButtons;
 
+    RestartHandler restartHandler;
     bool restartRequested;
 };
 

@@ -2,6 +2,7 @@
 #include <QDebug>
 #include <QTranslator>
 
+#include <csignal>
 #include <cstdio>
 
 #include "appconfig.h"
@@ -9,6 +10,7 @@
 #include "knowtreefile.h"
 #include "main.h"
 #include "mainwindow.h"
+#include "programrestarter.h"
 #include "recoverycopy.h"
 #include "recoverydialog.h"
 #include "resourcefiles.h"
@@ -26,6 +28,11 @@ AppConfig folvaraconfig;
 TrashMonitoring trashmonitoring;
 
 int main(int argc, char **argv) {
+    // A program started again for a restart writes to the terminal or pipe of the one before,
+    // which may be gone: a line that cannot be written must not end the program with the
+    // user's notes in it. First of all, as the banner is such a line.
+    std::signal(SIGPIPE, SIG_IGN);
+
     printf("\n\rStart Folvara v.%d.%d\n\r", APPLICATION_RELEASE_VERSION,
            APPLICATION_RELEASE_SUBVERSION);
     fflush(stdout);
@@ -78,10 +85,13 @@ int main(int argc, char **argv) {
     folvaraconfig.check_required_parameters();
 
     int exitCode = 0;
+    // Outlives the window: the new process starts once the window has saved everything.
+    ProgramRestarter restarter;
     {
         MainWindow win;
         win.setObjectName("mainwindow");
         pMainWindow = &win;
+        win.set_program_restarter(&restarter);
 
         win.restore_findonbase_visible();
         win.restore_geometry();
@@ -104,6 +114,8 @@ int main(int argc, char **argv) {
         win.leave_base_to_process_exit();
     }
     pMainWindow = nullptr;
+
+    restarter.restart_after_release(instance);
 
     return exitCode;
 }

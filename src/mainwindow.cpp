@@ -28,6 +28,7 @@
 #include "knowtreemodel.h"
 #include "main.h"
 #include "metaeditor.h"
+#include "programrestarter.h"
 #include "recordtabledata.h"
 #include "recordtablescreen.h"
 #include "recoverycopy.h"
@@ -55,7 +56,8 @@ MainWindow::MainWindow()
     , vSplitter(nullptr)
     , hSplitter(nullptr)
     , findSplitter(nullptr)
-    , recoveryKeeper(nullptr) {
+    , recoveryKeeper(nullptr)
+    , restarter(nullptr) {
     setWindowTitle("Folvara");
     qApp->installEventFilter(new DialogFitter(this));
 
@@ -121,6 +123,15 @@ void MainWindow::setup_signals() {
         editorView, RecoveryCopy::default_directory(),
         [this](const QString &dir, RecoveryCopy &copy) { return describe_note(dir, copy); }, this);
     new SettingsWriteReporter(&folvaraconfig, this);
+
+    set_program_restarter(new ProgramRestarter(this));
+}
+
+void MainWindow::set_program_restarter(ProgramRestarter *programRestarter) {
+    if (restarter != nullptr)
+        disconnect(restarter, nullptr, this, nullptr);
+    restarter = programRestarter;
+    connect(restarter, &ProgramRestarter::quit_requested, this, &MainWindow::application_exit);
 }
 
 bool MainWindow::describe_note(const QString &dir, RecoveryCopy &copy) const {
@@ -344,7 +355,9 @@ bool MainWindow::may_quit() {
 }
 
 void MainWindow::application_exit() {
-    if (!may_quit())
+    // Settings that wait for a restart are stored only once everything is saved under the ones
+    // the program runs with.
+    if (!restarter->finish_quit(may_quit(), this))
         return;
     enableRealClose = true;
 
@@ -500,7 +513,7 @@ bool MainWindow::fileSaveAs() {
 // The printing commands live in mainwindowprint.cpp.
 
 void MainWindow::toolsPreferences() {
-    AppConfigDialog dialog;
+    AppConfigDialog dialog(restarter);
 }
 
 void MainWindow::on_click_helpAboutFolvara() {

@@ -13,6 +13,7 @@ class QSplitter;
 class QStatusBar;
 class FindScreen;
 class MetaEditor;
+class ProgramRestarter;
 class RecoveryCopy;
 class RecoveryKeeper;
 class RecordTableScreen;
@@ -49,6 +50,10 @@ public:
     // Selects that row in the note list.
     void set_recordtable_position(int pos);
 
+    // Start-up hands over the restarter that outlives the window; until then the window has one
+    // of its own.
+    void set_program_restarter(ProgramRestarter *programRestarter);
+
     // Shows, raises and activates the window, also from the tray or a minimised state; a later
     // start of the program asks for this.
     void bring_to_front();
@@ -62,7 +67,8 @@ public:
 
 public slots:
     // Quit: saves the note being edited and closes for real; the window state is stored as the
-    // window goes. A settings change that needs a restart ends the program this way too.
+    // window goes. A settings change that needs a restart ends the program this way too, and is
+    // stored only when the quit goes ahead.
     void application_exit();
 
 protected:
@@ -120,6 +126,7 @@ private:
     // Which note of the base a recovery copy of the editor's text belongs to.
     bool describe_note(const QString &dir, RecoveryCopy &copy) const;
     RecoveryKeeper *recoveryKeeper;
+    ProgramRestarter *restarter;
 };
 
 #endif // FOLVARA_MAINWINDOW_H

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSet>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -296,6 +297,20 @@ void RecordTableScreen::set_selection_to_pos(int pos) {
         recordView->scrollTo(index);
 }
 
+void RecordTableScreen::return_to_edited_note() {
+    const RecordTableData *table = recordModel->get_tabledata();
+    const QString editedDirectory = note_editor()->get_work_directory();
+    for (int row = 0; row < table->size(); ++row) {
+        if (note_directory(table, row) != editedDirectory)
+            continue;
+        // The note is open already: selecting it again must not try the failed save once more.
+        returningToEditedNote = true;
+        set_selection_to_pos(row);
+        returningToEditedNote = false;
+        return;
+    }
+}
+
 bool RecordTableScreen::is_selected_set_to_top() {
     return get_first_selection_pos() == 0;
 }
@@ -307,21 +322,16 @@ bool RecordTableScreen::is_selected_set_to_bottom() {
 void RecordTableScreen::select(const QModelIndex &index) {
     const int pos = index.row();
     qDebug() << "recordtablescreen::select() : current item num " << pos;
-    if (pos < 0)
+    if (pos < 0 || returningToEditedNote)
         return;
 
     MetaEditor *editor = note_editor();
     const RecordTableData *table = recordModel->get_tabledata();
     if (!editor->save_textarea_full()) {
-        // The note that could not be written stays open with its edit, and the cursor goes back
-        // to it, so that what is shown is what is edited.
-        for (int row = 0; row < table->size(); ++row) {
-            if (note_directory(table, row) == editor->get_work_directory()) {
-                const QSignalBlocker blocker(recordView->selectionModel());
-                set_selection_to_pos(row);
-                break;
-            }
-        }
+        // The note that could not be written stays open with its edit, and the list goes back
+        // to it, so that what is highlighted is what is edited. Only once the click or key that
+        // moved the cursor is handled: a click selects its row after the current row changed.
+        QTimer::singleShot(0, this, &RecordTableScreen::return_to_edited_note);
         return;
     }
 

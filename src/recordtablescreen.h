@@ -70,6 +70,8 @@ private:
                  QString imagesDirectory, QMap<QString, QByteArray> files);
     void edit_field(int pos, QString name, QString author, QString url, QString tags);
     void delete_records();
+    // After a failed save on a note switch: the list shows the note still being edited.
+    void return_to_edited_note();
 
     QToolBar *toolsLine;
     QToolBar *findLine;
@@ -91,6 +93,8 @@ private:
     QAction *actionFindInBase;
 
     QMenu *contextMenu;
+
+    bool returningToEditedNote = false;
 };
 
 #endif // FOLVARA_RECORDTABLESCREEN_H

@@ -76,6 +76,17 @@ bool SingleInstance::listen() {
     return true;
 }
 
+void SingleInstance::release() {
+    if (server != nullptr) {
+        server->close();
+        delete server;
+        server = nullptr;
+    }
+    if (lock)
+        lock->unlock();
+    lock.reset();
+}
+
 void SingleInstance::read_request() {
     while (QLocalSocket *socket = server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

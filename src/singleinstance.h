@@ -33,6 +33,10 @@ public:
     // Asks the running instance to show its window; false when nobody answered in time.
     bool ask_running_instance_to_show(int timeoutMs = 2000) const;
 
+    // Stops answering and gives the lock up, so that a new start of the program runs while this
+    // process is still on its way out.
+    void release();
+
     QString lockFileName() const;
     QString serverName() const;
 

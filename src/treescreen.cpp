@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -270,10 +271,16 @@ void TreeScreen::set_cursor_to_index(QModelIndex index) {
 }
 
 void TreeScreen::on_knowtree_clicked(const QModelIndex &index) {
-    // The note being left is written before its branch's table is put away; a note that could
-    // not be written stays open with its edit.
-    if (!find_object<MetaEditor>("editorview")->save_textarea_full())
+    if (returningToShownBranch)
         return;
+    // The note being left is written before its branch's table is put away; a note that could
+    // not be written stays open with its edit, and the tree goes back to its branch once the
+    // click or key that moved the cursor is handled.
+    if (!find_object<MetaEditor>("editorview")->save_textarea_full()) {
+        QTimer::singleShot(0, this, &TreeScreen::return_to_shown_branch);
+        return;
+    }
+    shownBranch = index;
 
     // The invisible root holds no notes the base file would keep: without a branch there is no
     // table to show or add to.
@@ -287,6 +294,14 @@ void TreeScreen::on_knowtree_clicked(const QModelIndex &index) {
         knowTree->resizeColumnToContents(0);
         columnWidthStale = false;
     }
+}
+
+void TreeScreen::return_to_shown_branch() {
+    // Its notes are shown already: making it current again must not try the failed save once
+    // more.
+    returningToShownBranch = true;
+    knowTree->selectionModel()->setCurrentIndex(shownBranch, QItemSelectionModel::ClearAndSelect);
+    returningToShownBranch = false;
 }
 
 void TreeScreen::on_customContextMenuRequested(const QPoint &pos) {

@@ -2,6 +2,7 @@
 #define FOLVARA_TREESCREEN_H
 
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -127,6 +128,12 @@ private:
     bool columnWidthStale = true;
 
     bool knowtreeUnsaved = false;
+
+    // The branch whose notes the list shows. After a failed save on a branch switch the tree
+    // goes back to it.
+    void return_to_shown_branch();
+    QPersistentModelIndex shownBranch;
+    bool returningToShownBranch = false;
 };
 
 #endif // FOLVARA_TREESCREEN_H

@@ -812,6 +812,57 @@ The text stays in the editor; the next save tries again.</source>
     </message>
 </context>
 <context>
+    <name>ProgramRestarter</name>
+    <message>
+        <source>Warning</source>
+        <translation>Предупреждение</translation>
+    </message>
+    <message>
+        <source>The program will have to be restarted for changes to take effect.</source>
+        <translation>Чтобы изменения вступили в силу, программу нужно перезапустить.</translation>
+    </message>
+    <message>
+        <source>Restart now? The notes and the base are saved first. Cancel leaves these settings as they were.</source>
+        <translation>Перезапустить сейчас? Сначала будут сохранены записи и база. «Отмена» оставит эти настройки прежними.</translation>
+    </message>
+    <message>
+        <source>Restart now</source>
+        <translation>Перезапустить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Settings not changed</source>
+        <translation>Настройки не изменены</translation>
+    </message>
+    <message>
+        <source>The program was not restarted, so the data directory and the language stay as they were.</source>
+        <translation>Программа не была перезапущена, поэтому каталог данных и язык остались прежними.</translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Настройки не сохранены</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to the file
+%1
+The program goes on with the data directory and the language it has.</source>
+        <translation>Не удалось сохранить настройки в файл
+%1
+Программа продолжает работу с прежними каталогом данных и языком.</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>Перезапуск</translation>
+    </message>
+    <message>
+        <source>The program could not be started again. Start it yourself: the settings are saved.</source>
+        <translation>Не удалось снова запустить программу. Запустите её сами: настройки сохранены.</translation>
+    </message>
+</context>
+<context>
     <name>QDomParser</name>
     <message>
         <source>Unexpected token</source>

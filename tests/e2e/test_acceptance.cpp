@@ -600,7 +600,8 @@ TEST_F(AcceptanceTest, SearchFindsAWordOfANotesTextAndOpensTheHit) {
 class LanguageTest : public AcceptanceTest {
 protected:
     // Tools -> Preferences with the mouse, the language box moved by one entry with the keys,
-    // OK, and the restart warning answered: the program then ends by itself.
+    // OK, and "Restart now" to the restart question: the program ends by itself and starts
+    // again.
     void switchLanguage(ProgramRun &run, const QStringList &menu, const QString &dialogTitle,
                         const QString &current, const QString &key, const QString &warningTitle) {
         ASSERT_TRUE(desktop->clickWidget(run, "menu item", menu.at(0)));
@@ -620,6 +621,32 @@ protected:
         ASSERT_TRUE(run.waitForExit(30000)) << "the program did not end for the restart";
         EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(run.exitCode(), 0) << run.standardError().constData();
+        endRestartedProgram();
+    }
+
+    // "Restart now" started the program again: its window is quit, and the test goes on once
+    // the process has ended and given up its lock.
+    void endRestartedProgram() {
+        QByteArray ids;
+        ASSERT_TRUE(
+            desktop->xdotool({"search", "--sync", "--onlyvisible", "--name", "^Folvara$"}, &ids));
+        const QString restarted = QString::fromLatin1(ids.trimmed().split('\n').first());
+        QByteArray pid;
+        ASSERT_TRUE(desktop->xdotool({"getwindowpid", restarted}, &pid));
+        const QString stat = QString("/proc/%1/stat").arg(pid.trimmed().toLongLong());
+        ASSERT_TRUE(desktop->focus(restarted));
+        ASSERT_TRUE(desktop->keys({"ctrl+q"}));
+        // Not a child of the test: gone, or left for a reaper as a zombie.
+        const auto ended = [stat] {
+            QFile file(stat);
+            if (!file.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray line = file.readAll();
+            return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+        };
+        for (int i = 0; i < 300 && !ended(); ++i)
+            QThread::msleep(100);
+        EXPECT_TRUE(ended()) << "the restarted program did not end";
     }
 };
 

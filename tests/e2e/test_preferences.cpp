@@ -1,6 +1,6 @@
 // The real program's Tools -> Preferences, driven by the keyboard: a Misc switch stored at OK
-// and written on quit; a new language warns of the restart, ends the program with status 0, and
-// the next start speaks Russian (read from the desktop accessibility interface).
+// and written on quit; a new language offers the restart, and "Restart now" ends the program with
+// status 0 and starts it again, speaking Russian (read from the desktop accessibility interface).
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +124,11 @@ TEST_F(PreferencesEndToEndTest, MiscSwitchIsStoredAndANewLanguageRestartsTheProg
     }
     EXPECT_EQ(confValue(work, "cutbranchconfirm"), "false");
 
-    // Main page: language ru, OK, the restart warning, and the program ends with status 0.
+    // Main page: language ru, OK, "Restart now" (the default button): the program ends with
+    // status 0 the way Quit ends it, and a new process of it comes up in the same work
+    // directory.
+    qint64 restartedPid = 0;
+    QString restartedWindow;
     {
         auto run = start(work);
         ASSERT_TRUE(run->waitForStderr(sessionRestored)) << run->standardError().constData();
@@ -140,31 +144,64 @@ TEST_F(PreferencesEndToEndTest, MiscSwitchIsStoredAndANewLanguageRestartsTheProg
         ASSERT_TRUE(run->waitForExit(30000)) << run->standardError().constData();
         EXPECT_EQ(run->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(run->exitCode(), 0) << run->standardError().constData();
-        // It ended the way Quit ends: the window stored the session.
-        EXPECT_TRUE(run->standardError().contains("[DBG] Save new main window geometry"));
+        // It ended the way Quit ends: the window stored the session, and only then the new
+        // process was started.
+        const QByteArray err = run->standardError();
+        const int stored = err.indexOf("[DBG] Save new main window geometry");
+        const int restarted = err.indexOf("[DBG] Restart ");
+        EXPECT_GE(stored, 0) << err.constData();
+        EXPECT_GT(restarted, stored) << err.constData();
+
+        // The new process's main window, found by its title among the visible windows.
+        QByteArray ids;
+        ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Folvara$"}, &ids));
+        restartedWindow = QString::fromLatin1(ids.trimmed().split('\n').first().trimmed());
+        QByteArray pid;
+        ASSERT_TRUE(xdotool({"getwindowpid", restartedWindow}, &pid));
+        restartedPid = pid.trimmed().toLongLong();
+        ASSERT_GT(restartedPid, 0);
+        EXPECT_NE(restartedPid, run->pid());
+        EXPECT_FALSE(run->standardOutput().contains("Another Folvara exemplar is running."));
     }
     EXPECT_EQ(confValue(work, "interfacelanguage"), "ru");
     EXPECT_EQ(confValue(work, "cutbranchconfirm"), "false");
 
-    // The next start shows Russian menus.
-    auto run = start(work);
-    ASSERT_TRUE(run->waitForStderr(sessionRestored)) << run->standardError().constData();
+    // The restarted program shows Russian menus.
     QByteArray menus;
-    ASSERT_TRUE(a11y({"menus", QString::number(run->pid())}, &menus));
+    ASSERT_TRUE(a11y({"menus", QString::number(restartedPid)}, &menus));
     EXPECT_EQ(QString::fromUtf8(menus).trimmed().split('\n'),
               QStringList({"Файл", "Инструменты", "Справка"}))
         << menus.constData();
 
-    const QString window = windowOf(*run);
-    ASSERT_FALSE(window.isEmpty());
     QThread::msleep(1500);
     const QString shots = QString(FOLVARA_BUILD_DIR) + "/e2e-artifacts";
     QDir().mkpath(shots);
     const QString shot = shots + "/russian-main-window.png";
     QFile::remove(shot);
-    ASSERT_TRUE(run_tool(FOLVARA_SCREENGRAB, {shot, window}));
+    ASSERT_TRUE(run_tool(FOLVARA_SCREENGRAB, {shot, restartedWindow}));
     EXPECT_FALSE(QImage(shot).isNull());
 
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", restartedWindow}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
+    // Not a child of the test: gone, or left for a reaper as a zombie.
+    const auto ended = [restartedPid] {
+        QFile stat(QString("/proc/%1/stat").arg(restartedPid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+    };
+    for (int i = 0; i < 300 && !ended(); ++i)
+        QThread::msleep(100);
+    EXPECT_TRUE(ended());
+
+    // A later start finds the lock free again and speaks Russian too.
+    auto run = start(work);
+    ASSERT_TRUE(run->waitForStderr(sessionRestored)) << run->standardError().constData();
+    ASSERT_TRUE(a11y({"menus", QString::number(run->pid())}, &menus));
+    EXPECT_TRUE(QString::fromUtf8(menus).contains("Файл")) << menus.constData();
+    const QString window = windowOf(*run);
+    ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
     ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
     ASSERT_TRUE(run->waitForExit(30000));

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -27,6 +29,8 @@
 #include "mainwindowtestsupport.h"
 #include "modalscript.h"
 #include "trashmonitoring.h"
+#include "programrestarter.h"
+#include "singleinstance.h"
 
 namespace {
 
@@ -48,17 +52,34 @@ QToolButton *chooser(QWidget *dialog, int row) {
     return buttons.value(row);
 }
 
-// Answers the settings dialog once and every box with OK (or with the answer given, where the box
-// offers it). Unlike a script of steps it never
-// takes the settings dialog for a new window when it is active again for the moment between a
-// box closing and the dialog closing.
+// The button a box is answered with, by its text without the mnemonic mark.
+using BoxAnswer = std::function<QString(QMessageBox *)>;
+
+QString answer_ok(QMessageBox *) {
+    return "OK";
+}
+
+// "Restart now" to the restart question, quitAnswer to the quit's question, OK to the rest.
+BoxAnswer restart_now(const QString &quitAnswer = "Yes") {
+    return [quitAnswer](QMessageBox *box) -> QString {
+        if (box->text() == restartText)
+            return "Restart now";
+        if (box->windowTitle() == "Quit")
+            return quitAnswer;
+        return "OK";
+    };
+}
+
+// Answers the settings dialog once and every box as answer says. Unlike a script of steps it
+// never takes the settings dialog for a new window when it is active again for the moment
+// between a box closing and the dialog closing.
 class SettingsAnswers : public QObject {
 public:
     SettingsAnswers(std::function<void(QWidget *)> fill, QDialogButtonBox::StandardButton button,
-                    QMessageBox::StandardButton boxAnswer = QMessageBox::Ok)
+                    BoxAnswer answer = answer_ok)
         : fill(std::move(fill))
         , button(button)
-        , boxAnswer(boxAnswer) {
+        , answer(std::move(answer)) {
         connect(&timer, &QTimer::timeout, this, &SettingsAnswers::poll);
         timer.start(5);
     }
@@ -79,11 +100,17 @@ private:
         auto *box = qobject_cast<QMessageBox *>(modal);
         seen << (box != nullptr ? modal->windowTitle() + ": " + box->text() : modal->windowTitle());
         if (box != nullptr) {
-            QAbstractButton *answer = box->button(boxAnswer);
-            if (answer == nullptr)
-                answer = box->button(QMessageBox::Ok);
-            ASSERT_NE(answer, nullptr) << qPrintable(box->text());
-            QTimer::singleShot(0, answer, &QAbstractButton::click);
+            const QString text = answer(box);
+            QTimer::singleShot(0, box, [box, text] {
+                for (QAbstractButton *candidate : box->buttons()) {
+                    if (candidate->text().remove('&') == text) {
+                        candidate->click();
+                        return;
+                    }
+                }
+                ADD_FAILURE() << "no button " << qPrintable(text);
+                box->close();
+            });
         } else if (!dialogAnswered) {
             dialogAnswered = true;
             QTimer::singleShot(0, modal, [this, modal] {
@@ -98,25 +125,52 @@ private:
 
     std::function<void(QWidget *)> fill;
     QDialogButtonBox::StandardButton button;
-    QMessageBox::StandardButton boxAnswer;
+    BoxAnswer answer;
     QList<QPointer<QWidget>> answered;
     QTimer timer;
 };
+
+QImage icon_image(const QIcon &icon) {
+    return icon.pixmap(32, 32).toImage();
+}
 
 class PreferencesTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
+        // The work directory's conf.ini is the process's: a language stored by a test before
+        // stays there.
+        folvaraconfig.set_interfacelanguage("en");
         open_window();
         window->show();
+        // What the new process would be started with, and what stood on disk at that moment.
+        restarter.set_launcher(
+            [this](const QString &program, const QStringList &arguments, const QString &dir) {
+                SingleInstance probe(lockedProgram());
+                launches << Launch{program, arguments, dir, !probe.isRunning(), confText()};
+                return true;
+            });
+        window->set_program_restarter(&restarter);
     }
 
+    struct Launch {
+        QString program;
+        QStringList arguments;
+        QString directory;
+        bool lockFree;
+        QString conf;
+    };
+
+    // The program path the test's single-instance lock is keyed by.
+    QString lockedProgram() const { return tempDir->path() + "/bin/folvara"; }
+
     // Opens Tools -> Preferences; fill sets the fields, then OK (or Cancel) is clicked; every
-    // box is answered with OK. Returns the titles and texts of every window shown.
+    // box is answered as answer says, with OK unless told. Returns the titles and texts of every
+    // window shown.
     QStringList preferences(const std::function<void(QWidget *)> &fill,
                             QDialogButtonBox::StandardButton button = QDialogButtonBox::Ok,
-                            QMessageBox::StandardButton boxAnswer = QMessageBox::Ok) {
-        SettingsAnswers answers(fill, button, boxAnswer);
+                            BoxAnswer answer = answer_ok) {
+        SettingsAnswers answers(fill, button, std::move(answer));
         QAction *action = menuAction("&Tools", "&Preferences");
         EXPECT_NE(action, nullptr);
         if (action != nullptr)
@@ -135,6 +189,23 @@ protected:
     QString confText() const {
         return QString::fromUtf8(read_file(process_work_directory() + "/conf.ini"));
     }
+
+    static bool confHolds(const QString &conf, const QString &key, const QString &value) {
+        return conf.contains(
+            QRegularExpression("^" + key + "=" + QRegularExpression::escape(value) + "$",
+                               QRegularExpression::MultilineOption));
+    }
+
+    // Fills in a new data directory and the language "ru".
+    static std::function<void(QWidget *)> restartSettings(const QString &dataDirectory) {
+        return [dataDirectory](QWidget *d) {
+            field<QLineEdit>(d, "folvadir")->setText(dataDirectory);
+            field<QComboBox>(d, "interfacelanguage")->setCurrentText("ru");
+        };
+    }
+
+    ProgramRestarter restarter;
+    QList<Launch> launches;
 };
 
 TEST_F(PreferencesTest, PagesShowTheCurrentSettingsWithTheMainPageFirst) {
@@ -144,6 +215,9 @@ TEST_F(PreferencesTest, PagesShowTheCurrentSettingsWithTheMainPageFirst) {
     const QStringList seen = preferences(
         [this](QWidget *dialog) {
             EXPECT_EQ(dialog->windowTitle(), settingsTitle);
+            EXPECT_FALSE(icon_image(dialog->windowIcon()).isNull());
+            EXPECT_EQ(icon_image(dialog->windowIcon()),
+                      icon_image(QIcon(":/resource/pic/logo.svg")));
             auto *list = dialog->findChild<QListWidget *>();
             ASSERT_EQ(list->count(), 2);
             EXPECT_EQ(list->item(0)->text(), "Main");
@@ -205,10 +279,13 @@ TEST_F(PreferencesTest, ChangesThatNeedNoRestartAreStoredWithoutWarning) {
     EXPECT_EQ(folvaraconfig.get_interfacelanguage(), "en");
 }
 
-// A new data directory and a new language need one restart: one warning, then the program ends
-// the way Quit ends it, so the note being written and the session are saved as well.
-TEST_F(PreferencesTest, DataDirectoryAndLanguageTogetherWarnOnceAndEndTheProgramAfterSaving) {
+// A new data directory and a new language need one restart. "Restart now" ends the program the
+// way Quit ends it, saving the note being written and the session under the settings it ran
+// with; the new ones are written after that, and the program is started again, in the same work
+// directory, only once this one has given up its lock.
+TEST_F(PreferencesTest, RestartNowSavesEverythingFirstAndStartsTheProgramAgainAfterTheLock) {
     const QString other = otherDataDir();
+    const QByteArray otherBase = read_file(other + "/folvara.xml");
     textArea()->setFocus();
     QTest::keyClicks(textArea(), "Typed before the restart");
 
@@ -216,12 +293,7 @@ TEST_F(PreferencesTest, DataDirectoryAndLanguageTogetherWarnOnceAndEndTheProgram
     QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, &QCoreApplication::quit);
     QStringList seen;
     QTimer::singleShot(0, window.get(), [&] {
-        seen = preferences(
-            [other](QWidget *d) {
-                field<QLineEdit>(d, "folvadir")->setText(other);
-                field<QComboBox>(d, "interfacelanguage")->setCurrentText("ru");
-            },
-            QDialogButtonBox::Ok);
+        seen = preferences(restartSettings(other), QDialogButtonBox::Ok, restart_now());
     });
     QTimer guard;
     guard.setSingleShot(true);
@@ -233,17 +305,112 @@ TEST_F(PreferencesTest, DataDirectoryAndLanguageTogetherWarnOnceAndEndTheProgram
     EXPECT_EQ(seen, QStringList({settingsTitle, "Warning: " + restartText}));
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(read_file(noteFile("0000001001")).contains("Typed before the restart"));
+    EXPECT_EQ(read_file(other + "/folvara.xml"), otherBase);
 
-    // The window stores the session as the program ends.
+    // The window stores the session as the program ends; nothing is started meanwhile.
     folvaraconfig.set_mainwingeometry(1, 2, 3, 4);
     close_window();
     EXPECT_NE(folvaraconfig.get_mainwingeometry(), QRect(1, 2, 3, 4));
+    EXPECT_TRUE(launches.isEmpty());
+
+    SingleInstance instance(lockedProgram());
+    ASSERT_FALSE(instance.isRunning());
+    EXPECT_TRUE(restarter.restart_after_release(instance));
+    ASSERT_EQ(launches.size(), 1);
+    const Launch &launch = launches.first();
+    EXPECT_EQ(launch.program, QCoreApplication::applicationFilePath());
+    EXPECT_EQ(launch.arguments, QCoreApplication::arguments().mid(1));
+    EXPECT_EQ(launch.directory, process_work_directory());
+    EXPECT_TRUE(launch.lockFree);
+    EXPECT_TRUE(confHolds(launch.conf, "interfacelanguage", "ru")) << qPrintable(launch.conf);
+    EXPECT_TRUE(confHolds(launch.conf, "folvadir", other)) << qPrintable(launch.conf);
+    // What the end of the window stored was written before the start.
+    EXPECT_TRUE(launch.conf.contains("mainwingeometry=")) << qPrintable(launch.conf);
+    EXPECT_FALSE(launch.conf.contains("1,2,3,4")) << qPrintable(launch.conf);
+
+    // One restart for one request.
+    EXPECT_FALSE(restarter.restart_after_release(instance));
+    EXPECT_EQ(launches.size(), 1);
+}
+
+// A note that cannot be saved stops the restart's quit. Answered "No", the program goes on with
+// the data directory and the language it runs with, in memory and in conf.ini; its next save of
+// the base goes into its own data directory, never into the other one.
+TEST_F(PreferencesTest, AQuitThatDoesNotGoAheadLeavesTheSettingsThatNeedARestartAsTheyWere) {
+    const QString other = otherDataDir();
+    QByteArray otherBase = read_file(other + "/folvara.xml");
+    otherBase.replace("Reading list", "Another base");
+    write_file(other + "/folvara.xml", otherBase);
+
+    textArea()->setFocus();
+    QTest::keyClicks(textArea(), "Not saved");
+    // The note's directory is gone: its text cannot be written.
+    const QString noteDir = dataDir() + "/base/0000001001";
+    ASSERT_TRUE(QDir().rename(noteDir, noteDir + ".away"));
+
+    SettingsAnswers answers(restartSettings(other), QDialogButtonBox::Ok, restart_now("No"));
+    menuAction("&Tools", "&Preferences")->trigger();
+    // The quit runs from the event loop once the dialog is gone.
+    for (int i = 0; i < 500 && answers.seen.size() < 5; ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(answers.seen.size(), 5) << qPrintable(answers.seen.join("\n"));
+    EXPECT_EQ(answers.seen[1], "Warning: " + restartText);
+    EXPECT_TRUE(answers.seen[2].startsWith("Note not saved")) << qPrintable(answers.seen[2]);
+    EXPECT_EQ(answers.seen[3], "Quit: Some changes could not be saved. Quit without saving them?");
+    EXPECT_EQ(answers.seen[4], "Settings not changed: The program was not restarted, so the data "
+                               "directory and the language stay as they were.");
+
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(textArea()->toPlainText().contains("Not saved"));
+    EXPECT_EQ(folvaraconfig.get_folvadir(), dataDir());
+    EXPECT_EQ(folvaraconfig.get_interfacelanguage(), "en");
+    EXPECT_TRUE(confHolds(confText(), "folvadir", dataDir())) << qPrintable(confText());
+    EXPECT_TRUE(confHolds(confText(), "interfacelanguage", "en"));
+    EXPECT_FALSE(restarter.pending());
+
+    ASSERT_TRUE(tree()->save_knowtree());
+    EXPECT_EQ(read_file(other + "/folvara.xml"), otherBase);
+    EXPECT_TRUE(read_file(dataDir() + "/folvara.xml").contains("Reading list"));
+
+    SingleInstance instance(lockedProgram());
+    ASSERT_FALSE(instance.isRunning());
+    EXPECT_FALSE(restarter.restart_after_release(instance));
+    EXPECT_TRUE(launches.isEmpty());
+    ASSERT_TRUE(QDir().rename(noteDir + ".away", noteDir));
+}
+
+// Cancel to the restart question stores none of the settings that need a restart and keeps the
+// dialog open with what the user chose; what needs no restart is stored.
+TEST_F(PreferencesTest, CancelToTheRestartQuestionKeepsTheDialogOpenAndTheProgramAsItWas) {
+    const QString other = otherDataDir();
+    ModalScript script;
+    script
+        .then([other](QWidget *d) {
+            restartSettings(other)(d);
+            field<QSpinBox>(d, "trashsize")->setValue(33);
+            click_dialog_button(d, QDialogButtonBox::Ok);
+        })
+        .then([](QWidget *box) { click_box_button(box, "Cancel"); })
+        .then([this, other](QWidget *d) {
+            EXPECT_EQ(d->windowTitle(), settingsTitle);
+            EXPECT_EQ(field<QLineEdit>(d, "folvadir")->text(), other);
+            EXPECT_EQ(folvaraconfig.get_folvadir(), dataDir());
+            EXPECT_EQ(folvaraconfig.get_interfacelanguage(), "en");
+            click_dialog_button(d, QDialogButtonBox::Cancel);
+        });
+    menuAction("&Tools", "&Preferences")->trigger();
     QCoreApplication::processEvents();
-    const QString conf = confText();
-    EXPECT_TRUE(conf.contains(
-        QRegularExpression("^interfacelanguage=ru$", QRegularExpression::MultilineOption)))
-        << qPrintable(conf);
-    EXPECT_TRUE(conf.contains(other)) << qPrintable(conf);
+
+    EXPECT_EQ(script.seen, QStringList({settingsTitle, "Warning: " + restartText, settingsTitle}));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(folvaraconfig.get_folvadir(), dataDir());
+    EXPECT_EQ(folvaraconfig.get_interfacelanguage(), "en");
+    EXPECT_EQ(folvaraconfig.get_trashsize(), 33u);
+    EXPECT_FALSE(restarter.pending());
+    close_window();
+    SingleInstance instance(lockedProgram());
+    EXPECT_FALSE(restarter.restart_after_release(instance));
+    EXPECT_TRUE(launches.isEmpty());
 }
 
 TEST_F(PreferencesTest, RefusedDirectoriesWarnAndKeepTheirOldValues) {
@@ -303,22 +470,22 @@ TEST_F(PreferencesTest, TrashDirectoryApartFromTheBaseAndHoldingOtherFilesOnlyWh
 
     struct Case {
         QString value;
-        QMessageBox::StandardButton answer;
+        QString answer;
         QString seen;
         bool taken;
     };
     const QList<Case> cases = {
-        {dataDir(), QMessageBox::Ok, refused(dataDir()), false},
-        {dataDir() + "/base", QMessageBox::Ok, refused(dataDir() + "/base"), false},
-        {tempDir->path(), QMessageBox::Ok, refused(tempDir->path()), false},
-        {documents, QMessageBox::No, askText, false},
-        {documents, QMessageBox::Yes, askText, true},
+        {dataDir(), "OK", refused(dataDir()), false},
+        {dataDir() + "/base", "OK", refused(dataDir() + "/base"), false},
+        {tempDir->path(), "OK", refused(tempDir->path()), false},
+        {documents, "No", askText, false},
+        {documents, "Yes", askText, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(c.value));
         const QStringList seen =
             preferences([&c](QWidget *d) { field<QLineEdit>(d, "trashdir")->setText(c.value); },
-                        QDialogButtonBox::Ok, c.answer);
+                        QDialogButtonBox::Ok, [&c](QMessageBox *) { return c.answer; });
         EXPECT_EQ(seen, QStringList({settingsTitle, c.seen}));
         const QString inUse = c.taken ? c.value : trashDir();
         EXPECT_EQ(folvaraconfig.get_trashdir(), inUse);

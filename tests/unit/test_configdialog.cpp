@@ -1,13 +1,14 @@
-// The paged settings dialog: its list and pages, OK asking every page, Cancel, and the warning
-// and exit that a page's restart request brings.
+// The paged settings dialog: its list and pages, OK asking every page, Cancel, the hand-over of a
+// page's restart request, and its icon.
 
 #include <QDialogButtonBox>
+#include <QIcon>
+#include <QImage>
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 #include "configdialog.h"
 #include "configpage.h"
@@ -93,25 +94,66 @@ TEST(ConfigDialogTest, CancelAsksNoPage) {
     EXPECT_EQ(paged.second->applied, 0);
 }
 
-// Without a main window there is nothing to save but the settings: the program ends at once,
-// with status 0, after one warning; the page after the one asking for the restart was asked too.
-TEST(ConfigDialogDeathTest, RestartRequestWarnsOnceAndEndsWithStatusZero) {
-    EXPECT_EXIT(
+// A page asking for a restart goes to the restart handler, after every page was asked; the
+// handler decides whether the dialog closes. Without a handler the user is told once.
+TEST(ConfigDialogTest, RestartRequestGoesToTheHandlerWhichDecidesWhetherTheDialogCloses) {
+    struct Case {
+        const char *what;
+        bool hasHandler;
+        bool handlerCloses;
+        QStringList seen;
+    };
+    const QList<Case> cases = {
+        {"no handler",
+         false,
+         false,
+         {"Paged", "Warning: The program will have to be restarted for changes to take effect."}},
+        {"handler closes", true, true, {"Paged"}},
+        {"handler keeps the dialog open", true, false, {"Paged"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PagedDialog paged(1, 0);
+        int handled = 0;
+        int pagesAskedBefore = 0;
+        if (c.hasHandler)
+            paged.dialog.set_restart_handler([&](QWidget *dialog) {
+                EXPECT_EQ(dialog, &paged.dialog);
+                ++handled;
+                pagesAskedBefore = paged.first->applied + paged.second->applied;
+                // Still open afterwards, the dialog is then left with Cancel.
+                if (!c.handlerCloses)
+                    QTimer::singleShot(0, dialog, [dialog] {
+                        EXPECT_TRUE(dialog->isVisible());
+                        click_dialog_button(dialog, QDialogButtonBox::Cancel);
+                    });
+                return c.handlerCloses;
+            });
         {
-            PagedDialog paged(1, 0);
-            auto *script = new ModalScript();
-            script->then([](QWidget *w) { click_dialog_button(w, QDialogButtonBox::Ok); })
-                .then([paged = &paged](QWidget *w) {
-                    fprintf(stderr, "[BOX] %s / pages asked %d %d\n",
-                            qPrintable(qobject_cast<QMessageBox *>(w)->text()),
-                            paged->first->applied, paged->second->applied);
-                    click_box_button(w, "OK");
-                });
-            paged.dialog.exec();
-        },
-        ::testing::ExitedWithCode(0),
-        "\\[BOX\\] The program will have to be restarted for changes to take effect. / pages "
-        "asked 1 1");
+            ModalScript script;
+            script.then([](QWidget *w) { click_dialog_button(w, QDialogButtonBox::Ok); });
+            if (!c.hasHandler)
+                script.then([](QWidget *w) { click_box_button(w, "OK"); });
+            const int result = paged.dialog.exec();
+            EXPECT_EQ(result,
+                      c.handlerCloses || !c.hasHandler ? QDialog::Accepted : QDialog::Rejected);
+            EXPECT_EQ(script.seen, c.seen);
+        }
+        EXPECT_TRUE(paged.dialog.restart_requested());
+        EXPECT_EQ(handled, c.hasHandler ? 1 : 0);
+        if (c.hasHandler) {
+            EXPECT_EQ(pagesAskedBefore, 2);
+        }
+        EXPECT_EQ(paged.second->applied, 1);
+    }
+}
+
+// The settings dialogs are windows of their own and carry the program's icon.
+TEST(ConfigDialogTest, CarriesTheProgramsIcon) {
+    PagedDialog paged(0, 0);
+    const QImage shown = paged.dialog.windowIcon().pixmap(32, 32).toImage();
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, QIcon(":/resource/pic/logo.svg").pixmap(32, 32).toImage());
 }
 
 } // namespace

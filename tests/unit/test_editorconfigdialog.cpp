@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFontComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QListWidget>
 #include <QSettings>
 #include <QSpinBox>
@@ -68,6 +70,9 @@ TEST_F(EditorSettingsTest, OkWithoutChangesTurnsAFamilyIntoTheFullFontDescriptio
 
     const QStringList seen = settings([](QWidget *dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Editor settings");
+        const QImage icon = dialog->windowIcon().pixmap(32, 32).toImage();
+        EXPECT_FALSE(icon.isNull());
+        EXPECT_EQ(icon, QIcon(":/resource/pic/logo.svg").pixmap(32, 32).toImage());
         auto *list = dialog->findChild<QListWidget *>();
         ASSERT_EQ(list->count(), 2);
         EXPECT_EQ(list->item(0)->text(), "Fonts");

@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "addnewrecord.h"
@@ -525,6 +527,67 @@ TEST_F(RecordTableScreenTest, AListWhoseBranchIsGoneFallsBackToEmpty) {
 
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_FALSE(model->data(model->index(0, 0)).isValid());
+}
+
+// A note that cannot be saved stays open with its edit when another note is clicked or reached
+// by the keyboard, and the list stays on it: the highlighted row is the note being edited.
+TEST_F(RecordTableScreenTest, AFailedSaveOnANoteSwitchKeepsTheListOnTheEditedNote) {
+    struct Case {
+        const char *how;
+        std::function<void(RecordListScreen *, RecordTableModel *)> move;
+    };
+    const QList<Case> cases = {
+        {"click",
+         [](RecordListScreen *list, RecordTableModel *rows) {
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               list->visualRect(rows->index(2, 0)).center());
+         }},
+        {"key",
+         [](RecordListScreen *list, RecordTableModel *) { QTest::keyClick(list, Qt::Key_Down); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        open_window({{"A", notes({"a", "b", "c"})}});
+        show_branch(0);
+        ASSERT_EQ(open_note(), note_dir(0, 0));
+        auto *area = editor->findChild<EditorTextArea *>("textarea");
+        area->setFocus();
+        QTest::keyClicks(area, "unsaved words");
+        // The note's directory is gone: its text cannot be written.
+        const QString edited = note_dir(0, 0);
+        ASSERT_TRUE(QDir().rename(edited, edited + ".away"));
+
+        view->setFocus();
+        {
+            ModalScript script;
+            script.then([](QWidget *box) { click_box_button(box, "OK"); });
+            c.move(view, model);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(script.seen.size(), 1);
+            EXPECT_TRUE(script.seen.first().startsWith("Note not saved"))
+                << qPrintable(script.seen.first());
+        }
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(open_note(), edited);
+        EXPECT_TRUE(area->toPlainText().contains("unsaved words"));
+        EXPECT_EQ(current_row(), 0);
+        const QModelIndexList selected = selection()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.first().row(), 0);
+
+        // Once the note can be written again, the switch goes ahead.
+        ASSERT_TRUE(QDir().rename(edited + ".away", edited));
+        c.move(view, model);
+        QCoreApplication::processEvents();
+        EXPECT_NE(current_row(), 0);
+        EXPECT_EQ(open_note(), note_dir(0, current_row()));
+        EXPECT_TRUE(read_file(edited + "/text.html").contains("unsaved words"));
+
+        tester.reset();
+        window.reset();
+        pMainWindow = nullptr;
+    }
 }
 
 } // namespace

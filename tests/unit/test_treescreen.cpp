@@ -16,6 +16,7 @@
 #include "clipboardrecords.h"
 #include "knowtreefile.h"
 #include "mainwindowtestsupport.h"
+#include "modalscript.h"
 
 namespace {
 
@@ -183,6 +184,46 @@ TEST_F(TreeScreenTest, KeyboardChangeOfBranchSavesTheEditedNoteFirst) {
     EXPECT_EQ(currentBranchId(), "1820");
     EXPECT_EQ(noteList()->model()->rowCount(), 1);
     EXPECT_EQ(editor()->get_work_directory(), dataDir() + "/base/0000001004");
+}
+
+// A note that cannot be saved stays open when another branch is clicked: the tree stays on the
+// branch whose notes are shown, and the list with them.
+TEST_F(TreeScreenTest, AFailedSaveOnABranchSwitchKeepsTheTreeOnTheShownBranch) {
+    ASSERT_EQ(currentBranchId(), "1819");
+    const QString edited = dataDir() + "/base/0000001001";
+    ASSERT_EQ(editor()->get_work_directory(), edited);
+    textArea()->setFocus();
+    QTest::keyClicks(textArea(), "unsaved words");
+    // The note's directory is gone: its text cannot be written.
+    ASSERT_TRUE(QDir().rename(edited, edited + ".away"));
+
+    const QRect tips = treeView()->visualRect(branchIndex("1820"));
+    ASSERT_TRUE(tips.isValid());
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "OK"); });
+        QTest::mouseClick(treeView()->viewport(), Qt::LeftButton, Qt::NoModifier, tips.center());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(script.seen.size(), 1);
+        EXPECT_TRUE(script.seen.first().startsWith("Note not saved"))
+            << qPrintable(script.seen.first());
+    }
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(currentBranchId(), "1819");
+    const QModelIndexList selected = treeView()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(model()->getItem(selected.first())->get_id(), "1819");
+    EXPECT_EQ(noteList()->model()->rowCount(), 3);
+    EXPECT_EQ(editor()->get_work_directory(), edited);
+    EXPECT_TRUE(textArea()->toPlainText().contains("unsaved words"));
+
+    // Once the note can be written again, the switch goes ahead.
+    ASSERT_TRUE(QDir().rename(edited + ".away", edited));
+    QTest::mouseClick(treeView()->viewport(), Qt::LeftButton, Qt::NoModifier, tips.center());
+    EXPECT_EQ(currentBranchId(), "1820");
+    EXPECT_EQ(noteList()->model()->rowCount(), 1);
+    EXPECT_TRUE(read_file(noteFile("0000001001")).contains("unsaved words"));
 }
 
 TEST_F(TreeScreenTest, PasteEntriesAreEnabledOnlyByABranchOnTheClipboard) {
