@@ -7,18 +7,22 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextDocument>
 
 #include <cstdio>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "mainwindow.h"
 #include "metaeditor.h"
+#include "noteprintout.h"
 #include "printpreview.h"
 
 namespace {
@@ -50,7 +54,51 @@ void give_permissions(QFile &file, const QString &replaced) {
     ::fchmod(file.handle(), 0666 & ~mask);
 }
 
+// A name's length limit is counted in bytes; ".pdf" still has to fit behind it.
+constexpr int longestNameBytes = 200;
+
+NoteHeading shown_heading(const MetaEditor *editor) {
+    return NoteHeading{editor->shown_field("name"), editor->shown_field("author"),
+                       editor->shown_field("tags")};
+}
+
 } // namespace
+
+QString safe_file_name(const QString &title) {
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QString name;
+    for (const QChar c : title)
+        name += (c.category() == QChar::Other_Control || refused.contains(c)) ? QChar(' ') : c;
+    name = name.simplified();
+
+    // A leading dot would hide the file; trailing dots and spaces are dropped by some systems.
+    qsizetype start = 0;
+    while (start < name.size() && name.at(start) == '.')
+        ++start;
+    name = name.mid(start);
+    while (name.endsWith('.') || name.endsWith(' '))
+        name.chop(1);
+
+    while (name.toUtf8().size() > longestNameBytes) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    name = name.trimmed();
+
+    if (name.isEmpty())
+        return QCoreApplication::translate("MainWindow", "note");
+    return name;
+}
+
+QString print_start_folder(const QString &lastUsed) {
+    if (!lastUsed.isEmpty() && QFileInfo(lastUsed).isDir())
+        return lastUsed;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
 
 QString pdf_export_file_name(const QString &chosenName) {
     if (QFileInfo(chosenName).suffix().isEmpty())
@@ -58,7 +106,8 @@ QString pdf_export_file_name(const QString &chosenName) {
     return chosenName;
 }
 
-bool export_document_pdf(const QTextDocument *document, const QString &fileName, QWidget *parent) {
+bool export_document_pdf(const QTextDocument *document, const QString &fileName, QWidget *parent,
+                         const NoteHeading &heading) {
     const QFileInfo target(fileName);
     // A short name of its own: a long chosen name must not make the temporary name too long.
     QTemporaryFile temporary(target.absolutePath() + "/.folvara-pdf-XXXXXX");
@@ -71,9 +120,16 @@ bool export_document_pdf(const QTextDocument *document, const QString &fileName,
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(temporary.fileName());
-        document->print(&printer);
+        printer.setDocName(heading.title);
+        // The pages are measured in pixels of the screen the window is on.
+        std::unique_ptr<QWidget> screenless;
+        QWidget *screen = parent;
+        if (screen == nullptr) {
+            screenless = std::make_unique<QWidget>();
+            screen = screenless.get();
+        }
 
-        written = printer.printerState() != QPrinter::Error &&
+        written = NotePrintout::print_note(document, heading, &printer, screen) &&
                   pdf_file_complete(temporary.fileName()) &&
                   std::rename(QFile::encodeName(temporary.fileName()).constData(),
                               QFile::encodeName(target.absoluteFilePath()).constData()) == 0;
@@ -90,28 +146,45 @@ bool export_document_pdf(const QTextDocument *document, const QString &fileName,
 }
 
 void MainWindow::filePrint() {
+    const NoteHeading heading = shown_heading(editorView);
+
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
+    // The print job's name, and the title of a PDF printed to a file.
+    printer.setDocName(heading.title);
 
     QPrintDialog dlg(&printer, this);
     dlg.setWindowTitle(tr("Print Document"));
+    // Left alone, printing to a file would offer "print.pdf" in the program's directory.
+    if (auto *file = dlg.findChild<QLineEdit *>("filename"))
+        file->setText(print_start_folder(lastPrintFolder) + "/" + safe_file_name(heading.title) +
+                      ".pdf");
     if (dlg.exec() != QDialog::Accepted)
         return;
 
-    editorView->get_textarea_document()->print(&printer);
+    const bool printed =
+        NotePrintout::print_note(editorView->get_textarea_document(), heading, &printer, this);
+    if (printed && printer.outputFormat() == QPrinter::PdfFormat)
+        lastPrintFolder = QFileInfo(printer.outputFileName()).absolutePath();
 }
 
 void MainWindow::filePrintPreview() {
-    auto *preview = new PrintPreview(editorView->get_textarea_document(), this);
+    auto *preview =
+        new PrintPreview(editorView->get_textarea_document(), this, shown_heading(editorView));
     preview->setModal(true);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->show();
 }
 
 void MainWindow::filePrintPdf() {
-    const QString chosen = QFileDialog::getSaveFileName(this, "Export PDF", QString(), "*.pdf");
+    const NoteHeading heading = shown_heading(editorView);
+    const QString offered =
+        print_start_folder(lastPrintFolder) + "/" + safe_file_name(heading.title) + ".pdf";
+    const QString chosen = QFileDialog::getSaveFileName(this, "Export PDF", offered, "*.pdf");
     if (chosen.isEmpty())
         return;
 
-    export_document_pdf(editorView->get_textarea_document(), pdf_export_file_name(chosen), this);
+    const QString fileName = pdf_export_file_name(chosen);
+    if (export_document_pdf(editorView->get_textarea_document(), fileName, this, heading))
+        lastPrintFolder = QFileInfo(fileName).absolutePath();
 }

@@ -745,6 +745,10 @@ The text stays in the editor; the next save tries again.</source>
         <translation>Не удалось сохранить настройки в файл
 %1</translation>
     </message>
+    <message>
+        <source>note</source>
+        <translation>заметка</translation>
+    </message>
 </context>
 <context>
     <name>MetaEditor</name>
@@ -755,6 +759,13 @@ The text stays in the editor; the next save tries again.</source>
     <message>
         <source>&lt;B&gt;Tags:&lt;/B&gt; </source>
         <translation>&lt;B&gt;Метки:&lt;/B&gt; </translation>
+    </message>
+</context>
+<context>
+    <name>NotePrintout</name>
+    <message>
+        <source>Tags: </source>
+        <translation>Метки: </translation>
     </message>
 </context>
 <context>
@@ -893,10 +904,6 @@ The text stays in the editor; the next save tries again.</source>
         <translation>Удалить</translation>
     </message>
     <message>
-        <source>Are you sure to delete this record(s)?</source>
-        <translation>Вы действительно хотите удалить выбранные заметки?</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>Отмена</translation>
     </message>
@@ -917,6 +924,14 @@ The text stays in the editor; the next save tries again.</source>
 %2</source>
         <translation>Не удалось записать запись «%1» в каталог
 %2</translation>
+    </message>
+    <message>
+        <source>Delete the note &quot;%1&quot;?</source>
+        <translation>Удалить заметку «%1»?</translation>
+    </message>
+    <message>
+        <source>Delete %1 notes?</source>
+        <translation>Удалить заметки (%1)?</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,131 @@
+#include "noteprintout.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QPrinter>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextFrameFormat>
+#include <QWidget>
+
+#include "previewview.h"
+
+#include <memory>
+
+namespace {
+
+const qreal pageMarginMm = 20;
+const int textPointSize = 10;
+const int titlePointSize = 14;
+// Between the heading and the note's text, in pixels of the screen.
+const int headingSpace = 12;
+
+void set_page_margin(QTextDocument *copy, const QWidget *screen) {
+    QTextFrameFormat fmt = copy->rootFrame()->frameFormat();
+    fmt.setMargin(inchesToPixels(mmToInches(pageMarginMm), screen));
+    copy->rootFrame()->setFrameFormat(fmt);
+}
+
+// The heading goes into blocks of its own before the note's first block, which keeps its own
+// format (its indent, its alignment) and its place in a table or list.
+void insert_heading(QTextDocument *copy, const NoteHeading &heading) {
+    struct Line {
+        QString label;
+        QString text;
+        QTextCharFormat format;
+    };
+    QList<Line> lines;
+
+    if (!heading.title.isEmpty()) {
+        QTextCharFormat title;
+        title.setFontWeight(QFont::Bold);
+        title.setFontPointSize(titlePointSize);
+        lines << Line{QString(), heading.title, title};
+    }
+    if (!heading.author.isEmpty()) {
+        QTextCharFormat author;
+        author.setFontItalic(true);
+        lines << Line{QString(), heading.author, author};
+    }
+    if (!heading.tags.isEmpty())
+        lines << Line{NotePrintout::tr("Tags: "), heading.tags, QTextCharFormat()};
+    if (lines.isEmpty())
+        return;
+
+    QTextCursor cursor(copy);
+    cursor.beginEditBlock();
+    // Splitting the first block at its start moves its text into a new block; that block is
+    // given the first block's formats (with its list), and the emptied first one, ahead of
+    // everything, is the heading's.
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertBlock(cursor.blockFormat(), cursor.blockCharFormat());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setBlockCharFormat(QTextCharFormat());
+
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QTextBlockFormat block;
+        if (i == lines.size() - 1)
+            block.setBottomMargin(headingSpace);
+        if (i > 0)
+            cursor.insertBlock(block, QTextCharFormat());
+        else
+            cursor.setBlockFormat(block);
+        if (!lines[i].label.isEmpty()) {
+            QTextCharFormat label;
+            label.setFontWeight(QFont::Bold);
+            cursor.insertText(lines[i].label, label);
+        }
+        // Inserted as text: a title is never read as markup.
+        cursor.insertText(lines[i].text, lines[i].format);
+    }
+    cursor.endEditBlock();
+}
+
+} // namespace
+
+QTextDocument *NotePrintout::make_copy(const QTextDocument *note, const NoteHeading &heading,
+                                       QObject *parent) {
+    // The copy takes over the pictures the note has loaded.
+    QTextDocument *copy = note->clone(parent);
+    copy->setUseDesignMetrics(true);
+
+    QFont font(copy->defaultFont());
+    font.setPointSize(textPointSize);
+    copy->setDefaultFont(font);
+
+    insert_heading(copy, heading);
+    return copy;
+}
+
+void NotePrintout::paginate(QTextDocument *copy, const QPrinter &printer, QWidget *screen) {
+    copy->documentLayout()->setPaintDevice(screen);
+
+    QSizeF page = printer.pageRect(QPrinter::DevicePixel).size();
+    page.setWidth(page.width() * screen->logicalDpiX() / printer.logicalDpiX());
+    page.setHeight(page.height() * screen->logicalDpiY() / printer.logicalDpiY());
+
+    set_page_margin(copy, screen);
+    copy->setPageSize(page);
+}
+
+bool NotePrintout::print(const QTextDocument *copy, QPrinter *printer) {
+    // A paged document is drawn as it is laid out, scaled from its page to the printer's.
+    copy->print(printer);
+    return printer->printerState() != QPrinter::Error;
+}
+
+bool NotePrintout::print_note(const QTextDocument *note, const NoteHeading &heading,
+                              QPrinter *printer, QWidget *screen) {
+    printer->setFullPage(true);
+    if (printer->docName().isEmpty())
+        printer->setDocName(heading.title);
+
+    const std::unique_ptr<QTextDocument> copy(make_copy(note, heading, nullptr));
+    paginate(copy.get(), *printer, screen);
+    return print(copy.get(), printer);
+}
