@@ -120,9 +120,6 @@ private:
     // Which note of the base a recovery copy of the editor's text belongs to.
     bool describe_note(const QString &dir, RecoveryCopy &copy) const;
     RecoveryKeeper *recoveryKeeper;
-
-    // Where the last PDF of this session went; the next one is offered there.
-    QString lastPrintFolder;
 };
 
 #endif // FOLVARA_MAINWINDOW_H

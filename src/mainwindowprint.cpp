@@ -7,11 +7,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextDocument>
 
@@ -54,51 +52,12 @@ void give_permissions(QFile &file, const QString &replaced) {
     ::fchmod(file.handle(), 0666 & ~mask);
 }
 
-// A name's length limit is counted in bytes; ".pdf" still has to fit behind it.
-constexpr int longestNameBytes = 200;
-
 NoteHeading shown_heading(const MetaEditor *editor) {
     return NoteHeading{editor->shown_field("name"), editor->shown_field("author"),
                        editor->shown_field("tags")};
 }
 
 } // namespace
-
-QString safe_file_name(const QString &title) {
-    static const QString refused = QStringLiteral("/\\:*?\"<>|");
-    QString name;
-    for (const QChar c : title)
-        name += (c.category() == QChar::Other_Control || refused.contains(c)) ? QChar(' ') : c;
-    name = name.simplified();
-
-    // A leading dot would hide the file; trailing dots and spaces are dropped by some systems.
-    qsizetype start = 0;
-    while (start < name.size() && name.at(start) == '.')
-        ++start;
-    name = name.mid(start);
-    while (name.endsWith('.') || name.endsWith(' '))
-        name.chop(1);
-
-    while (name.toUtf8().size() > longestNameBytes) {
-        name.chop(1);
-        if (!name.isEmpty() && name.back().isHighSurrogate())
-            name.chop(1);
-    }
-    name = name.trimmed();
-
-    if (name.isEmpty())
-        return QCoreApplication::translate("MainWindow", "note");
-    return name;
-}
-
-QString print_start_folder(const QString &lastUsed) {
-    if (!lastUsed.isEmpty() && QFileInfo(lastUsed).isDir())
-        return lastUsed;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir())
-        return documents;
-    return QDir::homePath();
-}
 
 QString pdf_export_file_name(const QString &chosenName) {
     if (QFileInfo(chosenName).suffix().isEmpty())
@@ -155,17 +114,12 @@ void MainWindow::filePrint() {
 
     QPrintDialog dlg(&printer, this);
     dlg.setWindowTitle(tr("Print Document"));
-    // Left alone, printing to a file would offer "print.pdf" in the program's directory.
-    if (auto *file = dlg.findChild<QLineEdit *>("filename"))
-        file->setText(print_start_folder(lastPrintFolder) + "/" + safe_file_name(heading.title) +
-                      ".pdf");
+    NotePrintout::offer_pdf_file(&dlg, heading.title);
     if (dlg.exec() != QDialog::Accepted)
         return;
 
-    const bool printed =
-        NotePrintout::print_note(editorView->get_textarea_document(), heading, &printer, this);
-    if (printed && printer.outputFormat() == QPrinter::PdfFormat)
-        lastPrintFolder = QFileInfo(printer.outputFileName()).absolutePath();
+    if (NotePrintout::print_note(editorView->get_textarea_document(), heading, &printer, this))
+        NotePrintout::remember_pdf_file(printer);
 }
 
 void MainWindow::filePrintPreview() {
@@ -178,13 +132,12 @@ void MainWindow::filePrintPreview() {
 
 void MainWindow::filePrintPdf() {
     const NoteHeading heading = shown_heading(editorView);
-    const QString offered =
-        print_start_folder(lastPrintFolder) + "/" + safe_file_name(heading.title) + ".pdf";
-    const QString chosen = QFileDialog::getSaveFileName(this, "Export PDF", offered, "*.pdf");
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, "Export PDF", NotePrintout::offered_pdf_file(heading.title), "*.pdf");
     if (chosen.isEmpty())
         return;
 
     const QString fileName = pdf_export_file_name(chosen);
     if (export_document_pdf(editorView->get_textarea_document(), fileName, this, heading))
-        lastPrintFolder = QFileInfo(fileName).absolutePath();
+        NotePrintout::remember_pdf_file(fileName);
 }

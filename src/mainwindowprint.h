@@ -11,15 +11,6 @@ class QWidget;
 // The name a PDF export writes to: the chosen name, with ".pdf" when it has no suffix.
 QString pdf_export_file_name(const QString &chosenName);
 
-// A file name made of a note's title: no directory separators, no characters that other file
-// systems (a memory stick) refuse, no hidden name, not too long for any file system; a title
-// that leaves nothing gives "note".
-QString safe_file_name(const QString &title);
-
-// The folder a new PDF is offered in: the one used last when it still exists, else the user's
-// documents folder, else the home folder.
-QString print_start_folder(const QString &lastUsed);
-
 // Writes the note as a PDF, with its heading above the text and its title as the PDF's title.
 // The file is written under a temporary name beside it and takes the name only once complete,
 // so a failure leaves any previous file of that name as it was; a failure is told in a box over

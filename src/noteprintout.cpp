@@ -1,8 +1,13 @@
 #include "noteprintout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -23,6 +28,8 @@ const int textPointSize = 10;
 const int titlePointSize = 14;
 // Between the heading and the note's text, in pixels of the screen.
 const int headingSpace = 12;
+// A name's length limit is counted in bytes; ".pdf" still has to fit behind it.
+const int longestNameBytes = 200;
 
 void set_page_margin(QTextDocument *copy, const QWidget *screen) {
     QTextFrameFormat fmt = copy->rootFrame()->frameFormat();
@@ -88,6 +95,34 @@ void insert_heading(QTextDocument *copy, const NoteHeading &heading) {
 
 } // namespace
 
+QString NotePrintout::lastPdfFolder;
+
+QString safe_file_name(const QString &title) {
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QString name;
+    for (const QChar c : title)
+        name += (c.category() == QChar::Other_Control || refused.contains(c)) ? QChar(' ') : c;
+    name = name.simplified();
+
+    while (name.toUtf8().size() > longestNameBytes) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate())
+            name.chop(1);
+    }
+
+    // A leading dot would hide the file; trailing dots and spaces are dropped by some systems.
+    qsizetype start = 0;
+    while (start < name.size() && (name.at(start) == '.' || name.at(start) == ' '))
+        ++start;
+    name = name.mid(start);
+    while (name.endsWith('.') || name.endsWith(' '))
+        name.chop(1);
+
+    if (name.isEmpty())
+        return NotePrintout::tr("note");
+    return name;
+}
+
 QTextDocument *NotePrintout::make_copy(const QTextDocument *note, const NoteHeading &heading,
                                        QObject *parent) {
     // The copy takes over the pictures the note has loaded.
@@ -128,4 +163,31 @@ bool NotePrintout::print_note(const QTextDocument *note, const NoteHeading &head
     const std::unique_ptr<QTextDocument> copy(make_copy(note, heading, nullptr));
     paginate(copy.get(), *printer, screen);
     return print(copy.get(), printer);
+}
+
+QString NotePrintout::offered_pdf_file(const QString &title) {
+    QString folder = lastPdfFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return folder + "/" + safe_file_name(title) + ".pdf";
+}
+
+void NotePrintout::remember_pdf_file(const QString &fileName) {
+    lastPdfFolder = QFileInfo(fileName).absolutePath();
+}
+
+void NotePrintout::remember_pdf_file(const QPrinter &printer) {
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        remember_pdf_file(printer.outputFileName());
+}
+
+void NotePrintout::offer_pdf_file(QPrintDialog *dialog, const QString &title) {
+    // A file chosen before, in this dialog's printer, stays.
+    if (dialog->printer() != nullptr && !dialog->printer()->outputFileName().isEmpty())
+        return;
+    // The dialog's own field; on a platform whose dialog has none, nothing changes.
+    if (auto *file = dialog->findChild<QLineEdit *>("filename"))
+        file->setText(offered_pdf_file(title));
 }

@@ -5,9 +5,15 @@
 #include <QString>
 
 class QObject;
+class QPrintDialog;
 class QPrinter;
 class QTextDocument;
 class QWidget;
+
+// A file name made of a note's title: no directory separators, no characters that other file
+// systems (a memory stick) refuse, no hidden name, at most 200 bytes so that any file system
+// takes it with a suffix; a title that leaves nothing gives "note".
+QString safe_file_name(const QString &title);
 
 // What the page shows above the note's text.
 struct NoteHeading {
@@ -42,6 +48,19 @@ public:
     // The three steps for a note printed at once (the print command, the PDF export).
     static bool print_note(const QTextDocument *note, const NoteHeading &heading, QPrinter *printer,
                            QWidget *screen);
+
+    // The file a new PDF of a note is offered as: named after the note, in the folder a PDF of
+    // this session went to last, else in the user's documents folder, else in the home folder.
+    static QString offered_pdf_file(const QString &title);
+    // A PDF was written: the next one is offered in its folder.
+    static void remember_pdf_file(const QString &fileName);
+    // After printing: remembered when the printer wrote a PDF file.
+    static void remember_pdf_file(const QPrinter &printer);
+    // Left alone, a print dialog's "Print to File" offers "print.pdf" in the program's directory.
+    static void offer_pdf_file(QPrintDialog *dialog, const QString &title);
+
+private:
+    static QString lastPdfFolder;
 };
 
 #endif // FOLVARA_NOTEPRINTOUT_H

@@ -79,12 +79,14 @@ void PrintPreview::setup() {
 
 void PrintPreview::print() {
     QPrintDialog dlg(&printer, this);
+    NotePrintout::offer_pdf_file(&dlg, printer.docName());
     if (dlg.exec() != QDialog::Accepted)
         return;
     // The dialog may have chosen other paper: the pages follow it, here as on paper.
     setup();
     view->updateLayout();
-    NotePrintout::print(doc, &printer);
+    if (NotePrintout::print(doc, &printer))
+        NotePrintout::remember_pdf_file(printer);
 }
 
 void PrintPreview::pageSetup() {

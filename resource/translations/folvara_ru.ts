@@ -745,10 +745,6 @@ The text stays in the editor; the next save tries again.</source>
         <translation>Не удалось сохранить настройки в файл
 %1</translation>
     </message>
-    <message>
-        <source>note</source>
-        <translation>заметка</translation>
-    </message>
 </context>
 <context>
     <name>MetaEditor</name>
@@ -766,6 +762,10 @@ The text stays in the editor; the next save tries again.</source>
     <message>
         <source>Tags: </source>
         <translation>Метки: </translation>
+    </message>
+    <message>
+        <source>note</source>
+        <translation>заметка</translation>
     </message>
 </context>
 <context>

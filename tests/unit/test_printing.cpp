@@ -423,6 +423,42 @@ TEST_F(PrintCommandsTest, PrintDialogPrintsTheNoteWithItsPicture) {
     EXPECT_GT(count_pixels(page, page.rect(), is_red), 180 * 90 * 3 / 4);
 }
 
+TEST_F(PrintCommandsTest, PreviewPrintsToAFileOfferedUnderTheNotesName) {
+    open_window();
+    window->set_recordtable_position(1);
+    menuAction("&File", "Print Preview...")->trigger();
+    PrintPreview *preview = window->findChild<PrintPreview *>();
+    ASSERT_NE(preview, nullptr);
+    // Only the print dialog is answered here.
+    preview->hide();
+    preview->setWindowModality(Qt::NonModal);
+    preview->show();
+    const QString pdf = tempDir->path() + "/from-preview.pdf";
+
+    QString offered;
+    {
+        ModalScript script;
+        script.then([&](QWidget *modal) {
+            auto *printers = modal->findChild<QComboBox *>("printers");
+            auto *file = modal->findChild<QLineEdit *>("filename");
+            ASSERT_NE(printers, nullptr);
+            ASSERT_NE(file, nullptr);
+            offered = file->text();
+            printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
+            file->setText(pdf);
+            qobject_cast<QDialog *>(modal)->accept();
+        });
+        button(preview, "&Print...")->click();
+    }
+    preview->close();
+
+    EXPECT_EQ(offered, QDir::homePath() + "/Formatting in the editor.pdf");
+    EXPECT_TRUE(pdf_text(pdf).startsWith("Formatting in the editor Folvara Tags: editor, help"))
+        << qPrintable(pdf_text(pdf));
+    EXPECT_TRUE(QString::fromUtf8(run_tool("pdfinfo", {pdf}))
+                    .contains(QRegularExpression("Title: +Formatting in the editor\\n")));
+}
+
 TEST_F(PrintCommandsTest, PreviewIsModalShowsTheNoteWithItsPictureAndIsGoneWhenClosed) {
     write_file(dataDir() + "/base/0000001003/picture.png", png_bytes(Qt::red, 240, 120));
     open_window();
