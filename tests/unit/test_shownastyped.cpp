@@ -13,6 +13,10 @@
 
 #include <functional>
 
+#include <unistd.h>
+
+#include "editor.h"
+#include "infofieldenter.h"
 #include "mainwindowtestsupport.h"
 #include "modalscript.h"
 #include "recordtabledata.h"
@@ -91,6 +95,38 @@ TEST_P(ShownAsTypedTest, EveryPlaceShowsTheNameAsTyped) {
              return shown;
          },
          "The note \"" + name + "\" of the item \"" + name + "\" can not be read"},
+        {"note not written",
+         [&] {
+             // A base directory that takes no new note directory.
+             const QString base = dataDir() + "/base";
+             const bool locked =
+                 geteuid() == 0
+                     ? make_undeletable(base)
+                     : QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+             EXPECT_TRUE(locked);
+             QString shown;
+             ModalScript script;
+             script
+                 .then([&](QWidget *dialog) {
+                     dialog->findChild<InfoFieldEnter *>()->set_field("name", name);
+                     dialog->findChild<Editor *>()->set_textarea("<p>text</p>");
+                     click_dialog_button(dialog, QDialogButtonBox::Ok);
+                 })
+                 .then([&](QWidget *modal) {
+                     auto *box = qobject_cast<QMessageBox *>(modal);
+                     shown = box != nullptr ? shown_text(box).section('\n', 0, 0) : QString();
+                     modal->close();
+                 })
+                 .then([](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
+             action(window->recordTableView, "Add note")->trigger();
+             if (geteuid() == 0)
+                 make_deletable(base);
+             else
+                 QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner);
+             return shown;
+         },
+         "The note \"" + name + "\" could not be written into the directory"},
         {"note delete question",
          [&] {
              return box_text([&] { action(window->recordTableView, "Delete note(s)")->trigger(); });
