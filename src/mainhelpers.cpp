@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "appconfig.h"
+#include "plaintext.h"
 
 #include <xcb/xcb.h>
 
@@ -149,6 +150,7 @@ void critical_error(const QString &message) {
     QMessageBox box(qobject_cast<QWidget *>(pMainWindow));
     box.setIcon(QMessageBox::Critical);
     box.setWindowTitle(QCoreApplication::translate("main", "Critical error"));
+    box.setTextFormat(Qt::PlainText);
     box.setText(message + "\n\n" + QCoreApplication::translate("main", " Programm was closed."));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
@@ -162,7 +164,7 @@ void info_window(const QString &text, const QString &title, QWidget *over) {
     auto *window = new QWidget(owner, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::ApplicationModal);
-    window->setWindowTitle(title);
+    window->setWindowTitle(plain_window_title(title));
 
     // Markup reads as code: fixed width, one source line per line.
     auto *textArea = new QTextEdit(window);

@@ -14,11 +14,13 @@
 #include <QTextDocument>
 
 #include <cstdio>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "mainwindow.h"
 #include "metaeditor.h"
+#include "noteprintout.h"
 #include "printpreview.h"
 
 namespace {
@@ -50,6 +52,11 @@ void give_permissions(QFile &file, const QString &replaced) {
     ::fchmod(file.handle(), 0666 & ~mask);
 }
 
+NoteHeading shown_heading(const MetaEditor *editor) {
+    return NoteHeading{editor->shown_field("name"), editor->shown_field("author"),
+                       editor->shown_field("tags")};
+}
+
 } // namespace
 
 QString pdf_export_file_name(const QString &chosenName) {
@@ -58,7 +65,8 @@ QString pdf_export_file_name(const QString &chosenName) {
     return chosenName;
 }
 
-bool export_document_pdf(const QTextDocument *document, const QString &fileName, QWidget *parent) {
+bool export_document_pdf(const QTextDocument *document, const QString &fileName, QWidget *parent,
+                         const NoteHeading &heading) {
     const QFileInfo target(fileName);
     // A short name of its own: a long chosen name must not make the temporary name too long.
     QTemporaryFile temporary(target.absolutePath() + "/.folvara-pdf-XXXXXX");
@@ -71,9 +79,16 @@ bool export_document_pdf(const QTextDocument *document, const QString &fileName,
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(temporary.fileName());
-        document->print(&printer);
+        printer.setDocName(heading.title);
+        // The pages are measured in pixels of the screen the window is on.
+        std::unique_ptr<QWidget> screenless;
+        QWidget *screen = parent;
+        if (screen == nullptr) {
+            screenless = std::make_unique<QWidget>();
+            screen = screenless.get();
+        }
 
-        written = printer.printerState() != QPrinter::Error &&
+        written = NotePrintout::print_note(document, heading, &printer, screen) &&
                   pdf_file_complete(temporary.fileName()) &&
                   std::rename(QFile::encodeName(temporary.fileName()).constData(),
                               QFile::encodeName(target.absoluteFilePath()).constData()) == 0;
@@ -90,28 +105,39 @@ bool export_document_pdf(const QTextDocument *document, const QString &fileName,
 }
 
 void MainWindow::filePrint() {
+    const NoteHeading heading = shown_heading(editorView);
+
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
+    // The print job's name, and the title of a PDF printed to a file.
+    printer.setDocName(heading.title);
 
     QPrintDialog dlg(&printer, this);
     dlg.setWindowTitle(tr("Print Document"));
+    NotePrintout::offer_pdf_file(&dlg, heading.title);
     if (dlg.exec() != QDialog::Accepted)
         return;
 
-    editorView->get_textarea_document()->print(&printer);
+    if (NotePrintout::print_note(editorView->get_textarea_document(), heading, &printer, this))
+        NotePrintout::remember_pdf_file(printer);
 }
 
 void MainWindow::filePrintPreview() {
-    auto *preview = new PrintPreview(editorView->get_textarea_document(), this);
+    auto *preview =
+        new PrintPreview(editorView->get_textarea_document(), this, shown_heading(editorView));
     preview->setModal(true);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->show();
 }
 
 void MainWindow::filePrintPdf() {
-    const QString chosen = QFileDialog::getSaveFileName(this, "Export PDF", QString(), "*.pdf");
+    const NoteHeading heading = shown_heading(editorView);
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, "Export PDF", NotePrintout::offered_pdf_file(heading.title), "*.pdf");
     if (chosen.isEmpty())
         return;
 
-    export_document_pdf(editorView->get_textarea_document(), pdf_export_file_name(chosen), this);
+    const QString fileName = pdf_export_file_name(chosen);
+    if (export_document_pdf(editorView->get_textarea_document(), fileName, this, heading))
+        NotePrintout::remember_pdf_file(fileName);
 }

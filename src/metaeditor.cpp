@@ -110,6 +110,7 @@ void MetaEditor::assembly() {
 }
 
 void MetaEditor::set_name(QString name) {
+    shownFields.insert("name", name);
     recordName->setText("<b>" + name.toHtmlEscaped() + "</b>");
     // A title wider than the header is cut at its edge; the tooltip shows it whole (as escaped
     // rich text, so that markup in a title stays text).
@@ -120,6 +121,7 @@ void MetaEditor::set_name(QString name) {
 }
 
 void MetaEditor::set_author(QString author) {
+    shownFields.insert("author", author);
     if (author.isEmpty())
         recordAuthor->setText("");
     else
@@ -130,6 +132,7 @@ void MetaEditor::set_author(QString author) {
 }
 
 void MetaEditor::set_url(QString url) {
+    shownFields.insert("url", url);
     if (url.isEmpty()) {
         recordUrl->setText("");
     } else {
@@ -142,6 +145,7 @@ void MetaEditor::set_url(QString url) {
 }
 
 void MetaEditor::set_tags(QString tags) {
+    shownFields.insert("tags", tags);
     recordTags->setText(tags.toHtmlEscaped());
     recordTags->setToolTip(tags.isEmpty() ? QString() : "<p>" + tags.toHtmlEscaped() + "</p>");
     labelTags->setVisible(!tags.isEmpty());
@@ -151,6 +155,10 @@ void MetaEditor::set_tags(QString tags) {
 void MetaEditor::set_notice(const QString &notice) {
     recordNotice->setText(notice);
     recordNotice->setVisible(!notice.isEmpty());
+}
+
+QString MetaEditor::shown_field(const QString &name) const {
+    return shownFields.value(name);
 }
 
 void MetaEditor::set_field(QString n, QString v) {

@@ -1,6 +1,7 @@
 #ifndef FOLVARA_METAEDITOR_H
 #define FOLVARA_METAEDITOR_H
 
+#include <QMap>
 #include <QString>
 
 #include "editor.h"
@@ -28,6 +29,9 @@ public:
     // A line above the text saying why the note is shown read-only; empty hides it.
     void set_notice(const QString &notice);
 
+    // The value last given for "name", "author", "url" or "tags", as given.
+    QString shown_field(const QString &name) const;
+
 public slots:
     // "name", "author", "url" or "tags"; any other name is a broken invariant.
     void set_field(QString n, QString v);
@@ -47,6 +51,8 @@ private:
     QLabel *recordNotice;
 
     QGridLayout *metaEditorAssemblyLayout;
+
+    QMap<QString, QString> shownFields;
 };
 
 #endif // FOLVARA_METAEDITOR_H

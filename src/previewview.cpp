@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTextDocument>
 
 namespace {
@@ -137,4 +138,32 @@ void PreviewView::resizeEvent(QResizeEvent *) {
 
     verticalScrollBar()->setRange(0, size.height() - viewportSize.height());
     verticalScrollBar()->setPageStep(viewportSize.height());
+}
+
+void PreviewView::showEvent(QShowEvent *event) {
+    QAbstractScrollArea::showEvent(event);
+    // Only the first time: a zoom the user chose stays when the window is shown again.
+    if (!fitted) {
+        fitted = true;
+        fit_to_width();
+    }
+}
+
+void PreviewView::fit_to_width() {
+    const QSizeF pgSize = doc->pageSize();
+    if (pgSize.width() <= 0)
+        return;
+    const QSize room = maximumViewportSize();
+    const auto fitting = [&](int width) {
+        return qMax(zoomStep / 2, (width - 2 * interPageSpacing) / pgSize.width());
+    };
+
+    qreal fit = fitting(room.width());
+    const int pages = doc->pageCount();
+    // Pages taller than the view bring a vertical scroll bar, which takes from the width.
+    if (pages * pgSize.height() * fit + (pages + 1) * interPageSpacing > room.height())
+        fit = fitting(room.width() - verticalScrollBar()->sizeHint().width());
+
+    scale = fit;
+    updateLayout();
 }

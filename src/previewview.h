@@ -10,6 +10,7 @@ class QPainter;
 class QPaintDevice;
 class QPaintEvent;
 class QResizeEvent;
+class QShowEvent;
 class QTextDocument;
 
 // Millimetres to inches, with the slightly larger factor the page margins have always used.
@@ -19,7 +20,7 @@ qreal mmToInches(qreal mm);
 int inchesToPixels(float inches, const QPaintDevice *device);
 
 // The pages of a paged document one below the other on a dark background: zoomable, scrollable,
-// and dragged about with the mouse.
+// and dragged about with the mouse. When first shown, a page is as wide as the view.
 class PreviewView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -43,15 +44,19 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void paintPage(QPainter *painter, int page);
+    // The scale at which a page with the spacing beside it fills the view's width.
+    void fit_to_width();
 
     QTextDocument *doc;
     qreal scale;
     int interPageSpacing;
     QPoint mousePressPos;
     QPoint scrollBarValuesOnMousePress;
+    bool fitted = false;
 };
 
 #endif // FOLVARA_PREVIEWVIEW_H

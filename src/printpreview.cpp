@@ -1,22 +1,16 @@
 #include "printpreview.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QFont>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QTextDocument>
-#include <QTextFrame>
-#include <QTextFrameFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "previewview.h"
 
 namespace {
-
-const qreal pageMarginMm = 20;
 
 QToolButton *make_button(QWidget *parent, const QString &text) {
     auto *button = new QToolButton(parent);
@@ -27,7 +21,8 @@ QToolButton *make_button(QWidget *parent, const QString &text) {
 
 } // namespace
 
-PrintPreview::PrintPreview(const QTextDocument *document, QWidget *parent)
+PrintPreview::PrintPreview(const QTextDocument *document, QWidget *parent,
+                           const NoteHeading &heading)
     : QDialog(parent)
     , doc(nullptr)
     , view(nullptr)
@@ -36,23 +31,13 @@ PrintPreview::PrintPreview(const QTextDocument *document, QWidget *parent)
     setWindowTitle(tr("Folvara - Print Preview"));
 
     printer.setFullPage(true);
+    printer.setDocName(heading.title);
 
     // Owned by the dialog, and with it the pictures the copy has taken over.
-    doc = document->clone(this);
+    doc = NotePrintout::make_copy(document, heading, this);
 
     view = new PreviewView(doc, this);
-    doc->setUseDesignMetrics(true);
-    doc->documentLayout()->setPaintDevice(view->viewport());
-
-    QTextFrameFormat fmt = doc->rootFrame()->frameFormat();
-    fmt.setMargin(inchesToPixels(mmToInches(pageMarginMm), this));
-    doc->rootFrame()->setFrameFormat(fmt);
-
     setup();
-
-    QFont font(doc->defaultFont());
-    font.setPointSize(10);
-    doc->setDefaultFont(font);
 
     auto *buttons = new QHBoxLayout;
 
@@ -89,21 +74,19 @@ PrintPreview::PrintPreview(const QTextDocument *document, QWidget *parent)
 }
 
 void PrintPreview::setup() {
-    QSizeF page = printer.pageRect(QPrinter::DevicePixel).size();
-    page.setWidth(page.width() * view->logicalDpiX() / printer.logicalDpiX());
-    page.setHeight(page.height() * view->logicalDpiY() / printer.logicalDpiY());
-
-    QTextFrameFormat fmt = doc->rootFrame()->frameFormat();
-    fmt.setMargin(inchesToPixels(mmToInches(pageMarginMm), this));
-    doc->rootFrame()->setFrameFormat(fmt);
-
-    doc->setPageSize(page);
+    NotePrintout::paginate(doc, printer, view->viewport());
 }
 
 void PrintPreview::print() {
     QPrintDialog dlg(&printer, this);
-    if (dlg.exec() == QDialog::Accepted)
-        doc->print(&printer);
+    NotePrintout::offer_pdf_file(&dlg, printer.docName());
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    // The dialog may have chosen other paper: the pages follow it, here as on paper.
+    setup();
+    view->updateLayout();
+    if (NotePrintout::print(doc, &printer))
+        NotePrintout::remember_pdf_file(printer);
 }
 
 void PrintPreview::pageSetup() {

@@ -17,10 +17,12 @@ RecordTableModel::~RecordTableModel() = default;
 QVariant RecordTableModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= table->size())
         return QVariant();
-    // Rows are of one height and are not measured, so a title wider than the pane is cut at its
-    // edge: the tooltip shows it whole.
-    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
         return table->get_field("name", index.row());
+    // Rows are of one height and are not measured, so a title wider than the pane is cut at its
+    // edge: the tooltip shows it whole. A tooltip reads markup, so the title is escaped rich text.
+    if (role == Qt::ToolTipRole)
+        return "<p>" + table->get_field("name", index.row()).toHtmlEscaped() + "</p>";
     return QVariant();
 }
 

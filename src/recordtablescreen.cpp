@@ -30,6 +30,7 @@
 #include "knowtreemodel.h"
 #include "main.h"
 #include "metaeditor.h"
+#include "plaintext.h"
 #include "recordlistscreen.h"
 #include "recordtabledata.h"
 #include "recordtablemodel.h"
@@ -437,8 +438,8 @@ bool RecordTableScreen::add_new(int mode, QString name, QString author, QString 
     const int selPos =
         table->insert_new_record(mode, pos, name, author, url, tags, text, imagesDirectory, files);
     if (selPos < 0) {
-        QMessageBox::critical(
-            this, tr("Note not saved"),
+        plain_message_box(
+            this, QMessageBox::Critical, tr("Note not saved"),
             tr("The note \"%1\" could not be written into the directory\n%2")
                 .arg(name, QDir::toNativeSeparators(folvaraconfig.get_folvadir() + "/base")));
         return false;
@@ -495,7 +496,8 @@ void RecordTableScreen::edit_field(int pos, QString name, QString author, QStrin
 void RecordTableScreen::delete_context() {
     QMessageBox messageBox(this);
     messageBox.setWindowTitle(tr("Delete"));
-    messageBox.setText(tr("Are you sure to delete this record(s)?"));
+    messageBox.setTextFormat(Qt::PlainText);
+    messageBox.setText(delete_question());
     QPushButton *cancelButton = messageBox.addButton(tr("Cancel"), QMessageBox::RejectRole);
     QPushButton *deleteButton = messageBox.addButton(tr("Delete"), QMessageBox::AcceptRole);
     // Enter alone never deletes.
@@ -505,6 +507,14 @@ void RecordTableScreen::delete_context() {
     messageBox.exec();
     if (messageBox.clickedButton() == deleteButton)
         delete_records();
+}
+
+QString RecordTableScreen::delete_question() const {
+    const QModelIndexList selected = recordView->selectionModel()->selectedIndexes();
+    if (selected.size() == 1)
+        return tr("Delete the note \"%1\"?")
+            .arg(recordModel->get_tabledata()->get_field("name", selected.first().row()));
+    return tr("Delete %1 notes?").arg(selected.size());
 }
 
 void RecordTableScreen::delete_records() {
@@ -663,9 +673,9 @@ void RecordTableScreen::copy() {
         const int pos = index.row();
         qDebug() << table->get_field("name", pos);
         // Pictures are read only from a directory of the note's own, never through a link.
-        const bool inside = note_file_is_inside(folvaraconfig.get_folvadir() + "/base",
-                                                table->get_field("dir", pos),
-                                                table->get_field("file", pos));
+        const bool inside =
+            note_file_is_inside(folvaraconfig.get_folvadir() + "/base",
+                                table->get_field("dir", pos), table->get_field("file", pos));
         records->add_record(table->get_record_exemplar(pos),
                             inside ? get_files_from_directory(note_directory(table, pos), "*.png")
                                    : QMap<QString, QByteArray>());

@@ -64,6 +64,8 @@ private:
     void assembly_context_menu();
 
     void disable_all_actions();
+    // Names the note to delete, or how many.
+    QString delete_question() const;
 
     void add_new_record(int mode);
     bool add_new(int mode, QString name, QString author, QString url, QString tags, QString text,

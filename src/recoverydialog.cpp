@@ -18,6 +18,7 @@
 #include "filehelpers.h"
 #include "knowtreemodel.h"
 #include "main.h"
+#include "plaintext.h"
 #include "recordtabledata.h"
 #include "treeitem.h"
 #include "treescreen.h"
@@ -160,10 +161,10 @@ void RecoveryDialog::restore_selected() {
         if (restore(copies.at(row), directory, &error)) {
             done << row;
         } else {
-            QMessageBox::warning(this, tr("Recovered notes"),
-                                 tr("The text of the note \"%1\" could not be restored: %2\nIts "
-                                    "recovery copy is kept.")
-                                     .arg(copies.at(row).name, error));
+            plain_message_box(this, QMessageBox::Warning, tr("Recovered notes"),
+                              tr("The text of the note \"%1\" could not be restored: %2\nIts "
+                                 "recovery copy is kept.")
+                                  .arg(copies.at(row).name, error));
         }
     }
     drop_rows(done);
@@ -214,9 +215,9 @@ bool RecoveryDialog::restore(const RecoveryCopy &copy, const QString &directory,
         }
     } else {
         TreeItem *branch = branch_for_new_note(model, copy);
-        if (branch->recordtable_gettabledata()->insert_new_record(
-                0, 0, copy.name, copy.author, copy.url, copy.tags, copy.html, QString(),
-                copy.pictures) < 0) {
+        if (branch->recordtable_gettabledata()->insert_new_record(0, 0, copy.name, copy.author,
+                                                                  copy.url, copy.tags, copy.html,
+                                                                  QString(), copy.pictures) < 0) {
             *error = tr("a new note for it cannot be written");
             return false;
         }

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QPushButton>
@@ -102,6 +103,7 @@ TreeScreen::TreeScreen(QWidget *parent)
     assembly();
 
     knowTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    knowTree->viewport()->installEventFilter(this);
 }
 
 TreeScreen::~TreeScreen() {
@@ -304,8 +306,45 @@ void TreeScreen::return_to_shown_branch() {
     returningToShownBranch = false;
 }
 
+bool TreeScreen::eventFilter(QObject *watched, QEvent *event) {
+    const QEvent::Type type = event->type();
+    if (watched != knowTree->viewport() ||
+        (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+         type != QEvent::MouseButtonDblClick))
+        return QWidget::eventFilter(watched, event);
+
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint pos = mouse->position().toPoint();
+    const QModelIndex index = knowTree->indexAt(pos);
+    if (mouse->button() == Qt::LeftButton || !index.isValid())
+        return QWidget::eventFilter(watched, event);
+
+    // The branch's label starts after its indentation, where the arrow is.
+    const QRect label = knowTree->visualRect(index);
+    const bool onIndentation =
+        knowTree->isRightToLeft() ? pos.x() > label.right() : pos.x() < label.left();
+    if (!onIndentation)
+        return QWidget::eventFilter(watched, event);
+
+    // The tree view would open or close the branch for any button, and leave another branch
+    // current for the menu. Left unaccepted, the press still brings the context menu.
+    if (type == QEvent::MouseButtonPress)
+        knowTree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    mouse->ignore();
+    return true;
+}
+
 void TreeScreen::on_customContextMenuRequested(const QPoint &pos) {
     qDebug() << "In TreeScreen::on_customContextMenuRequested";
+
+    // The menu acts on the branch under the pointer, made current first. Where it cannot become
+    // current (the open note could not be saved), the menu would act on another: none is shown.
+    const QModelIndex under = knowTree->indexAt(pos);
+    if (under.isValid() && under != get_current_item_index()) {
+        knowTree->selectionModel()->setCurrentIndex(under, QItemSelectionModel::ClearAndSelect);
+        if (get_current_item_index() != under)
+            return;
+    }
 
     QMenu menu(this);
     menu.addAction(actionInsSubbranch);
@@ -492,12 +531,14 @@ void TreeScreen::del_branch(QString mode) {
 
         const QModelIndexList selected = knowTree->selectionModel()->selectedIndexes();
         QStringList names;
+        // The question is rich text: the names are shown as typed.
         for (const QModelIndex &index : selected)
-            names << knowTreeModel->getItem(index)->data("name").toString();
+            names << knowTreeModel->getItem(index)->data("name").toString().toHtmlEscaped();
 
         bool goOn = true;
         if (mode != "cut" || folvaraconfig.get_cutbranchconfirm()) {
             QMessageBox box(this);
+            box.setTextFormat(Qt::RichText);
             QString acceptText;
             if (mode == "cut") {
                 box.setWindowTitle(tr("Cut item"));
@@ -766,6 +807,7 @@ bool TreeScreen::add_branch_to_clipboard(ClipboardBranch *branch_clipboard_data,
             QMessageBox box(this);
             box.setIcon(QMessageBox::Warning);
             box.setWindowTitle(tr("Cannot copy item"));
+            box.setTextFormat(Qt::PlainText);
             box.setText(tr("The note \"%1\" of the item \"%2\" can not be read: %3.\nThe item "
                            "stays where it is and nothing was copied.")
                             .arg(stored.value("name"), item->data("name").toString(), problem));

@@ -46,6 +46,11 @@ public:
     // and has not yet moved the note directories to the trash.
     static void (*deleteBetweenStepsHook)();
 
+protected:
+    // Another button than the left one on a branch's arrow picks the branch for the context
+    // menu; it does not open or close it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void expand_all_subbranch();
     void collapse_all_subbranch();

@@ -785,6 +785,17 @@ The text stays in the editor; the next save tries again.</source>
     </message>
 </context>
 <context>
+    <name>NotePrintout</name>
+    <message>
+        <source>Tags: </source>
+        <translation>Метки: </translation>
+    </message>
+    <message>
+        <source>note</source>
+        <translation>заметка</translation>
+    </message>
+</context>
+<context>
     <name>PrintPreview</name>
     <message>
         <source>Folvara - Print Preview</source>
@@ -971,10 +982,6 @@ The program goes on with the data directory and the language it has.</source>
         <translation>Удалить</translation>
     </message>
     <message>
-        <source>Are you sure to delete this record(s)?</source>
-        <translation>Вы действительно хотите удалить выбранные заметки?</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>Отмена</translation>
     </message>
@@ -995,6 +1002,14 @@ The program goes on with the data directory and the language it has.</source>
 %2</source>
         <translation>Не удалось записать запись «%1» в каталог
 %2</translation>
+    </message>
+    <message>
+        <source>Delete the note &quot;%1&quot;?</source>
+        <translation>Удалить заметку «%1»?</translation>
+    </message>
+    <message>
+        <source>Delete %1 notes?</source>
+        <translation>Удалить заметки (%1)?</translation>
     </message>
 </context>
 <context>

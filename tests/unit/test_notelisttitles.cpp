@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "mainwindowtestsupport.h"
+#include "showntext.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ TEST_F(NoteListTitleTest, LongTitleIsReadableInTheTooltip) {
     for (int row = 0; row < notes->rowCount(); ++row) {
         const QModelIndex index = notes->index(row, 0);
         EXPECT_FALSE(index.data(Qt::DisplayRole).toString().isEmpty());
-        EXPECT_EQ(index.data(Qt::ToolTipRole), index.data(Qt::DisplayRole)) << row;
+        EXPECT_EQ(shown_tooltip(index.data(Qt::ToolTipRole).toString()),
+                  index.data(Qt::DisplayRole).toString())
+            << row;
     }
     EXPECT_TRUE(noteList()->uniformItemSizes());
 }

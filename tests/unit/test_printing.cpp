@@ -1,5 +1,6 @@
 // Printing the current note: the PDF export of the main window and the print preview.
 
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -9,10 +10,15 @@
 #include <QPageSetupDialog>
 #include <QPalette>
 #include <QPointer>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -23,6 +29,7 @@
 #include "mainwindowprint.h"
 #include "mainwindowtestsupport.h"
 #include "modalscript.h"
+#include "noteprintout.h"
 #include "previewview.h"
 #include "printpreview.h"
 #include "recordtablescreen.h"
@@ -84,6 +91,8 @@ protected:
             // As the user does: the whole name typed into the name field.
             auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
             ASSERT_NE(name, nullptr);
+            offeredFolder = dialog->directory().absolutePath();
+            offeredName = name->text();
             name->setText(typedName);
             static_cast<QDialog *>(dialog)->accept();
         });
@@ -94,6 +103,8 @@ protected:
 
     QString dialogTitle;
     QStringList dialogFilters;
+    QString offeredFolder;
+    QString offeredName;
 };
 
 TEST_F(PdfExportTest, NameWithoutSuffixGetsPdfAndTheFileHoldsTheWordsAndThePicture) {
@@ -102,6 +113,9 @@ TEST_F(PdfExportTest, NameWithoutSuffixGetsPdfAndTheFileHoldsTheWordsAndThePictu
     QDir().mkpath(out);
 
     export_as(out + "/note");
+    // Offered in the home folder (the test's home has no documents folder), named after the note.
+    EXPECT_EQ(offeredFolder, QDir::homePath());
+    EXPECT_EQ(offeredName, "A note with a picture.pdf");
 
     // A new file gets the usual rights, not the private ones of a temporary file.
     const mode_t mask = ::umask(0);
@@ -120,6 +134,11 @@ TEST_F(PdfExportTest, NameWithoutSuffixGetsPdfAndTheFileHoldsTheWordsAndThePictu
 
     EXPECT_TRUE(pdf_text(pdf).contains("Pictures live beside the note text"))
         << qPrintable(pdf_text(pdf));
+    // The heading above the text, and the title as the PDF's own.
+    EXPECT_TRUE(pdf_text(pdf).startsWith("A note with a picture Folvara Tags: pictures"))
+        << qPrintable(pdf_text(pdf));
+    EXPECT_TRUE(QString::fromUtf8(run_tool("pdfinfo", {pdf}))
+                    .contains(QRegularExpression("Title: +A note with a picture\n")));
 
     const QImage page = pdf_first_page(pdf, out);
     ASSERT_FALSE(page.isNull());
@@ -153,6 +172,42 @@ TEST_F(PdfExportTest, ExportReplacesAnEarlierFileKeepingItsRights) {
     EXPECT_TRUE(pdf_text(pdf).contains("Welcome to Folvara"));
     // Owner, group and others; the user bits repeat the owner.
     EXPECT_EQ(QFileInfo(pdf).permissions() & 0x7077, rights);
+}
+
+TEST_F(PdfExportTest, TheNextExportIsOfferedInTheFolderUsedLast) {
+    open_window();
+    const QString out = tempDir->path() + "/export";
+    QDir().mkpath(out);
+    export_as(out + "/first");
+    ASSERT_TRUE(QFileInfo::exists(out + "/first.pdf"));
+
+    window->set_recordtable_position(1);
+    export_as(out + "/second");
+    EXPECT_EQ(offeredFolder, out);
+    EXPECT_EQ(offeredName, "Formatting in the editor.pdf");
+}
+
+TEST(PdfExportName, NoteTitlesGiveSafeFileNames) {
+    const struct {
+        QString title;
+        QString name;
+    } cases[] = {
+        {"Bread", "Bread"},
+        {"Работа & <Work> \"quotes\"", "Работа & Work quotes"},
+        {"a/b\\c:d*e?f|g", "a b c d e f g"},
+        {"line\nbreak\ttab", "line break tab"},
+        {"..hidden", "hidden"},
+        {"ends with dots. . ", "ends with dots"},
+        {"", "note"},
+        {"/ ? *", "note"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(safe_file_name(c.title).toStdString(), c.name.toStdString());
+
+    // Long titles are cut to 200 bytes, which every file system takes, never inside a character
+    // (here a bread, two UTF-16 units, crosses the limit).
+    const QString ya(99, QChar(0x044F));
+    EXPECT_EQ(safe_file_name(ya + QString::fromUtf8("\U0001F35E") + "tail"), ya);
 }
 
 TEST(PdfExportName, SuffixIsAddedOnlyWhenMissing) {
@@ -338,6 +393,7 @@ TEST_F(PrintCommandsTest, PrintDialogPrintsTheNoteWithItsPicture) {
     const QString pdf = tempDir->path() + "/printed.pdf";
 
     QString title;
+    QString offered;
     {
         ModalScript script;
         script.then([&](QWidget *modal) {
@@ -349,6 +405,7 @@ TEST_F(PrintCommandsTest, PrintDialogPrintsTheNoteWithItsPicture) {
             printers->setCurrentIndex(toFile);
             auto *file = modal->findChild<QLineEdit *>("filename");
             ASSERT_NE(file, nullptr);
+            offered = file->text();
             file->setText(pdf);
             qobject_cast<QDialog *>(modal)->accept();
         });
@@ -356,9 +413,50 @@ TEST_F(PrintCommandsTest, PrintDialogPrintsTheNoteWithItsPicture) {
     }
 
     EXPECT_EQ(title, "Print Document");
+    // Printing to a file offers the note's name in the home folder (the test's home has no
+    // documents folder), not print.pdf in the program's directory.
+    EXPECT_EQ(offered, QDir::homePath() + "/A note with a picture.pdf");
     EXPECT_TRUE(pdf_text(pdf).contains("Pictures live beside the note text"));
+    EXPECT_TRUE(QString::fromUtf8(run_tool("pdfinfo", {pdf}))
+                    .contains(QRegularExpression("Title: +A note with a picture\\n")));
     const QImage page = pdf_first_page(pdf, tempDir->path());
     EXPECT_GT(count_pixels(page, page.rect(), is_red), 180 * 90 * 3 / 4);
+}
+
+TEST_F(PrintCommandsTest, PreviewPrintsToAFileOfferedUnderTheNotesName) {
+    open_window();
+    window->set_recordtable_position(1);
+    menuAction("&File", "Print Preview...")->trigger();
+    PrintPreview *preview = window->findChild<PrintPreview *>();
+    ASSERT_NE(preview, nullptr);
+    // Only the print dialog is answered here.
+    preview->hide();
+    preview->setWindowModality(Qt::NonModal);
+    preview->show();
+    const QString pdf = tempDir->path() + "/from-preview.pdf";
+
+    QString offered;
+    {
+        ModalScript script;
+        script.then([&](QWidget *modal) {
+            auto *printers = modal->findChild<QComboBox *>("printers");
+            auto *file = modal->findChild<QLineEdit *>("filename");
+            ASSERT_NE(printers, nullptr);
+            ASSERT_NE(file, nullptr);
+            offered = file->text();
+            printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
+            file->setText(pdf);
+            qobject_cast<QDialog *>(modal)->accept();
+        });
+        button(preview, "&Print...")->click();
+    }
+    preview->close();
+
+    EXPECT_EQ(offered, QDir::homePath() + "/Formatting in the editor.pdf");
+    EXPECT_TRUE(pdf_text(pdf).startsWith("Formatting in the editor Folvara Tags: editor, help"))
+        << qPrintable(pdf_text(pdf));
+    EXPECT_TRUE(QString::fromUtf8(run_tool("pdfinfo", {pdf}))
+                    .contains(QRegularExpression("Title: +Formatting in the editor\\n")));
 }
 
 TEST_F(PrintCommandsTest, PreviewIsModalShowsTheNoteWithItsPictureAndIsGoneWhenClosed) {
@@ -425,6 +523,119 @@ TEST_F(PrintPreviewTest, ScrollRangesFollowTheZoomAndDraggingPansThePages) {
     // Without a press a move pans nothing.
     QTest::mouseMove(view->viewport(), QPoint(10, 10));
     EXPECT_EQ(view->verticalScrollBar()->value(), 120);
+}
+
+// Where the first letter of a word stands, in points from the page's top left, and the page's
+// size: from a PDF's first page (pdftotext), or from a laid-out copy in the preview.
+struct WordPlaces {
+    QSizeF page;
+    QMap<QString, QPointF> words;
+};
+
+WordPlaces pdf_word_places(const QString &pdf) {
+    WordPlaces places;
+    const QString html =
+        QString::fromUtf8(run_tool("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"}));
+    const QRegularExpression page("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
+    const QRegularExpressionMatch size = page.match(html);
+    if (size.hasMatch())
+        places.page = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    const QRegularExpression word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)<");
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!places.words.contains(m.captured(3)))
+            places.words.insert(m.captured(3),
+                                QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    }
+    return places;
+}
+
+// The left edge of the word's first letter and the top of its line, in the copy's pixels.
+QPointF layout_place(const QTextDocument *copy, const QString &word) {
+    const QTextCursor found = copy->find(word);
+    if (found.isNull())
+        return QPointF(-1000, -1000);
+    const QTextBlock block = found.block();
+    const int pos = found.selectionStart() - block.position();
+    // Laid out only when asked.
+    copy->documentLayout()->documentSize();
+    const QTextLayout *layout = block.layout();
+    const QTextLine line = layout->lineForTextPosition(pos);
+    // The block's place in the document, with the size of its lines' box.
+    const QPointF origin = copy->documentLayout()->blockBoundingRect(block).topLeft();
+    return QPointF(origin.x() + line.cursorToX(pos), origin.y() + line.y());
+}
+
+class PrintLayoutTest : public FolvaraTest {};
+
+// A first-line indent dragged on the ruler, a paragraph's left margin, a centred table of a
+// fixed width and the heading stand on paper where the preview shows them, at any resolution.
+TEST_F(PrintLayoutTest, PaperShowsWhatThePreviewShowsAtEveryResolution) {
+    QTextDocument note;
+    note.setHtml("<p>Opening line of the note.</p>"
+                 "<p style='text-indent:200px'>Indentedword after the ruler's indent.</p>"
+                 "<p style='margin-left:150px'>Marginword stands off the edge.</p>"
+                 "<table border='1' width='300' align='center'><tr><td>Cellword</td></tr></table>");
+    const NoteHeading heading{"Bread", "Baker", "food"};
+    const QStringList words{"Bread", "Baker", "Opening", "Indentedword", "Marginword", "Cellword"};
+
+    PrintPreview preview(&note, nullptr, heading);
+    const QTextDocument *copy = preview.findChild<QTextDocument *>();
+    ASSERT_NE(copy, nullptr);
+    const QSizeF pagePixels = copy->pageSize();
+
+    const auto expectSamePlaces = [&](const QString &pdf, const QString &route) {
+        const WordPlaces paper = pdf_word_places(pdf);
+        ASSERT_GT(paper.page.width(), 0) << qPrintable(route);
+        // Both are pages of the same paper.
+        EXPECT_NEAR(paper.page.width() / paper.page.height(),
+                    pagePixels.width() / pagePixels.height(), 0.002);
+        const qreal pointsPerPixel = paper.page.width() / pagePixels.width();
+        for (const QString &w : words) {
+            ASSERT_TRUE(paper.words.contains(w)) << qPrintable(route + ": " + w);
+            const QPointF shown = layout_place(copy, w) * pointsPerPixel;
+            EXPECT_NEAR(paper.words.value(w).x(), shown.x(), 1.5) << qPrintable(route + ": " + w);
+            // The word's box starts a little below its line's top.
+            EXPECT_NEAR(paper.words.value(w).y(), shown.y(), 4) << qPrintable(route + ": " + w);
+        }
+        // The indent is the dragged 200 pixels, not a few printer dots.
+        EXPECT_NEAR(paper.words.value("Indentedword").x() - paper.words.value("Opening").x(),
+                    200 * pointsPerPixel, 1.5)
+            << qPrintable(route);
+    };
+
+    for (const int dpi : {72, 300, 1200}) {
+        const QString pdf = tempDir->path() + QString("/at%1.pdf").arg(dpi);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setResolution(dpi);
+        printer.setOutputFileName(pdf);
+        ASSERT_TRUE(NotePrintout::print_note(&note, heading, &printer, &preview));
+        expectSamePlaces(pdf, QString("%1 dpi").arg(dpi));
+    }
+
+    const QString exported = tempDir->path() + "/exported.pdf";
+    ASSERT_TRUE(export_document_pdf(&note, exported, &preview, heading));
+    expectSamePlaces(exported, "export");
+}
+
+TEST_F(PrintPreviewTest, OpensWithThePageAsWideAsTheWindow) {
+    auto document = long_document();
+    PrintPreview preview(document.get(), nullptr);
+    preview.show();
+    auto *view = preview.findChild<PreviewView *>();
+    QTextDocument *copy = preview.findChild<QTextDocument *>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(copy, nullptr);
+
+    QCoreApplication::processEvents();
+    const qreal shownWidth = copy->pageSize().width() * view->get_scale() + 60;
+    EXPECT_LE(shownWidth, view->viewport()->width() + 1);
+    EXPECT_GT(shownWidth, view->viewport()->width() - 2)
+        << view->viewport()->width() << " " << view->verticalScrollBar()->isVisible() << " "
+        << view->maximumViewportSize().width();
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
 }
 
 } // namespace

@@ -164,6 +164,10 @@ TEST_P(DeleteCursorTest, CursorGoesToTheRightSurvivor) {
     QStringList deletedDirs;
     for (int row : c.rows)
         deletedDirs << table(0)->get_field("dir", row);
+    // The question names the note, or says how many.
+    const QString question = c.rows.size() == 1
+                                 ? "Delete the note \"" + names(0).at(c.rows.first()) + "\"?"
+                                 : QString("Delete %1 notes?").arg(c.rows.size());
 
     ModalScript script;
     script.then([](QWidget *box) { click_box_button(box, "Delete"); });
@@ -178,7 +182,7 @@ TEST_P(DeleteCursorTest, CursorGoesToTheRightSurvivor) {
     for (const QString &dir : deletedDirs)
         EXPECT_FALSE(QDir(dataDir() + "/base/" + dir).exists()) << qPrintable(dir);
     EXPECT_EQ(trashFiles().filter("_text.html").size(), c.rows.size());
-    EXPECT_EQ(script.seen, QStringList{"Delete: Are you sure to delete this record(s)?"});
+    EXPECT_EQ(script.seen, QStringList{"Delete: " + question});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,7 +3,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -161,6 +164,66 @@ TEST_F(TreeScreenTest, ExpandAndCollapseWholeSubtrees) {
 
     treeView()->expand(branchIndex("1818"));
     EXPECT_FALSE(treeView()->isExpanded(branchIndex("1819")));
+}
+
+// A right click on a branch's arrow: the menu that opens acts on that branch, which is made
+// current; the branch stays open or closed.
+TEST_F(TreeScreenTest, RightClickOnABranchArrowActsOnThatBranchAndKeepsItsState) {
+    struct ArrowCase {
+        const char *id;
+        const char *name;
+        bool expanded;
+    };
+    const ArrowCase cases[] = {{"1821", "Projects", false}, {"1818", "Folvara", true}};
+    for (const ArrowCase &c : cases) {
+        makeCurrent("1823");
+        const QModelIndex branch = branchIndex(c.id);
+        treeView()->setExpanded(branch, c.expanded);
+        ASSERT_TRUE(model()->hasChildren(branch));
+
+        // The arrow is in the indentation left of the branch's label.
+        const QRect label = treeView()->visualRect(branch);
+        const QPoint arrow(label.left() - treeView()->indentation() / 2, label.center().y());
+
+        QString currentInMenu;
+        QString nameToEdit;
+        {
+            ModalScript script;
+            script.then([&](QWidget *modal) {
+                nameToEdit = modal->findChild<QLineEdit *>()->text();
+                qobject_cast<QDialog *>(modal)->reject();
+            });
+            when_modal(window.get(), [&] {
+                currentInMenu = currentBranchId();
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr);
+                for (QAction *entry : menu->actions())
+                    if (entry->text() == "Edit item name")
+                        menu->setActiveAction(entry);
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+            // As the desktop delivers a right click: the press, the menu request, the release.
+            QWidget *viewport = treeView()->viewport();
+            QTest::mousePress(viewport, Qt::RightButton, {}, arrow);
+            QContextMenuEvent request(QContextMenuEvent::Mouse, arrow,
+                                      viewport->mapToGlobal(arrow));
+            QApplication::sendEvent(viewport, &request);
+            QTest::mouseRelease(viewport, Qt::RightButton, {}, arrow);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !nameToEdit.isEmpty(); }, 5000));
+        }
+
+        EXPECT_EQ(currentInMenu, c.id) << c.name;
+        EXPECT_EQ(nameToEdit, c.name);
+        EXPECT_EQ(currentBranchId(), c.id) << c.name;
+        EXPECT_EQ(treeView()->isExpanded(branch), c.expanded) << c.name;
+    }
+
+    // The left button still opens and closes a branch at its arrow.
+    const QModelIndex projects = branchIndex("1821");
+    const QRect label = treeView()->visualRect(projects);
+    QTest::mouseClick(treeView()->viewport(), Qt::LeftButton, {},
+                      QPoint(label.left() - treeView()->indentation() / 2, label.center().y()));
+    EXPECT_TRUE(treeView()->isExpanded(projects));
 }
 
 TEST_F(TreeScreenTest, KeyboardChangeOfBranchSavesTheEditedNoteFirst) {
