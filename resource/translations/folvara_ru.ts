@@ -572,6 +572,17 @@ The text stays in the editor; the next save tries again.</source>
     </message>
 </context>
 <context>
+    <name>FileHelpers</name>
+    <message>
+        <source>and %1 more</source>
+        <translation>и ещё %1</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+</context>
+<context>
     <name>FindScreen</name>
     <message>
         <source>Find</source>
@@ -896,6 +907,13 @@ The program goes on with the data directory and the language it has.</source>
     </message>
 </context>
 <context>
+    <name>RecordTableData</name>
+    <message>
+        <source>its pictures could not be written</source>
+        <translation>не удалось записать её рисунки</translation>
+    </message>
+</context>
+<context>
     <name>RecordTableScreen</name>
     <message>
         <source>Add note</source>
@@ -1011,6 +1029,44 @@ The program goes on with the data directory and the language it has.</source>
         <source>Delete %1 notes?</source>
         <translation>Удалить заметки (%1)?</translation>
     </message>
+    <message>
+        <source>Another note names the same directory %1: this note is shown read-only.</source>
+        <translation>Другая заметка указывает на тот же каталог %1: эта заметка показана только для чтения.</translation>
+    </message>
+    <message>
+        <source>Note not deleted</source>
+        <translation>Заметка не удалена</translation>
+    </message>
+    <message>
+        <source>The files of the note can not be moved into the trash:
+%1
+
+Nothing was deleted.</source>
+        <translation>Файлы заметки невозможно переместить в корзину:
+%1
+
+Ничего не удалено.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Notes kept</source>
+        <translation>Заметки сохранены</translation>
+    </message>
+    <message>
+        <source>The trash did not take the files of these notes, so they are kept:</source>
+        <translation>Корзина не приняла файлы этих заметок, поэтому они сохранены:</translation>
+    </message>
+    <message>
+        <source>Notes not pasted</source>
+        <translation>Заметки не вставлены</translation>
+    </message>
+    <message>
+        <source>These notes could not be written into %1, so none was pasted. They stay on the clipboard for another try.</source>
+        <translation>Эти заметки не удалось записать в %1, поэтому ни одна не вставлена. Они остаются в буфере обмена для новой попытки.</translation>
+    </message>
 </context>
 <context>
     <name>RecoveryDialog</name>
@@ -1092,6 +1148,29 @@ The program keeps them; the next change and Quit try again.</source>
 %1
 
 Программа хранит их; следующее изменение и выход из программы попробуют снова.</translation>
+    </message>
+</context>
+<context>
+    <name>Trash</name>
+    <message>
+        <source>The file %1 can not be moved into the trash directory %2.</source>
+        <translation>Файл %1 невозможно переместить в каталог корзины %2.</translation>
+    </message>
+    <message>
+        <source>The trash directory %1 is missing.</source>
+        <translation>Каталог корзины %1 отсутствует.</translation>
+    </message>
+    <message>
+        <source>The trash directory %1 does not take files.</source>
+        <translation>Каталог корзины %1 не принимает файлы.</translation>
+    </message>
+    <message>
+        <source>The files of the directory %1 can not be moved.</source>
+        <translation>Файлы каталога %1 невозможно переместить.</translation>
+    </message>
+    <message>
+        <source>The file %1 can not be moved.</source>
+        <translation>Файл %1 невозможно переместить.</translation>
     </message>
 </context>
 <context>
@@ -1303,6 +1382,36 @@ Please select single item for enabling paste operation.</source>
 The item stays where it is and nothing was copied.</source>
         <translation>Заметку «%1» из ветки «%2» не удалось прочитать: %3.
 Ветка осталась на месте, ничего не скопировано.</translation>
+    </message>
+    <message>
+        <source>Item not deleted</source>
+        <translation>Ветка не удалена</translation>
+    </message>
+    <message>
+        <source>The files of the item can not be moved into the trash:
+%1
+
+Nothing was deleted.</source>
+        <translation>Файлы ветки невозможно переместить в корзину:
+%1
+
+Ничего не удалено.</translation>
+    </message>
+    <message>
+        <source>Files left in the base</source>
+        <translation>Файлы остались в базе</translation>
+    </message>
+    <message>
+        <source>The item is deleted, but the trash did not take these files; they stay in the base directory:</source>
+        <translation>Ветка удалена, но корзина не приняла эти файлы; они остаются в каталоге базы:</translation>
+    </message>
+    <message>
+        <source>Item not pasted</source>
+        <translation>Ветка не вставлена</translation>
+    </message>
+    <message>
+        <source>These notes could not be written into %1, so nothing of the item was pasted. It stays on the clipboard for another try.</source>
+        <translation>Эти заметки не удалось записать в %1, поэтому ничего из ветки не вставлено. Она остаётся в буфере обмена для новой попытки.</translation>
     </message>
 </context>
 <context>
