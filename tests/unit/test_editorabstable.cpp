@@ -155,6 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "<table><tr><td colspan=\"2\" rowspan=\"1\" colspan=\"1\" rowspan=\"2\">a</td>"
                  "<td>b</td></tr><tr><td>c</td></tr></table>",
                  "", "SN/UN"},
+        ReadCase{"RepeatedAttributeQuotedEitherWay", 1, 2,
+                 "<table><tr><td colspan = '2' rowspan=\"2\"\ncolspan='1'>a</td></tr><tr></tr>"
+                 "</table>",
+                 "", "S/U"},
         ReadCase{"TooManyCellsInRow", 2, 1,
                  "<table><tr><td>a</td><td>b</td><td>c</td></tr></table>",
                  bad("row 1 has more cells than the table has columns (2)"), ""},

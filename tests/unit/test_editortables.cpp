@@ -357,6 +357,11 @@ TEST_F(EditorTables, SplitTableWithListsAndHeader) {
         "<html><body><table border=\"1\"><thead><tr><th>h</th><th>i</th></tr></thead><tr>"
         "<td><ul><li>l</li><li>m</li></ul></td><td><ol><li>n</li></ol></td></tr></table>"
         "</body></html>");
+    // Empty paragraphs between others, as Enter leaves them.
+    QTextCursor typing = only_table()->cellAt(0, 1).lastCursorPosition();
+    typing.insertBlock();
+    typing.insertBlock();
+    typing.insertText("j");
     {
         ModalScript script;
         script.then(split_answer(2, 2));
@@ -373,7 +378,7 @@ TEST_F(EditorTables, SplitTableWithListsAndHeader) {
     // The split header cell's parts are header rows too.
     EXPECT_EQ(table->format().headerRowCount(), 2);
     EXPECT_EQ(cell_text(table, 0, 0), "h");
-    EXPECT_EQ(cell_text(table, 0, 2), "i");
+    EXPECT_EQ(cell_text(table, 0, 2), QString("i\u2029\u2029j"));
     EXPECT_EQ(table->cellAt(0, 2).rowSpan(), 2);
     const QTextTableCell listCell = table->cellAt(2, 0);
     EXPECT_EQ(listCell.columnSpan(), 2);
