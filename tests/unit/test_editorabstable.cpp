@@ -1,5 +1,6 @@
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -468,6 +469,26 @@ TEST(GridRealHtml, TableWithListFromDocumentation) {
 // Every table of the HTML documentation installed on this machine; skipped where there is none.
 void drop_message(QtMsgType, const QMessageLogContext &, const QString &) {}
 
+// The outermost tables of an HTML page, each as a user would copy it out of the page.
+QStringList outer_tables(const QString &page) {
+    static const QRegularExpression tag("<(/?)table[\\s>]",
+                                        QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    int depth = 0;
+    qsizetype start = 0;
+    for (auto it = tag.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(1).isEmpty()) {
+            if (depth++ == 0)
+                start = match.capturedStart();
+        } else if (depth > 0 && --depth == 0) {
+            tables.append(page.mid(start, match.capturedEnd() - start));
+        }
+    }
+    return tables;
+}
+
+// Every table of the HTML documentation installed on this machine; skipped where there is none.
 TEST(GridRealHtml, InstalledDocumentationTables) {
     // The trace of thousands of tables, each with its whole text, would only bury a failure.
     const QtMessageHandler previous = qInstallMessageHandler(drop_message);
@@ -475,6 +496,7 @@ TEST(GridRealHtml, InstalledDocumentationTables) {
         QtMessageHandler handler;
         ~Restore() { qInstallMessageHandler(handler); }
     } restore{previous};
+    QSet<QString> pasted;
     QSet<QString> seen;
     int tried = 0;
     QDirIterator files("/usr/share/doc", {"*.html", "*.htm"}, QDir::Files,
@@ -482,16 +504,17 @@ TEST(GridRealHtml, InstalledDocumentationTables) {
     while (files.hasNext()) {
         const QString path = files.next();
         QFile file(path);
-        // A book in one page repeats the tables of its chapters, at a length that would take
-        // the document most of a minute to read here.
-        if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QByteArray content = file.readAll();
-        if (!content.contains("<table") && !content.contains("<TABLE"))
-            continue;
-        check_real_tables(QString::fromUtf8(content), path, seen, tried);
-        if (::testing::Test::HasFatalFailure())
-            return;
+        // The pages of a manual share their navigation tables: each is pasted once.
+        for (const QString &table : outer_tables(QString::fromUtf8(file.readAll()))) {
+            if (pasted.contains(table))
+                continue;
+            pasted.insert(table);
+            check_real_tables("<html><body>" + table + "</body></html>", path, seen, tried);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
     }
     if (tried == 0)
         GTEST_SKIP() << "no HTML documentation with tables under /usr/share/doc";
