@@ -421,6 +421,50 @@ The text stays in the editor; the next save tries again.</source>
         <source>Cell (%1,%2) can not split by vertical, this is not supercell with rowspan&gt;2</source>
         <translation>Ячейку (%1,%2) нельзя разделить по вертикали: она не объединяет несколько строк (rowspan&gt;2)</translation>
     </message>
+    <message>
+        <source>Detect bad table structure: %1</source>
+        <translation>Обнаружена неверная структура таблицы: %1</translation>
+    </message>
+    <message>
+        <source>a row stands outside the table</source>
+        <translation>строка стоит вне таблицы</translation>
+    </message>
+    <message>
+        <source>the table has more than %1 rows</source>
+        <translation>число строк в таблице больше %1</translation>
+    </message>
+    <message>
+        <source>a cell stands outside a row</source>
+        <translation>ячейка стоит вне строки</translation>
+    </message>
+    <message>
+        <source>row %1 has more cells than the table has columns (%2)</source>
+        <translation>в строке %1 больше ячеек, чем столбцов в таблице (%2)</translation>
+    </message>
+    <message>
+        <source>the cell in row %1, column %2 spans beyond the table</source>
+        <translation>ячейка в строке %1, столбце %2 выходит за пределы таблицы</translation>
+    </message>
+    <message>
+        <source>the cell in row %1, column %2 overlaps another cell in row %3, column %4</source>
+        <translation>ячейка в строке %1, столбце %2 перекрывает другую ячейку в строке %3, столбце %4</translation>
+    </message>
+    <message>
+        <source>the end of the cell in row %1, column %2 is not written as &lt;/td&gt;</source>
+        <translation>конец ячейки в строке %1, столбце %2 записан не как &lt;/td&gt;</translation>
+    </message>
+    <message>
+        <source>the table text cannot be read (%1, line %2, column %3)</source>
+        <translation>текст таблицы не удаётся прочитать (%1, строка %2, позиция %3)</translation>
+    </message>
+    <message>
+        <source>the text holds no table</source>
+        <translation>в тексте нет таблицы</translation>
+    </message>
+    <message>
+        <source>no cell covers row %1, column %2</source>
+        <translation>ни одна ячейка не занимает строку %1, столбец %2</translation>
+    </message>
 </context>
 <context>
     <name>EditorAddTableForm</name>

@@ -1603,6 +1603,10 @@ void Editor::on_table_split_cell_clicked() {
         return;
     const int hs = form.get_num_split_h();
     const int vs = form.get_num_split_v();
+    // Rewriting the table would gain nothing, and the document's own export of it is not
+    // faithful (an empty first paragraph of a cell is left out).
+    if (hs <= 1 && vs <= 1)
+        return;
 
     bool ok = true;
     if (hs > 1)

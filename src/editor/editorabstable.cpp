@@ -1,10 +1,8 @@
 #include "editorabstable.h"
 
 #include <QDebug>
-#include <QTextStream>
+#include <QSet>
 #include <QXmlStreamReader>
-
-#include <cstdio>
 
 namespace {
 
@@ -28,12 +26,127 @@ QString attribute_text(const QMap<QString, QString> &properties) {
     return text;
 }
 
+bool is_space(QChar c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where `end` first occurs at or after `from`, or the end of the text.
+qsizetype skip_past(const QString &text, qsizetype from, QLatin1String end) {
+    const qsizetype found = text.indexOf(end, from);
+    return found < 0 ? text.size() : found + end.size();
+}
+
+// A declaration such as the document type, with its quoted strings and its internal subset.
+qsizetype skip_declaration(const QString &text, qsizetype from) {
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']') {
+            --depth;
+        } else if (c == '>' && depth <= 0) {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
+bool ends_name(QChar c) {
+    return is_space(c) || c == '=' || c == '>' || c == '/' || c == '<' || c == '"' || c == '\'';
+}
+
+// Blanks in `out` all but the last occurrence of each attribute of the start tag at `from` (just
+// after its "<") and returns where the scan goes on. A tag it cannot follow is left for the XML
+// reader to judge.
+qsizetype blank_tag_repeats(const QString &text, qsizetype from, QString &out) {
+    qsizetype i = from;
+    while (i < text.size() && !ends_name(text[i]))
+        ++i;
+    struct Attribute {
+        QStringView name;
+        qsizetype start;
+        qsizetype end;
+    };
+    QList<Attribute> attributes;
+    for (;;) {
+        while (i < text.size() && is_space(text[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < text.size() && !ends_name(text[i]))
+            ++i;
+        if (i == start)
+            break;
+        const QStringView name = QStringView(text).mid(start, i - start);
+        while (i < text.size() && is_space(text[i]))
+            ++i;
+        if (i >= text.size() || text[i] != '=')
+            break;
+        ++i;
+        while (i < text.size() && is_space(text[i]))
+            ++i;
+        if (i >= text.size() || (text[i] != '"' && text[i] != '\''))
+            break;
+        const qsizetype close = text.indexOf(text[i], i + 1);
+        if (close < 0)
+            break;
+        i = close + 1;
+        attributes.append({name, start, i});
+    }
+    QSet<QStringView> later;
+    for (qsizetype n = attributes.size() - 1; n >= 0; --n) {
+        const Attribute &attribute = attributes[n];
+        if (later.contains(attribute.name))
+            out.replace(attribute.start, attribute.end - attribute.start,
+                        QString(attribute.end - attribute.start, ' '));
+        else
+            later.insert(attribute.name);
+    }
+    return i;
+}
+
+// The rich-text document writes some start tags with an attribute twice (a list item as
+// <li style="" style="...">), which no XML reader accepts. Its own HTML reader, like the one that
+// writes the table back, applies them in turn, so the last one holds. The earlier ones are
+// blanked out with spaces: the text keeps its length, and every offset the XML reader reports
+// in it points at the same place in the original, from which the cell contents are taken.
+QString without_repeated_attributes(const QString &text) {
+    QString out = text;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        i = text.indexOf('<', i);
+        if (i < 0)
+            break;
+        const QStringView rest = QStringView(text).mid(i);
+        if (rest.startsWith(QLatin1String("<!--")))
+            i = skip_past(text, i + 4, QLatin1String("-->"));
+        else if (rest.startsWith(QLatin1String("<![CDATA[")))
+            i = skip_past(text, i + 9, QLatin1String("]]>"));
+        else if (rest.startsWith(QLatin1String("<?")))
+            i = skip_past(text, i + 2, QLatin1String("?>"));
+        else if (rest.startsWith(QLatin1String("<!")))
+            i = skip_declaration(text, i + 2);
+        else if (rest.size() > 1 && !ends_name(rest[1]))
+            i = blank_tag_repeats(text, i + 1, out);
+        else
+            ++i;
+    }
+    return out;
+}
+
 } // namespace
 
 EditorAbsTable::EditorAbsTable(int x, int y, QString tableText, QObject *parent)
     : QObject(parent)
     , columns(0)
-    , rows(0) {
+    , rows(0)
+    , headerRows(0) {
     if (x < 1 || y < 1) {
         fail(tr("Detect bad table structure"));
         return;
@@ -58,6 +171,10 @@ int EditorAbsTable::get_columns() const {
 
 int EditorAbsTable::get_rows() const {
     return rows;
+}
+
+int EditorAbsTable::get_header_rows() const {
+    return headerRows;
 }
 
 EditorAbsTableCell EditorAbsTable::get_cell(int x, int y) const {
@@ -95,21 +212,29 @@ void EditorAbsTable::clear_supercell_size_is_modify() {
                 cell.set_supercell_size_is_modify(false);
 }
 
+bool EditorAbsTable::bad_structure(const QString &cause) {
+    return fail(tr("Detect bad table structure: %1").arg(cause));
+}
+
 void EditorAbsTable::convert_table_to_internal(QString tableText) {
     clear_table();
     qDebug() << "Source table" << tableText;
 
-    QXmlStreamReader reader(tableText);
+    QXmlStreamReader reader(without_repeated_attributes(tableText));
     int x = -1;
     int y = -1;
     int tableDepth = 0;
     int trDepth = 0;
     int tdDepth = 0;
+    bool inHeader = false;
     qint64 contentStart = 0;
     bool tableRead = false;
 
     while (!tableRead && !reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
+        // Only the elements of the outer table count; a table nested in a cell stays part of
+        // that cell's content.
+        const bool outer = tableDepth == 1 && tdDepth == 0;
         if (token == QXmlStreamReader::StartElement) {
             const QStringView name = reader.name();
             if (name == QLatin1String("table")) {
@@ -122,13 +247,23 @@ void EditorAbsTable::convert_table_to_internal(QString tableText) {
                                             attribute.value().toString());
                     }
                 ++tableDepth;
+            } else if (name == QLatin1String("thead")) {
+                if (outer && trDepth == 0)
+                    inHeader = true;
             } else if (name == QLatin1String("tr")) {
                 qDebug() << "Find <tr> element";
                 if (trDepth == 0) {
-                    if (tableDepth == 0 || ++y >= rows) {
-                        fail(tr("Detect bad table structure"));
+                    if (tableDepth == 0) {
+                        bad_structure(tr("a row stands outside the table"));
                         return;
                     }
+                    if (++y >= rows) {
+                        bad_structure(tr("the table has more than %1 rows").arg(rows));
+                        return;
+                    }
+                    // The header rows the document repeats on every page are its first rows.
+                    if (inHeader && y == headerRows)
+                        ++headerRows;
                     x = -1;
                 }
                 ++trDepth;
@@ -136,7 +271,7 @@ void EditorAbsTable::convert_table_to_internal(QString tableText) {
                 qDebug() << "Find <td> element";
                 if (tdDepth == 0) {
                     if (y < 0 || trDepth == 0) {
-                        fail(tr("Detect bad table structure"));
+                        bad_structure(tr("a cell stands outside a row"));
                         return;
                     }
                     // Positions covered by a span from an earlier row or column are skipped.
@@ -145,7 +280,9 @@ void EditorAbsTable::convert_table_to_internal(QString tableText) {
                     while (x < columns &&
                            cells[x][y].get_cell_type() != EditorAbsTableCell::IS_NULL_CELL);
                     if (x >= columns) {
-                        fail(tr("Detect bad table structure"));
+                        bad_structure(tr("row %1 has more cells than the table has columns (%2)")
+                                          .arg(y + 1)
+                                          .arg(columns));
                         return;
                     }
                     EditorAbsTableCell &cell = cells[x][y];
@@ -162,7 +299,9 @@ void EditorAbsTable::convert_table_to_internal(QString tableText) {
                     if (w > 1 || h > 1) {
                         qDebug() << "Is super cell, Colspan" << w << "Rowspan" << h;
                         if (w > columns - x || h > rows - y) {
-                            fail(tr("Detect bad table structure"));
+                            bad_structure(tr("the cell in row %1, column %2 spans beyond the table")
+                                              .arg(y + 1)
+                                              .arg(x + 1));
                             return;
                         }
                         for (int i = x; i < x + w; ++i)
@@ -171,7 +310,12 @@ void EditorAbsTable::convert_table_to_internal(QString tableText) {
                                     continue;
                                 EditorAbsTableCell &covered = cells[i][j];
                                 if (covered.get_cell_type() != EditorAbsTableCell::IS_NULL_CELL) {
-                                    fail(tr("Detect bad table structure"));
+                                    bad_structure(tr("the cell in row %1, column %2 overlaps "
+                                                     "another cell in row %3, column %4")
+                                                      .arg(y + 1)
+                                                      .arg(x + 1)
+                                                      .arg(j + 1)
+                                                      .arg(i + 1));
                                     return;
                                 }
                                 covered.set_cell_type(EditorAbsTableCell::IS_SUB_CELL);
@@ -189,6 +333,9 @@ void EditorAbsTable::convert_table_to_internal(QString tableText) {
             if (name == QLatin1String("table")) {
                 if (--tableDepth == 0)
                     tableRead = true;
+            } else if (name == QLatin1String("thead")) {
+                if (outer && trDepth == 0)
+                    inHeader = false;
             } else if (name == QLatin1String("tr")) {
                 --trDepth;
             } else if (name == QLatin1String("td")) {
@@ -198,7 +345,10 @@ void EditorAbsTable::convert_table_to_internal(QString tableText) {
                     // The end tag must be exactly "</td>" where the offset says it stands.
                     if (end < contentStart ||
                         QStringView(tableText).mid(end, 5) != QLatin1String("</td>")) {
-                        fail(tr("Detect bad table structure"));
+                        bad_structure(tr("the end of the cell in row %1, column %2 is not "
+                                         "written as </td>")
+                                          .arg(y + 1)
+                                          .arg(x + 1));
                         return;
                     }
                     const QString text = tableText.mid(contentStart, end - contentStart);
@@ -209,9 +359,15 @@ void EditorAbsTable::convert_table_to_internal(QString tableText) {
         }
     }
 
-    if (!tableRead || reader.hasError()) {
-        qWarning() << "Table text cannot be read:" << reader.errorString();
-        fail(tr("Detect bad table structure"));
+    if (reader.hasError()) {
+        bad_structure(tr("the table text cannot be read (%1, line %2, column %3)")
+                          .arg(reader.errorString())
+                          .arg(reader.lineNumber())
+                          .arg(reader.columnNumber()));
+        return;
+    }
+    if (!tableRead) {
+        bad_structure(tr("the text holds no table"));
         return;
     }
     if (!grid_is_consistent())
@@ -258,7 +414,7 @@ bool EditorAbsTable::grid_is_consistent() {
                 break;
             }
             default:
-                return fail(tr("Detect bad table structure"));
+                return bad_structure(tr("no cell covers row %1, column %2").arg(y + 1).arg(x + 1));
             }
         }
     return true;
@@ -311,6 +467,9 @@ void EditorAbsTable::insert_row(int insY) {
     for (auto &column : cells)
         column.insert(insY + 1, EditorAbsTableCell());
     ++rows;
+    // The parts of a header cell stay in the header.
+    if (insY < headerRows)
+        ++headerRows;
     for (auto &column : cells)
         for (int y = insY + 2; y < rows; ++y) {
             EditorAbsTableCell &cell = column[y];
@@ -588,6 +747,8 @@ bool EditorAbsTable::split_merged_cell_by_vertical(int x1, int x2, int y) {
 QString EditorAbsTable::get_table() {
     QString text = "<table " + attribute_text(htmlProperty) + ">";
     for (int y = 0; y < rows; ++y) {
+        if (y == 0 && headerRows > 0)
+            text += "<thead>";
         text += "<tr>";
         for (int x = 0; x < columns; ++x) {
             const EditorAbsTableCell &cell = cells[x][y];
@@ -597,16 +758,18 @@ QString EditorAbsTable::get_table() {
                         cell.get_value() + "</td>";
         }
         text += "</tr>";
+        if (y + 1 == headerRows)
+            text += "</thead>";
     }
     text += "</table>";
     return text;
 }
 
 void EditorAbsTable::print_internal_table() {
-    QTextStream out(stdout);
     for (int y = 0; y < rows; ++y) {
+        QString line;
         for (int x = 0; x < columns; ++x)
-            out << cells[x][y].cell_print_text() << ' ';
-        out << '\n';
+            line += cells[x][y].cell_print_text() + ' ';
+        qDebug().noquote() << line;
     }
 }

@@ -27,6 +27,7 @@ public:
 
     int get_columns() const;
     int get_rows() const;
+    int get_header_rows() const;
     // The cell at a position inside the grid; outside it a null cell.
     EditorAbsTableCell get_cell(int x, int y) const;
 
@@ -54,12 +55,17 @@ private:
 
     bool inside(int x, int y) const;
     bool fail(const QString &message);
+    // A table read that does not fit the grid, with what is wrong in it.
+    bool bad_structure(const QString &cause);
     // Every position is filled and each spanning cell covers exactly the positions that refer
     // to it.
     bool grid_is_consistent();
 
     int columns;
     int rows;
+    // The first rows, which the document writes as the table's header and repeats on every
+    // printed page.
+    int headerRows;
     QMap<QString, QString> htmlProperty;
     QVector<QVector<EditorAbsTableCell>> cells;
 

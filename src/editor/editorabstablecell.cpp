@@ -1,9 +1,6 @@
 #include "editorabstablecell.h"
 
 #include <QDebug>
-#include <QTextStream>
-
-#include <cstdio>
 
 EditorAbsTableCell::EditorAbsTableCell() {
     clear();
@@ -103,6 +100,5 @@ QString EditorAbsTableCell::cell_print_text() const {
 }
 
 void EditorAbsTableCell::print_cell() const {
-    QTextStream out(stdout);
-    out << cell_print_text() << ' ';
+    qDebug().noquote() << cell_print_text();
 }

@@ -10,7 +10,6 @@
 #include <QtGlobal>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include "editorabstable.h"
@@ -50,10 +49,8 @@ bool same_cells(const EditorAbsTable &a, const EditorAbsTable &b) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    // The grid traces every step, itself included, through the debug stream.
     qInstallMessageHandler(quiet);
-    // The grid prints itself to the standard output after each step.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        std::abort();
     return 0;
 }
 

@@ -1,6 +1,20 @@
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
 
 #include "editorabstable.h"
 
@@ -86,18 +100,23 @@ struct ReadCase {
     int columns;
     int rows;
     QString table;
-    bool valid;
+    // What the refusal names, or nothing when the table is read.
+    QString error;
     const char *shape;
 };
+
+QString bad(const QString &cause) {
+    return "Detect bad table structure: " + cause;
+}
 
 class GridReading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(GridReading, ReadsOrRefuses) {
     const ReadCase &c = GetParam();
     EditorAbsTable grid(c.columns, c.rows, exported(c.table));
-    ASSERT_EQ(grid.is_valid(), c.valid) << qPrintable(grid.get_error());
-    if (!c.valid) {
-        EXPECT_EQ(grid.get_error(), "Detect bad table structure");
+    ASSERT_EQ(grid.is_valid(), c.error.isEmpty()) << qPrintable(grid.get_error());
+    if (!c.error.isEmpty()) {
+        EXPECT_EQ(grid.get_error().toStdString(), c.error.toStdString());
         EXPECT_FALSE(grid.split_single_cell_by_horisontal(0, 0, 2));
         EXPECT_EQ(grid.get_cell_colspan(0, 0), -1);
         return;
@@ -106,46 +125,82 @@ TEST_P(GridReading, ReadsOrRefuses) {
     EXPECT_EQ(shape(grid), c.shape);
 }
 
+// How the rich-text document writes a list item: an empty style, then the real one.
+const char *const qtListItem =
+    "<li style=\"\" style=\" margin-top:12px; margin-bottom:0px;\">a</li>";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridReading,
     ::testing::Values(
         ReadCase{"RowspanSkipsCoveredPosition", 2, 2,
                  "<table><tr><td rowspan=\"2\">a</td><td>b</td></tr><tr><td>c</td></tr></table>",
-                 true, "SN/UN"},
+                 "", "SN/UN"},
         ReadCase{"NonNumericSpanIsOne", 2, 1,
-                 "<table><tr><td colspan=\"x\">a</td><td rowspan=\"-4\">b</td></tr></table>", true,
+                 "<table><tr><td colspan=\"x\">a</td><td rowspan=\"-4\">b</td></tr></table>", "",
                  "NN"},
         ReadCase{"NestedTableCountsOnce", 2, 1,
                  "<table><tr><td><table><tr><td>1</td><td>2</td><td>3</td></tr></table></td>"
                  "<td>b</td></tr></table>",
-                 true, "NN"},
+                 "", "NN"},
+        ReadCase{"ListInCell", 2, 1,
+                 QString("<table><tr><td><ul>") + qtListItem + qtListItem +
+                     "</ul></td><td>b</td></tr></table>",
+                 "", "NN"},
+        ReadCase{"ListInNestedTableAndHeader", 1, 2,
+                 QString("<table><thead><tr><td><ol>") + qtListItem +
+                     "</ol></td></tr></thead><tr><td><table><tr><td><ul>" + qtListItem +
+                     "</ul></td></tr></table></td></tr></table>",
+                 "", "N/N"},
+        // The last of the repeated spans counts, as the document's own reader takes it.
+        ReadCase{"RepeatedSpanOnCell", 2, 2,
+                 "<table><tr><td colspan=\"2\" rowspan=\"1\" colspan=\"1\" rowspan=\"2\">a</td>"
+                 "<td>b</td></tr><tr><td>c</td></tr></table>",
+                 "", "SN/UN"},
+        ReadCase{"RepeatedAttributeQuotedEitherWay", 1, 2,
+                 "<table><tr><td colspan = '2' rowspan=\"2\"\ncolspan='1'>a</td></tr><tr></tr>"
+                 "</table>",
+                 "", "S/U"},
         ReadCase{"TooManyCellsInRow", 2, 1,
-                 "<table><tr><td>a</td><td>b</td><td>c</td></tr></table>", false, ""},
+                 "<table><tr><td>a</td><td>b</td><td>c</td></tr></table>",
+                 bad("row 1 has more cells than the table has columns (2)"), ""},
         ReadCase{"TooManyRows", 1, 1, "<table><tr><td>a</td></tr><tr><td>b</td></tr></table>",
-                 false, ""},
+                 bad("the table has more than 1 rows"), ""},
         ReadCase{"ColspanBeyondGrid", 2, 1,
-                 "<table><tr><td>a</td><td colspan=\"2\">b</td></tr></table>", false, ""},
+                 "<table><tr><td>a</td><td colspan=\"2\">b</td></tr></table>",
+                 bad("the cell in row 1, column 2 spans beyond the table"), ""},
         ReadCase{"RowspanBeyondGrid", 1, 2,
-                 "<table><tr><td rowspan=\"3\">a</td></tr><tr></tr></table>", false, ""},
+                 "<table><tr><td rowspan=\"3\">a</td></tr><tr></tr></table>",
+                 bad("the cell in row 1, column 1 spans beyond the table"), ""},
         ReadCase{"HugeSpan", 1, 1, "<table><tr><td colspan=\"2147483647\">a</td></tr></table>",
-                 false, ""},
+                 bad("the cell in row 1, column 1 spans beyond the table"), ""},
         ReadCase{"OverlappingSpans", 2, 2,
                  "<table><tr><td>a</td><td rowspan=\"2\">b</td></tr><tr><td colspan=\"2\">c</td>"
                  "</tr></table>",
-                 false, ""},
-        ReadCase{"PositionsLeftEmpty", 2, 2, "<table><tr><td>a</td><td>b</td></tr></table>", false,
+                 bad("the cell in row 2, column 1 overlaps another cell in row 2, column 2"), ""},
+        ReadCase{"PositionsLeftEmpty", 2, 2, "<table><tr><td>a</td><td>b</td></tr></table>",
+                 bad("no cell covers row 2, column 1"), ""},
+        ReadCase{"CellOutsideRow", 1, 1, "<table><td>a</td></table>",
+                 bad("a cell stands outside a row"), ""},
+        ReadCase{"RowOutsideTable", 1, 1, "<tr><td>a</td></tr>",
+                 bad("a row stands outside the table"), ""},
+        ReadCase{"TruncatedMarkup", 2, 1, "<table><tr><td>a</td><td>b",
+                 bad("the table text cannot be read (Opening and ending tag mismatch., line 5, "
+                     "column 33)"),
                  ""},
-        ReadCase{"CellOutsideRow", 1, 1, "<table><td>a</td></table>", false, ""},
-        ReadCase{"TruncatedMarkup", 2, 1, "<table><tr><td>a</td><td>b", false, ""},
-        ReadCase{"UnclosedInnerElement", 1, 1, "<table><tr><td><p>a</td></tr></table>", false, ""},
-        ReadCase{"SelfClosingCell", 1, 1, "<table><tr><td/></tr></table>", false, ""},
-        ReadCase{"NoTable", 1, 1, "<p>a</p>", false, ""},
-        ReadCase{"EmptyGrid", 0, 0, "<table></table>", false, ""}),
+        ReadCase{"UnclosedInnerElement", 1, 1, "<table><tr><td><p>a</td></tr></table>",
+                 bad("the table text cannot be read (Opening and ending tag mismatch., line 5, "
+                     "column 24)"),
+                 ""},
+        ReadCase{"SelfClosingCell", 1, 1, "<table><tr><td/></tr></table>",
+                 bad("the end of the cell in row 1, column 1 is not written as </td>"), ""},
+        ReadCase{"NoTable", 1, 1, "<p>a</p>", bad("the text holds no table"), ""},
+        ReadCase{"EmptyGrid", 0, 0, "<table></table>", "Detect bad table structure", ""}),
     [](const ::testing::TestParamInfo<ReadCase> &info) { return std::string(info.param.name); });
 
 TEST(GridReading, CellContentKeptExactlyAndSpansTaken) {
     const QString inner =
-        "\n<p style=\" margin-top:0px;\">a\u00a0b \u0436 \U0001F600 &lt;&amp;&gt;<br />x</p>";
+        "\n<p style=\" margin-top:0px;\">a\u00a0b \u0436 \U0001F600 &lt;&amp;&gt;<br />x</p>"
+        "<ul><li style=\"\" style=\"margin:1px\">i</li></ul>";
     const QString nested = "<table border=\"2\"><tr><td>in</td></tr></table>";
     EditorAbsTable grid(2, 2,
                         exported("<table><tr><td rowspan=\"2\" width=\"30\">" + inner +
@@ -274,6 +329,196 @@ TEST(GridSplit, RefusedSplitsReportTheirReason) {
     EditorAbsTable outside(2, 2, plain_2x2());
     EXPECT_FALSE(outside.split_single_cell_by_vertical(0, 5, 0, 2));
     EXPECT_FALSE(outside.split_merged_cell_by_vertical(0, 0, 0));
+}
+
+// The rows the document writes in <thead> repeat on every printed page; a split keeps them
+// there, and the parts of a header cell split into rows stay in the header.
+TEST(GridHeader, HeaderRowsKeptThroughSplits) {
+    const QString table = "<table><thead><tr><td>h1</td><td>h2</td></tr></thead><tr><td>a</td>"
+                          "<td>b</td></tr></table>";
+    EditorAbsTable plain(2, 2, exported(table));
+    ASSERT_TRUE(plain.is_valid()) << qPrintable(plain.get_error());
+    EXPECT_EQ(plain.get_header_rows(), 1);
+    EXPECT_EQ(plain.get_table(), "<table ><thead><tr><td >h1</td><td >h2</td></tr></thead><tr>"
+                                 "<td >a</td><td >b</td></tr></table>");
+
+    EditorAbsTable header(2, 2, exported(table));
+    ASSERT_TRUE(header.split_single_cell_by_vertical(0, 0, 0, 3));
+    EXPECT_EQ(header.get_header_rows(), 3);
+    EXPECT_TRUE(header.get_table().startsWith(
+        "<table ><thead><tr><td >h1</td><td rowspan=\"3\" >h2</td></tr><tr><td ></td></tr><tr>"
+        "<td ></td></tr></thead><tr><td >a</td>"))
+        << qPrintable(header.get_table());
+
+    EditorAbsTable body(2, 2, exported(table));
+    ASSERT_TRUE(body.split_single_cell_by_vertical(1, 1, 1, 2));
+    ASSERT_TRUE(body.split_single_cell_by_horisontal(0, 0, 2));
+    EXPECT_EQ(body.get_header_rows(), 1);
+    EXPECT_EQ(body.get_table().count("<thead>"), 1);
+
+    // A header that does not start the table is not one the document writes; its rows are read
+    // as plain rows.
+    EditorAbsTable late(1, 2,
+                        exported("<table><tr><td>a</td></tr><thead><tr><td>h</td></tr></thead>"
+                                 "</table>"));
+    ASSERT_TRUE(late.is_valid());
+    EXPECT_EQ(late.get_header_rows(), 0);
+}
+
+QStringList *debugLines = nullptr;
+
+void keep_debug_line(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (type == QtDebugMsg && debugLines != nullptr)
+        debugLines->append(message);
+}
+
+// The grid's trace goes to the debug stream, which prints only when asked to, never straight to
+// the standard output.
+TEST(GridDebugOutput, GridPrintedThroughTheDebugStream) {
+    QTemporaryFile captured;
+    ASSERT_TRUE(captured.open());
+    std::fflush(stdout);
+    const int savedStdout = dup(STDOUT_FILENO);
+    ASSERT_GE(savedStdout, 0);
+    ASSERT_GE(dup2(captured.handle(), STDOUT_FILENO), 0);
+
+    QStringList lines;
+    debugLines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(keep_debug_line);
+    {
+        EditorAbsTable grid(2, 2, plain_2x2());
+        grid.split_single_cell_by_horisontal(0, 0, 2);
+        EditorAbsTableCell("c").print_cell();
+    }
+    qInstallMessageHandler(previous);
+    debugLines = nullptr;
+    std::fflush(stdout);
+    dup2(savedStdout, STDOUT_FILENO);
+    close(savedStdout);
+
+    EXPECT_EQ(QFile(captured.fileName()).size(), 0);
+    EXPECT_TRUE(lines.contains("S[2,](0,0)c.... U[,](0,1)..... N[,](0,0)d.... "))
+        << qPrintable(lines.join("\n"));
+    EXPECT_TRUE(lines.contains("O[,](0,0)c...."));
+}
+
+void collect_tables(QTextFrame *frame, QList<QTextTable *> &tables) {
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child))
+            tables.append(table);
+        collect_tables(child, tables);
+    }
+}
+
+// Every table of an HTML text, as the document holds it after a paste, goes through the grid
+// as a split takes it: read, written back and read by the document again, with its size and
+// text kept. Tables met before (in `seen`) are not tried again.
+void check_real_tables(const QString &html, const QString &where, QSet<QString> &seen, int &tried) {
+    QTextDocument document;
+    document.setHtml(html);
+    QList<QTextTable *> tables;
+    collect_tables(document.rootFrame(), tables);
+    for (QTextTable *table : tables) {
+        QTextCursor whole(&document);
+        whole.setPosition(table->firstCursorPosition().position() - 1);
+        whole.setPosition(table->lastCursorPosition().position() + 1, QTextCursor::KeepAnchor);
+        const QTextDocumentFragment selection = whole.selection();
+        const QString exported = selection.toHtml();
+        if (seen.contains(exported))
+            continue;
+        seen.insert(exported);
+        ++tried;
+
+        EditorAbsTable grid(table->columns(), table->rows(), exported);
+        ASSERT_TRUE(grid.is_valid()) << qPrintable(where) << ": " << qPrintable(grid.get_error());
+        EXPECT_EQ(grid.get_header_rows(), table->format().headerRowCount()) << qPrintable(where);
+
+        QTextDocument rewritten;
+        QTextCursor(&rewritten).insertHtml(grid.get_table());
+        QList<QTextTable *> again;
+        collect_tables(rewritten.rootFrame(), again);
+        ASSERT_FALSE(again.isEmpty()) << qPrintable(where);
+        EXPECT_EQ(again[0]->rows(), table->rows()) << qPrintable(where);
+        EXPECT_EQ(again[0]->columns(), table->columns()) << qPrintable(where);
+        EXPECT_EQ(again[0]->format().headerRowCount(), table->format().headerRowCount())
+            << qPrintable(where);
+        EXPECT_EQ(rewritten.toPlainText().simplified(), selection.toPlainText().simplified())
+            << qPrintable(where);
+    }
+}
+
+// Real HTML taken from a package's documentation: a cell holding a list, which the document
+// writes with a repeated attribute on every first item.
+TEST(GridRealHtml, TableWithListFromDocumentation) {
+    const QString html =
+        "<html><body><table width=\"100%\" border=\"0\" cellspacing=\"1\" cellpadding=\"3\"><tr>"
+        "<td colspan=\"1\" bgcolor=\"#eecfa1\" align=\"center\"><center><b>API Indexes</b>"
+        "</center></td></tr><tr><td bgcolor=\"#fffacd\"><ul><li><a href=\"APIchunk0.html\">"
+        "Alphabetic</a></li><li><a href=\"APIconstructors.html\">Constructors</a></li><li>"
+        "<a href=\"APIfunctions.html\">Functions/Types</a></li><li><a href=\"APIfiles.html\">"
+        "Modules</a></li><li><a href=\"APIsymbols.html\">Symbols</a></li></ul></td></tr></table>"
+        "<table border=\"1\"><thead><tr><th>Option</th><th>Meaning</th></tr></thead><tr>"
+        "<td><code>-o</code></td><td><ol><li>first</li><li>second</li></ol><p></p></td></tr>"
+        "</table></body></html>";
+    QSet<QString> seen;
+    int tried = 0;
+    check_real_tables(html, "fixture", seen, tried);
+    EXPECT_EQ(tried, 2);
+}
+
+// Every table of the HTML documentation installed on this machine; skipped where there is none.
+void drop_message(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// The outermost tables of an HTML page, each as a user would copy it out of the page.
+QStringList outer_tables(const QString &page) {
+    static const QRegularExpression tag("<(/?)table[\\s>]",
+                                        QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    int depth = 0;
+    qsizetype start = 0;
+    for (auto it = tag.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(1).isEmpty()) {
+            if (depth++ == 0)
+                start = match.capturedStart();
+        } else if (depth > 0 && --depth == 0) {
+            tables.append(page.mid(start, match.capturedEnd() - start));
+        }
+    }
+    return tables;
+}
+
+// Every table of the HTML documentation installed on this machine; skipped where there is none.
+TEST(GridRealHtml, InstalledDocumentationTables) {
+    // The trace of thousands of tables, each with its whole text, would only bury a failure.
+    const QtMessageHandler previous = qInstallMessageHandler(drop_message);
+    struct Restore {
+        QtMessageHandler handler;
+        ~Restore() { qInstallMessageHandler(handler); }
+    } restore{previous};
+    QSet<QString> pasted;
+    QSet<QString> seen;
+    int tried = 0;
+    QDirIterator files("/usr/share/doc", {"*.html", "*.htm"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // The pages of a manual share their navigation tables: each is pasted once.
+        for (const QString &table : outer_tables(QString::fromUtf8(file.readAll()))) {
+            if (pasted.contains(table))
+                continue;
+            pasted.insert(table);
+            check_real_tables("<html><body>" + table + "</body></html>", path, seen, tried);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no HTML documentation with tables under /usr/share/doc";
+    std::cerr << "tables tried: " << tried << "\n";
 }
 
 TEST(GridCell, SizeFlagOnlyOnSuperCells) {

@@ -2,6 +2,7 @@
 #include <QInputDialog>
 #include <QSet>
 #include <QSpinBox>
+#include <QTextList>
 #include <QTextTable>
 
 #include "editortestsupport.h"
@@ -294,31 +295,105 @@ TEST_F(EditorTables, SplitRefusesSeveralCellsAndUnreadableTables) {
     cursor_in_cell(0, 0);
     tool("table_split_cell")->click();
     EXPECT_EQ(document()->toHtml(), unreadable);
-    EXPECT_EQ(script.seen, QStringList({"Split cell: Select a single cell.",
-                                        "Split cell: Detect bad table structure"}));
+    ASSERT_EQ(script.seen.size(), 2);
+    EXPECT_EQ(script.seen[0], "Split cell: Select a single cell.");
+    EXPECT_TRUE(script.seen[1].startsWith(
+        "Split cell: Detect bad table structure: the table text cannot be read ("))
+        << qPrintable(script.seen[1]);
 }
 
 } // namespace
 
 namespace {
 
-// Split by 1 x 1 still rewrites the table from the grid: the document comes out as it was, with
-// no paragraph gained or lost around the table, wherever it stands.
-TEST_F(EditorTables, SplitByOneRewritesTheTableUnchanged) {
+// The blocks of every cell, by their text, so that an empty paragraph the document's HTML export
+// would leave out is seen too.
+QString cell_blocks(QTextTable *table) {
+    QString text;
+    for (int r = 0; r < table->rows(); ++r)
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            text += QString("[%1,%2:").arg(r).arg(c);
+            for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it)
+                text += it.currentBlock().isValid() ? "{" + it.currentBlock().text() + "}" : "#";
+            text += "]";
+        }
+    return text;
+}
+
+// A split into 1 x 1 changes nothing, so the document is left as it was: the header row, an
+// empty paragraph at the start of a cell and the undo history included.
+TEST_F(EditorTables, SplitByOneLeavesTheDocumentAlone) {
     for (const char *html :
-         {"<html><body><table border=\"1\" cellspacing=\"-1\" width=\"50%\"><tr><td>a</td>"
-          "<td rowspan=\"2\"><b>b</b></td></tr><tr><td>c</td></tr></table></body></html>",
+         {"<html><body><table border=\"1\" cellspacing=\"-1\" width=\"50%\"><thead><tr>"
+          "<th>h</th><th>i</th></tr></thead><tr><td>a</td><td rowspan=\"2\"><b>b</b></td></tr>"
+          "<tr><td><ul><li>l</li><li>m</li></ul></td></tr></table></body></html>",
           "<html><body><p>x</p><table border=\"1\"><tr><td colspan=\"2\">a</td></tr><tr>"
           "<td>c</td><td>d</td></tr></table><p>y</p></body></html>"}) {
         SCOPED_TRACE(html);
         text_area()->setHtml(html);
+        // An empty first paragraph, as typing Enter at the start of the cell leaves it.
+        only_table()->cellAt(1, 0).firstCursorPosition().insertBlock();
         const QString before = document()->toHtml();
+        const QString blocks = cell_blocks(only_table());
+        const int undoSteps = document()->availableUndoSteps();
         ModalScript script;
         script.then(split_answer(1, 1));
         cursor_in_cell(1, 0);
         tool("table_split_cell")->click();
+        EXPECT_EQ(script.seen.size(), 1);
         EXPECT_EQ(document()->toHtml(), before);
+        EXPECT_EQ(cell_blocks(only_table()), blocks);
+        EXPECT_EQ(document()->availableUndoSteps(), undoSteps);
     }
+}
+
+// A table holding lists, as the document writes them, splits; the header row stays the header
+// and the lists stay in their cells.
+TEST_F(EditorTables, SplitTableWithListsAndHeader) {
+    text_area()->setHtml(
+        "<html><body><table border=\"1\"><thead><tr><th>h</th><th>i</th></tr></thead><tr>"
+        "<td><ul><li>l</li><li>m</li></ul></td><td><ol><li>n</li></ol></td></tr></table>"
+        "</body></html>");
+    // Empty paragraphs between others, as Enter leaves them.
+    QTextCursor typing = only_table()->cellAt(0, 1).lastCursorPosition();
+    typing.insertBlock();
+    typing.insertBlock();
+    typing.insertText("j");
+    {
+        ModalScript script;
+        script.then(split_answer(2, 2));
+        cursor_in_cell(0, 0);
+        tool("table_split_cell")->click();
+        EXPECT_EQ(script.seen, QStringList({"Split cell"}));
+    }
+
+    QTextTable *table = only_table();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->columns(), 3);
+    EXPECT_EQ(table->rows(), 3);
+    EXPECT_TRUE(rectangular(table));
+    // The split header cell's parts are header rows too.
+    EXPECT_EQ(table->format().headerRowCount(), 2);
+    EXPECT_EQ(cell_text(table, 0, 0), "h");
+    EXPECT_EQ(cell_text(table, 0, 2), QString("i\u2029\u2029j"));
+    EXPECT_EQ(table->cellAt(0, 2).rowSpan(), 2);
+    const QTextTableCell listCell = table->cellAt(2, 0);
+    EXPECT_EQ(listCell.columnSpan(), 2);
+    QTextCursor inList = listCell.firstCursorPosition();
+    ASSERT_NE(inList.currentList(), nullptr);
+    EXPECT_EQ(inList.currentList()->count(), 2);
+    ASSERT_NE(table->cellAt(2, 2).firstCursorPosition().currentList(), nullptr);
+
+    ModalScript again;
+    again.then(split_answer(2, 1));
+    cursor_in_cell(2, 2);
+    tool("table_split_cell")->click();
+    EXPECT_EQ(again.seen, QStringList({"Split cell"}));
+    EXPECT_EQ(only_table()->columns(), 4);
+    EXPECT_EQ(only_table()->format().headerRowCount(), 2);
 }
 
 } // namespace
