@@ -302,14 +302,6 @@ could not be created.</source>
         <translation>&lt;/b&gt;» не найден</translation>
     </message>
     <message>
-        <source>This note has a paragraph too long to be shown as formatted text.</source>
-        <translation>В этой записи слишком длинный абзац, чтобы показать её как форматированный текст.</translation>
-    </message>
-    <message>
-        <source>This note nests tables or lists too deeply to be shown as formatted text.</source>
-        <translation>В этой записи таблицы или списки вложены слишком глубоко, чтобы показать её как форматированный текст.</translation>
-    </message>
-    <message>
         <source>Note not saved</source>
         <translation>Запись не сохранена</translation>
     </message>
@@ -755,6 +747,37 @@ The text stays in the editor; the next save tries again.</source>
     <message>
         <source>&lt;B&gt;Tags:&lt;/B&gt; </source>
         <translation>&lt;B&gt;Метки:&lt;/B&gt; </translation>
+    </message>
+</context>
+<context>
+    <name>NoteShapeCheck</name>
+    <message>
+        <source>This note is too large to be shown as formatted text.</source>
+        <translation>Эта запись слишком велика, чтобы показать её как форматированный текст.</translation>
+    </message>
+    <message>
+        <source>This note has a paragraph too long to be shown as formatted text.</source>
+        <translation>В этой записи слишком длинный абзац, чтобы показать её как форматированный текст.</translation>
+    </message>
+    <message>
+        <source>This note nests tables or lists too deeply to be shown as formatted text.</source>
+        <translation>В этой записи таблицы или списки вложены слишком глубоко, чтобы показать её как форматированный текст.</translation>
+    </message>
+    <message>
+        <source>This note nests its formatting too deeply to be shown as formatted text.</source>
+        <translation>В этой записи оформление вложено слишком глубоко, чтобы показать её как форматированный текст.</translation>
+    </message>
+    <message>
+        <source>This note has too many pictures to be shown as formatted text.</source>
+        <translation>В этой записи слишком много картинок, чтобы показать её как форматированный текст.</translation>
+    </message>
+    <message>
+        <source>This note has too many lines to be shown as formatted text.</source>
+        <translation>В этой записи слишком много строк, чтобы показать её как форматированный текст.</translation>
+    </message>
+    <message>
+        <source>This note has too many table cells to be shown as formatted text.</source>
+        <translation>В этой записи слишком много ячеек таблиц, чтобы показать её как форматированный текст.</translation>
     </message>
 </context>
 <context>
