@@ -114,6 +114,19 @@ could not be created.</source>
     </message>
 </context>
 <context>
+    <name>BaseReadProgress</name>
+    <message>
+        <source>Reading the base file</source>
+        <translation>Чтение файла базы</translation>
+    </message>
+    <message>
+        <source>Reading the base file
+%1</source>
+        <translation>Чтение файла базы
+%1</translation>
+    </message>
+</context>
+<context>
     <name>ConfigDialog</name>
     <message>
         <source>Warning</source>
