@@ -28,6 +28,7 @@
 #include "recordtabledata.h"
 #include "testsupport.h"
 #include "treeitem.h"
+#include "treescreen.h"
 #include "xmltextwriter.h"
 #include "xmltree.h"
 
@@ -691,6 +692,40 @@ TEST_F(KnowTreeFileTest, ALargeBaseIsShownReadingAndTheWindowGoesWhenItIsRead) {
     EXPECT_TRUE(seenWhileReading);
     EXPECT_EQ(progress.window(), nullptr);
     EXPECT_EQ(knowtree_to_xml(*model), text);
+}
+
+TEST_F(KnowTreeFileTest, TheTreePaneShowsTheLongReadOfALargeBaseOnly) {
+    // The complete reader takes seconds over a large text here, well beyond the moment after
+    // which the window shows; the starter base is read at once.
+    QByteArray large = large_base_text();
+    large.insert(large.indexOf("<root>"), "<!-- c -->");
+    struct Case {
+        const char *what;
+        QByteArray text;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a large base", large, true},
+        {"the starter base", starter_base(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(baseFile(), c.text);
+        bool seen = false;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, &watcher, [&seen] {
+            for (const QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == "basereadprogress" && widget->isVisible())
+                    seen = true;
+        });
+        watcher.start(0);
+        TreeScreen screen;
+        watcher.stop();
+        EXPECT_EQ(seen, c.shown);
+        EXPECT_GT(screen.knowTreeModel->rowCount(), 0);
+        for (const QWidget *widget : QApplication::topLevelWidgets())
+            EXPECT_NE(widget->objectName(), "basereadprogress");
+    }
 }
 
 TEST_F(KnowTreeFileTest, ATruncatedLargeBaseEndsWithItsMessageAfterTheProgressWent) {
