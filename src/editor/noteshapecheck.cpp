@@ -117,11 +117,20 @@ public:
 
 private:
     Problem text(QStringView run) {
+        // Each line of preformatted text is a block of its own.
+        if (preformatted > 0) {
+            for (qsizetype lineEnd; (lineEnd = run.indexOf(u'\n')) >= 0;
+                 run = run.sliced(lineEnd + 1)) {
+                if (blockLength + lineEnd > NoteShapeCheck::maxBlockCharacters)
+                    return Problem::BlockTooLong;
+                blockLength = 0;
+                if (add_lines(1))
+                    return Problem::TooManyLines;
+            }
+        }
         blockLength += run.size();
         if (blockLength > NoteShapeCheck::maxBlockCharacters)
             return Problem::BlockTooLong;
-        if (preformatted > 0 && add_lines(run.count(u'\n')))
-            return Problem::TooManyLines;
         return Problem::None;
     }
 
