@@ -71,8 +71,9 @@ QString shape_html(int shape) {
         return paragraph.repeated(NoteShapeCheck::maxSize / paragraph.size());
     }
     case MostLines:
-        return QString("<p style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; "
-                       "margin-right:0px; -qt-block-indent:0; text-indent:0px;\">Line of a "
+        // Bold as notes store it, which loading turns into bold; short enough to stay within
+        // the size.
+        return QString("<p style=\" margin-top:0px; margin-bottom:0px;\">Line of a "
                        "<span style=\" font-weight:600;\">long</span> note</p>\n")
             .repeated(NoteShapeCheck::maxLines);
     case MostPictures:
@@ -132,7 +133,11 @@ void BM_OpenNote(benchmark::State &state) {
     for (auto _ : state) {
         editor.set_work_directory(directory);
         editor.set_file_name("text.html");
-        editor.load_textarea();
+        const bool opened = editor.load_textarea();
+        if (opened != (state.range(0) >= LargestAccepted)) {
+            state.SkipWithError("the note was not opened or refused as its name says");
+            break;
+        }
         // The whole text laid out, not only its first screen, and painted once.
         benchmark::DoNotOptimize(editor.get_textarea_document()->documentLayout()->documentSize());
         editor.repaint();

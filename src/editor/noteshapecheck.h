@@ -31,7 +31,7 @@ public:
     };
 
     // HTML text, in bytes of the file or characters of the text.
-    static constexpr qint64 maxSize = 3 * 1024 * 1024;
+    static constexpr qint64 maxSize = 2 * 1024 * 1024;
     // Characters of one block; a picture counts as this many characters of its block.
     static constexpr qsizetype maxBlockCharacters = 200000;
     static constexpr qsizetype pictureCharacters = 800;
@@ -45,7 +45,7 @@ public:
     static constexpr int maxTableCells = 3000;
 
     // How much of a refused note is shown, in lines of at most this length.
-    static constexpr qsizetype shownPlainCharacters = 1000000;
+    static constexpr qsizetype shownPlainCharacters = 500000;
     static constexpr qsizetype shownPlainLineLength = 1000;
 
     // A file of this size is refused before it is read.
