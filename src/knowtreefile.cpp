@@ -6,11 +6,16 @@
 #include <QFile>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "basereadprogress.h"
 #include "filehelpers.h"
 #include "knowtreemodel.h"
 #include "knowtreereader.h"
@@ -60,6 +65,12 @@ struct Preload {
     bool read = false;
     bool contentNodeFound = false;
     std::thread worker;
+    // How far the worker has come, for the interface's thread to show while it waits.
+    std::atomic<qint64> bytesDone{0};
+    std::atomic<qint64> bytesTotal{0};
+    std::mutex finishedLock;
+    std::condition_variable finishedChanged;
+    bool finished = false;
 
     ~Preload() {
         // A program that ends before it takes the tree (another one is running) waits for it.
@@ -101,10 +112,17 @@ void preload_knowtree_file(const QString &dataDirectory) {
         QFile file(ahead.fileName);
         if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
             KnowTreeReader reader;
+            reader.set_progress([&ahead](qint64 done, qint64 total) {
+                ahead.bytesTotal.store(total, std::memory_order_relaxed);
+                ahead.bytesDone.store(done, std::memory_order_relaxed);
+            });
             ahead.read = reader.read_plain(&file, ahead.root.get());
             ahead.contentNodeFound = reader.content_node_found();
         }
         hand_tables_to(ahead.root.get(), interfaceThread);
+        const std::lock_guard<std::mutex> lock(ahead.finishedLock);
+        ahead.finished = true;
+        ahead.finishedChanged.notify_all();
     });
 }
 
@@ -112,16 +130,38 @@ QString knowtree_file_name(const QString &dataDirectory) {
     return dataDirectory + "/folvara.xml";
 }
 
-std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory) {
+namespace {
+
+// Waits for the reading ahead to end, telling progress how far it has come meanwhile.
+void wait_for(Preload &ahead, BaseReadProgress *progress) {
+    if (progress != nullptr) {
+        std::unique_lock<std::mutex> lock(ahead.finishedLock);
+        while (!ahead.finishedChanged.wait_for(lock, std::chrono::milliseconds(40),
+                                               [&ahead] { return ahead.finished; })) {
+            lock.unlock();
+            progress->report(ahead.bytesDone.load(std::memory_order_relaxed),
+                             ahead.bytesTotal.load(std::memory_order_relaxed));
+            lock.lock();
+        }
+    }
+    ahead.worker.join();
+}
+
+} // namespace
+
+std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory,
+                                                  BaseReadProgress *progress) {
     const QString fileName = knowtree_file_name(dataDirectory);
 
     Preload &ahead = preload();
     if (ahead.worker.joinable()) {
-        ahead.worker.join();
+        wait_for(ahead, progress);
         std::unique_ptr<TreeItem> root = std::move(ahead.root);
         if (ahead.read && ahead.fileName == fileName) {
             if (!ahead.contentNodeFound)
                 qDebug() << "Unable load xml tree, first content node not found.";
+            if (progress != nullptr)
+                progress->finish();
             auto model = std::make_unique<KnowTreeModel>();
             model->setup_model(std::move(root));
             return model;
@@ -130,13 +170,21 @@ std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory) 
 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (progress != nullptr)
+            progress->finish();
         XmlTree::show_read_error(fileName, file.errorString());
         stop_without_base(fileName);
     }
 
     std::unique_ptr<TreeItem> root = TreeModel::create_root_item();
     KnowTreeReader reader;
-    if (!reader.read(&file, root.get())) {
+    if (progress != nullptr)
+        reader.set_progress(
+            [progress](qint64 done, qint64 total) { progress->report(done, total); });
+    const bool read = reader.read(&file, root.get());
+    if (progress != nullptr)
+        progress->finish();
+    if (!read) {
         XmlTree::show_parse_error(fileName, reader.errorLine(), reader.errorColumn(),
                                   reader.errorString());
         stop_without_base(fileName);

@@ -10,14 +10,18 @@
 
 #include <memory>
 
+class BaseReadProgress;
 class KnowTreeModel;
 
 QString knowtree_file_name(const QString &dataDirectory);
 
 // Reads the base file of the data directory into a new model. A file that cannot be read or
 // parsed is reported in a box and then ends the program with exit status 1: starting with an
-// empty tree would replace the user's base file at the next save.
-std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory);
+// empty tree would replace the user's base file at the next save. Progress, when given, is told
+// how far the reading has come, also while the reading ahead is waited for, and is finished
+// before any box.
+std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory,
+                                                  BaseReadProgress *progress = nullptr);
 
 // Starts reading the base file of the data directory in a thread of its own, while the
 // application and its window are set up; load_knowtree_file() for the same directory then takes

@@ -47,6 +47,7 @@ class PlainXmlPass {
 public:
     PlainXmlPass(const QByteArray &text, TreeItem *root)
         : p(text.constData())
+        , begin(text.constData())
         , end(text.constData() + text.size())
         , root(root) {}
     ~PlainXmlPass() { join_helpers(); }
@@ -54,6 +55,11 @@ public:
     // Notes are most of a large text: the parts of the text from these offsets on have their
     // notes read by threads of their own while this pass reads what comes before them.
     void split_at(const std::vector<qsizetype> &offsets);
+
+    // Called with the offset reached about every megabyte, and with the whole size at the end.
+    void set_progress(const KnowTreeReader::Progress *report) {
+        progress = report != nullptr && *report ? report : nullptr;
+    }
 
     // False when the text is not plain in that sense; root then holds a part of the tree.
     bool run();
@@ -161,9 +167,18 @@ private:
     void collect_runs(const char *to, std::vector<RecordRun> *runs);
     bool adopt_run();
     void join_helpers();
+    void report_progress() {
+        (*progress)(p - begin, end - begin);
+        nextReport = p + progressStep;
+    }
+
+    static constexpr qsizetype progressStep = 1 << 20;
 
     const char *p;
+    const char *begin;
     const char *end;
+    const KnowTreeReader::Progress *progress = nullptr;
+    const char *nextReport = nullptr;
     TreeItem *root;
     std::vector<Frame> open;
     std::vector<Attribute> attributes;
@@ -610,6 +625,8 @@ bool PlainXmlPass::run() {
         open.pop_back();
 
     while (!open.empty()) {
+        if (progress != nullptr && p >= nextReport)
+            report_progress();
         skip_space();
         if (p >= end || *p != '<')
             return false;
@@ -639,7 +656,11 @@ bool PlainXmlPass::run() {
     }
 
     skip_space();
-    return p == end;
+    if (p != end)
+        return false;
+    if (progress != nullptr)
+        report_progress();
+    return true;
 }
 
 } // namespace
@@ -664,6 +685,7 @@ bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
     const auto plain_pass = [this, root](const QByteArray &text) {
         PlainXmlPass plain(text, root);
         plain.split_at(split_points(text.size()));
+        plain.set_progress(&progress);
         plainPass = plain.run();
         if (plainPass && !plain.node_found())
             qDebug() << "Unable load xml tree, first content node not found.";
@@ -724,6 +746,7 @@ bool KnowTreeReader::read_plain(QFile *file, TreeItem *root) {
         QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file->size());
     PlainXmlPass plain(text, root);
     plain.split_at(split_points(text.size()));
+    plain.set_progress(&progress);
     plainPass = plain.run();
     contentNodeFound = plain.node_found();
     file->unmap(mapped);
@@ -743,7 +766,10 @@ bool KnowTreeReader::read_completely(QIODevice *device, TreeItem *root) {
     // and any declaration after the prolog; so does this reader, in the same words.
     bool inProlog = true;
     bool dtdSeen = false;
+    unsigned tokens = 0;
     while (!xml.atEnd()) {
+        if (progress && (++tokens & 0xfff) == 0)
+            progress(device->pos(), device->size());
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (xml.hasError())
             break;
@@ -781,6 +807,8 @@ bool KnowTreeReader::read_completely(QIODevice *device, TreeItem *root) {
     if (xml.hasError())
         return false;
 
+    if (progress)
+        progress(device->size(), device->size());
     if (!nodeFound)
         qDebug() << "Unable load xml tree, first content node not found.";
     return true;

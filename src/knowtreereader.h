@@ -4,6 +4,7 @@
 #include <QString>
 #include <QXmlStreamReader>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,12 @@ public:
     // evenly among up to four threads, as the machine has cores.
     void set_split_points(std::vector<qsizetype> offsets) { splitPoints = std::move(offsets); }
 
+    // Told now and then, in the thread that reads, how many bytes of the text have been read and
+    // of how many; a pass that ends reports the whole text. When the complete reader goes over a
+    // text the fast pass declined, the count starts again from nothing.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    void set_progress(Progress report) { progress = std::move(report); }
+
     // Whether the last text was plain enough for the fast pass (the complete reader was not
     // needed).
     bool read_by_plain_pass() const { return plainPass; }
@@ -67,6 +74,7 @@ private:
     bool plainPass = false;
     bool contentNodeFound = false;
     std::optional<std::vector<qsizetype>> splitPoints;
+    Progress progress;
 };
 
 #endif // FOLVARA_KNOWTREEREADER_H

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "appconfig.h"
+#include "basereadprogress.h"
 #include "clipboardbranch.h"
 #include "filehelpers.h"
 #include "knowtreefile.h"
@@ -191,8 +192,10 @@ void TreeScreen::setup_ui() {
 }
 
 void TreeScreen::init_knowtree() {
-    // A base file that cannot be read ends the program inside the loader.
-    knowTreeModel = load_knowtree_file(folvaraconfig.get_folvadir()).release();
+    // A base file that cannot be read ends the program inside the loader. A long read is shown.
+    const QString dataDirectory = folvaraconfig.get_folvadir();
+    BaseReadProgress progress(knowtree_file_name(dataDirectory));
+    knowTreeModel = load_knowtree_file(dataDirectory, &progress).release();
     knowTreeModel->setParent(this);
 
     knowTree->setModel(knowTreeModel);

@@ -48,74 +48,11 @@
 #include "filehelpers.h"
 #include "indentslider.h"
 #include "main.h"
+#include "noteshapecheck.h"
 #include "resourcefiles.h"
 #include "trashmonitoring.h"
 
 namespace {
-
-// Beyond these a note is shown as plain text: text layout recurses once per nested table or
-// list, and a single block is laid out whole, in time that grows faster than its length.
-constexpr int maxHtmlNesting = 100;
-constexpr qsizetype maxBlockCharacters = 200000;
-// How much of such a note is shown, in lines of at most this length.
-constexpr qsizetype shownPlainCharacters = 1000000;
-constexpr qsizetype shownPlainLineLength = 1000;
-
-// Why an HTML text cannot be laid out safely, or an empty text when it can. Only the tags that
-// open a nesting level or a new block are looked at; everything else counts as block text.
-QString html_layout_problem(const QString &html) {
-    static const QStringList nestingTags{"table", "ul", "ol", "blockquote", "dl"};
-    static const QStringList blockTags{"p",  "br",    "div", "li", "td",         "th",  "tr", "h1",
-                                       "h2", "h3",    "h4",  "h5", "h6",         "pre", "hr", "dt",
-                                       "dd", "table", "ul",  "ol", "blockquote", "dl"};
-    int depth = 0;
-    qsizetype blockLength = 0;
-    const qsizetype size = html.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (html.at(i) != '<') {
-            if (++blockLength > maxBlockCharacters)
-                return Editor::tr("This note has a paragraph too long to be shown as formatted "
-                                  "text.");
-            continue;
-        }
-        qsizetype j = i + 1;
-        const bool closing = j < size && html.at(j) == '/';
-        if (closing)
-            ++j;
-        const qsizetype nameStart = j;
-        while (j < size && html.at(j).isLetterOrNumber())
-            ++j;
-        const QString name = html.mid(nameStart, j - nameStart).toLower();
-        const qsizetype end = html.indexOf('>', j);
-        i = end < 0 ? size : end;
-
-        if (blockTags.contains(name))
-            blockLength = 0;
-        if (nestingTags.contains(name)) {
-            depth += closing ? -1 : 1;
-            if (depth > maxHtmlNesting)
-                return Editor::tr("This note nests tables or lists too deeply to be shown as "
-                                  "formatted text.");
-        }
-    }
-    return QString();
-}
-
-// The beginning of a text, broken into lines short enough to lay out at once.
-QString shown_plain_text(const QString &text) {
-    QString shown;
-    const QString head = text.left(shownPlainCharacters);
-    for (qsizetype start = 0; start < head.size();) {
-        qsizetype end = head.indexOf('\n', start);
-        if (end < 0)
-            end = head.size();
-        end = std::min(end, start + shownPlainLineLength);
-        shown += head.mid(start, end - start);
-        shown += '\n';
-        start = end < head.size() && head.at(end) == '\n' ? end + 1 : end;
-    }
-    return shown;
-}
 
 // Bold is stored the way the earlier program wrote it, so that a note saved here still shows
 // and toggles as bold there; loading turns it back into bold.
@@ -574,12 +511,19 @@ bool Editor::load_textarea() {
                                              QUrl::fromLocalFile(fileName).toString());
 
     // The file is UTF-8 whatever its head declares; broken bytes become replacement characters.
-    const QString html = QString::fromUtf8(file.readAll());
-    loadProblem = html_layout_problem(html);
+    // A file too large to show is not read whole: only its shown beginning.
+    NoteShapeCheck::Problem problem = NoteShapeCheck::check_size(file.size());
+    const QString html =
+        QString::fromUtf8(problem == NoteShapeCheck::Problem::None
+                              ? file.readAll()
+                              : file.read(NoteShapeCheck::shownPlainCharacters * 4));
+    if (problem == NoteShapeCheck::Problem::None)
+        problem = NoteShapeCheck::check(html);
+    loadProblem = NoteShapeCheck::reason(problem);
     if (!loadProblem.isEmpty()) {
         // Shown, never written: the editor lets go of the file, so nothing saves over it.
         qWarning().noquote() << "Skrivo:" << fileName << ":" << loadProblem;
-        textArea->setPlainText(shown_plain_text(html));
+        textArea->setPlainText(NoteShapeCheck::shown_plain_text(html));
         textArea->document()->setModified(false);
         workDirectory.clear();
         workFileName.clear();

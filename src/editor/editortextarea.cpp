@@ -279,6 +279,9 @@ void EditorTextArea::legacy_bold_to_bold(QTextDocument *document, int from, int 
     QTextCharFormat boldFormat;
     boldFormat.setFontWeight(QFont::Bold);
     QTextCursor cursor(document);
+    // One change for the layout, not one per bold word: a text area lays out again at every
+    // change, so a note of many bold words would take minutes to open.
+    cursor.beginEditBlock();
     for (const Range &range : std::as_const(ranges)) {
         cursor.setPosition(range.from);
         cursor.setPosition(range.to, QTextCursor::KeepAnchor);
@@ -288,6 +291,7 @@ void EditorTextArea::legacy_bold_to_bold(QTextDocument *document, int from, int 
         cursor.setPosition(position);
         cursor.mergeBlockCharFormat(boldFormat);
     }
+    cursor.endEditBlock();
 }
 
 QMimeData *EditorTextArea::createMimeDataFromSelection() const {

@@ -487,7 +487,15 @@ TEST_F(ExtremeNoteTest, NotesTooDeepOrTooLongOpenAsPlainTextUnchanged) {
     QByteArray lists;
     for (int i = 0; i < 500; ++i)
         lists += "<ul><li>";
-    const QByteArray longBlock = "<p>" + QByteArray(50 * 1000 * 1000, 'w') + "</p>";
+    const QByteArray longBlock = "<p>" + QByteArray(1000 * 1000, 'w') + "</p>";
+    const QByteArray pictures = QByteArray("<p><img src=\"image1.png\" /></p>").repeated(100000);
+    const QByteArray shortLines = QByteArray("<p>a short line</p>\n").repeated(1700000);
+    const QByteArray manyLines = QByteArray("<p>a short line</p>\n").repeated(50000);
+    const QByteArray spans =
+        QByteArray("<span>").repeated(50000) + "deep" + QByteArray("</span>").repeated(50000);
+    QByteArray cells = "<table>";
+    for (int row = 0; row < 1000; ++row)
+        cells += "<tr>" + QByteArray("<td>cell</td>").repeated(10) + "</tr>";
 
     struct Case {
         const char *what;
@@ -497,7 +505,13 @@ TEST_F(ExtremeNoteTest, NotesTooDeepOrTooLongOpenAsPlainTextUnchanged) {
     const Case cases[] = {
         {"3000 nested tables", deep, "nests tables or lists too deeply"},
         {"500 unclosed lists", lists, "nests tables or lists too deeply"},
-        {"one paragraph of 50 MB", longBlock, "paragraph too long"},
+        {"one paragraph of 1 MB", longBlock, "paragraph too long"},
+        {"100,000 pictures", pictures, "too large"},
+        {"10,000 pictures", pictures.left(pictures.size() / 10), "too many pictures"},
+        {"1.7 million short lines", shortLines, "too large"},
+        {"50,000 short lines", manyLines, "too many lines"},
+        {"50,000 nested spans", spans, "nests its formatting too deeply"},
+        {"10,000 table cells", cells, "too many table cells"},
     };
     open_window({{"A", {NoteSpec{"plain", "plain", {}}, NoteSpec{"extreme", "x", {}}}}});
     show_branch(0);
@@ -522,6 +536,60 @@ TEST_F(ExtremeNoteTest, NotesTooDeepOrTooLongOpenAsPlainTextUnchanged) {
         selection()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::ClearAndSelect);
         EXPECT_EQ(header("notice"), "<hidden>");
         EXPECT_EQ(read_file(file), c.html);
+    }
+}
+
+TEST_F(ExtremeNoteTest, LargeOrdinaryNotesOpenEditableAndSave) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(16, 16, QImage::Format_RGB32).save(&buffer, "PNG");
+
+    const QByteArray styled = "<p style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; "
+                              "margin-right:0px; -qt-block-indent:0; text-indent:0px;\">A line "
+                              "of a <span style=\" font-weight:600;\">long</span> note.</p>\n";
+    QByteArray pictures;
+    for (int i = 0; i < 300; ++i)
+        pictures += "<p>picture " + QByteArray::number(i) + " <img src=\"image1.png\" /></p>";
+    QByteArray table = "<table border=\"1\">";
+    for (int row = 0; row < 100; ++row)
+        table += "<tr>" + QByteArray("<td><p>cell</p></td>").repeated(10) + "</tr>";
+    table += "</table>";
+    QByteArray nesting;
+    for (int i = 0; i < 10; ++i)
+        nesting += "<ul><li><span style=\"color:#336699;\"><b><i>item</i></b>";
+    for (int i = 0; i < 10; ++i)
+        nesting += "</span></li></ul>";
+
+    struct Case {
+        const char *what;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"5000 styled paragraphs", styled.repeated(5000)},
+        {"300 pictures", pictures},
+        {"a table of 1000 cells", table},
+        {"lists and formatting ten deep", nesting.repeated(20)},
+        {"5000 preformatted lines",
+         "<pre>" + QByteArray("a line of code\n").repeated(5000) + "</pre>"},
+    };
+    open_window(
+        {{"A",
+          {NoteSpec{"plain", "plain", {}}, NoteSpec{"large", "large", {{"image1.png", png}}}}}});
+    show_branch(0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = note_dir(0, 1) + "/text.html";
+        write_file(file, "<html><body>" + c.body + "</body></html>");
+        selection()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::ClearAndSelect);
+        selection()->setCurrentIndex(model->index(1, 0), QItemSelectionModel::ClearAndSelect);
+
+        EXPECT_EQ(header("notice"), "<hidden>");
+        EXPECT_TRUE(editor_editable());
+        EXPECT_EQ(open_note(), note_dir(0, 1));
+        QTest::keyClicks(editor->findChild<EditorTextArea *>("textarea"), "typed");
+        selection()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::ClearAndSelect);
+        EXPECT_TRUE(read_file(file).contains("typed"));
     }
 }
 

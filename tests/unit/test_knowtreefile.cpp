@@ -1,11 +1,14 @@
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -13,8 +16,10 @@
 #include <functional>
 
 #include <memory>
+#include <vector>
 
 #include "appconfig.h"
+#include "basereadprogress.h"
 #include "knowtreefile.h"
 #include "knowtreemodel.h"
 #include "knowtreereader.h"
@@ -23,6 +28,7 @@
 #include "recordtabledata.h"
 #include "testsupport.h"
 #include "treeitem.h"
+#include "treescreen.h"
 #include "xmltextwriter.h"
 #include "xmltree.h"
 
@@ -607,3 +613,144 @@ TEST_F(KnowTreeFileTest, SaveThatCannotReplaceTheFileKeepsItAndSaysWhy) {
 }
 
 } // namespace
+
+namespace {
+
+// A base of several megabytes, as its file holds it.
+QByteArray large_base_text() {
+    auto model = std::make_unique<KnowTreeModel>();
+    grow_random_tree(model->root_item(), 300, 40000);
+    return knowtree_to_xml(*model);
+}
+
+struct ProgressReport {
+    qint64 done;
+    qint64 total;
+};
+
+// Whether the reports went forward to the whole text, of that size, in several steps.
+void expect_progress_to_the_end(const std::vector<ProgressReport> &reports, qint64 size) {
+    ASSERT_GT(reports.size(), 3u);
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].total, size);
+        if (i > 0) {
+            EXPECT_GE(reports[i].done, reports[i - 1].done) << i;
+        }
+    }
+    EXPECT_EQ(reports.back().done, size);
+    EXPECT_LT(reports[reports.size() / 2].done, size);
+}
+
+} // namespace
+
+TEST_F(KnowTreeFileTest, ReaderReportsItsProgressThroughTheWholeText) {
+    const QByteArray text = large_base_text();
+    ASSERT_GT(text.size(), 4 << 20);
+    struct Case {
+        const char *what;
+        QByteArray text;
+        bool plain;
+    };
+    // A comment is beyond the fast pass, which declines it at once: the complete reader reads
+    // that text.
+    const Case cases[] = {
+        {"fast pass", text, true},
+        {"complete reader", QByteArray(text).insert(text.indexOf("<root>"), "<!-- c -->"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(baseFile(), c.text);
+        QFile file(baseFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        std::vector<ProgressReport> reports;
+        KnowTreeReader reader;
+        reader.set_progress([&reports](qint64 done, qint64 total) {
+            reports.push_back({done, total});
+        });
+        std::unique_ptr<TreeItem> root = TreeModel::create_root_item();
+        ASSERT_TRUE(reader.read(&file, root.get()));
+        EXPECT_EQ(reader.read_by_plain_pass(), c.plain);
+        expect_progress_to_the_end(reports, c.text.size());
+    }
+}
+
+TEST_F(KnowTreeFileTest, ALargeBaseIsShownReadingAndTheWindowGoesWhenItIsRead) {
+    const QByteArray text = large_base_text();
+    write_file(baseFile(), text);
+    BaseReadProgress progress(baseFile(), 0);
+    bool seenWhileReading = false;
+    // The window is looked at from the reading itself, through the reports it paints from.
+    QObject watcher;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &watcher, [&] {
+        if (progress.window() != nullptr && progress.window()->isVisible())
+            seenWhileReading = true;
+    });
+    timer.start(0);
+    const std::unique_ptr<KnowTreeModel> model = load_knowtree_file(dataDir(), &progress);
+    EXPECT_TRUE(progress.was_shown());
+    EXPECT_TRUE(seenWhileReading);
+    EXPECT_EQ(progress.window(), nullptr);
+    EXPECT_EQ(knowtree_to_xml(*model), text);
+}
+
+TEST_F(KnowTreeFileTest, TheTreePaneShowsTheLongReadOfALargeBaseOnly) {
+    // The complete reader takes seconds over a large text here, well beyond the moment after
+    // which the window shows; the starter base is read at once.
+    QByteArray large = large_base_text();
+    large.insert(large.indexOf("<root>"), "<!-- c -->");
+    struct Case {
+        const char *what;
+        QByteArray text;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a large base", large, true},
+        {"the starter base", starter_base(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(baseFile(), c.text);
+        bool seen = false;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, &watcher, [&seen] {
+            for (const QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == "basereadprogress" && widget->isVisible())
+                    seen = true;
+        });
+        watcher.start(0);
+        TreeScreen screen;
+        watcher.stop();
+        EXPECT_EQ(seen, c.shown);
+        EXPECT_GT(screen.knowTreeModel->rowCount(), 0);
+        for (const QWidget *widget : QApplication::topLevelWidgets())
+            EXPECT_NE(widget->objectName(), "basereadprogress");
+    }
+}
+
+TEST_F(KnowTreeFileTest, ATruncatedLargeBaseEndsWithItsMessageAfterTheProgressWent) {
+    const QByteArray text = large_base_text();
+    const QByteArray truncated = text.left(text.size() * 9 / 10);
+    ASSERT_GT(truncated.size(), BaseReadProgress::smallestShownSize);
+    write_file(baseFile(), truncated);
+    EXPECT_EXIT(
+        {
+            BaseReadProgress progress(baseFile(), 0);
+            auto *timer = new QTimer(qApp);
+            QObject::connect(timer, &QTimer::timeout, timer, [&progress] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (box == nullptr)
+                    return;
+                fprintf(stderr, "[PROGRESS] shown %d, open %d\n[BOX] %s: %s\n",
+                        int(progress.was_shown()), int(progress.window() != nullptr),
+                        qPrintable(box->windowTitle()), qPrintable(box->text()));
+                fflush(stderr);
+                box->close();
+            });
+            timer->start(5);
+            load_knowtree_file(dataDir(), &progress);
+        },
+        ::testing::ExitedWithCode(1),
+        "\\[PROGRESS\\] shown 1, open 0\n\\[BOX\\] Error converting to DOM: Parse error in file "
+        ".*/data/folvara\\.xml at line [0-9]+, column [0-9]+:\nPremature end of document\\.");
+}
