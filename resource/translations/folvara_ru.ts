@@ -141,6 +141,19 @@ Use it as the trash directory all the same?</source>
     </message>
 </context>
 <context>
+    <name>BaseReadProgress</name>
+    <message>
+        <source>Reading the base file</source>
+        <translation>Чтение файла базы</translation>
+    </message>
+    <message>
+        <source>Reading the base file
+%1</source>
+        <translation>Чтение файла базы
+%1</translation>
+    </message>
+</context>
+<context>
     <name>ConfigDialog</name>
     <message>
         <source>Warning</source>
@@ -327,14 +340,6 @@ Use it as the trash directory all the same?</source>
     <message>
         <source>&lt;/b&gt;&apos; not found</source>
         <translation>&lt;/b&gt;» не найден</translation>
-    </message>
-    <message>
-        <source>This note has a paragraph too long to be shown as formatted text.</source>
-        <translation>В этой записи слишком длинный абзац, чтобы показать её как форматированный текст.</translation>
-    </message>
-    <message>
-        <source>This note nests tables or lists too deeply to be shown as formatted text.</source>
-        <translation>В этой записи таблицы или списки вложены слишком глубоко, чтобы показать её как форматированный текст.</translation>
     </message>
     <message>
         <source>Note not saved</source>
@@ -848,6 +853,37 @@ The text stays in the editor; the next save tries again.</source>
     <message>
         <source>note</source>
         <translation>заметка</translation>
+    </message>
+</context>
+<context>
+    <name>NoteShapeCheck</name>
+    <message>
+        <source>This note is too large to be shown as formatted text.</source>
+        <translation>Эта запись слишком велика, чтобы показать её как форматированный текст.</translation>
+    </message>
+    <message>
+        <source>This note has a paragraph too long to be shown as formatted text.</source>
+        <translation>В этой записи слишком длинный абзац, чтобы показать её как форматированный текст.</translation>
+    </message>
+    <message>
+        <source>This note nests tables or lists too deeply to be shown as formatted text.</source>
+        <translation>В этой записи таблицы или списки вложены слишком глубоко, чтобы показать её как форматированный текст.</translation>
+    </message>
+    <message>
+        <source>This note nests its formatting too deeply to be shown as formatted text.</source>
+        <translation>В этой записи оформление вложено слишком глубоко, чтобы показать её как форматированный текст.</translation>
+    </message>
+    <message>
+        <source>This note has too many pictures to be shown as formatted text.</source>
+        <translation>В этой записи слишком много картинок, чтобы показать её как форматированный текст.</translation>
+    </message>
+    <message>
+        <source>This note has too many lines to be shown as formatted text.</source>
+        <translation>В этой записи слишком много строк, чтобы показать её как форматированный текст.</translation>
+    </message>
+    <message>
+        <source>This note has too many table cells to be shown as formatted text.</source>
+        <translation>В этой записи слишком много ячеек таблиц, чтобы показать её как форматированный текст.</translation>
     </message>
 </context>
 <context>
