@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QThread>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "acceptance.h"
@@ -17,6 +19,10 @@ struct SearchCase {
     // Notes added to the base so that the search runs long enough for its dialog to show.
     int archivedNotes;
 };
+
+void PrintTo(const SearchCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 // A branch of plain notes at the end of the base, each with a paragraph of text to search.
 void add_archive(const QString &work, int count) {
