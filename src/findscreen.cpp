@@ -1,6 +1,5 @@
 #include "findscreen.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
@@ -12,7 +11,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMutex>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
@@ -36,6 +34,7 @@
 #include "notetextcache.h"
 #include "recordtabledata.h"
 #include "resourcefiles.h"
+#include "searchprogress.h"
 #include "treeitem.h"
 #include "visibletext.h"
 
@@ -172,11 +171,7 @@ void FindScreen::setup_ui() {
     findTable = new FindTableWidget(this);
     findTable->setObjectName("findtablewidget");
 
-    progress = new QProgressDialog(this);
-    progress->setObjectName("findprogress");
-    // A new progress dialog shows itself after its minimum duration unless it is reset.
-    progress->reset();
-    progress->hide();
+    progress = new SearchProgress(this);
 }
 
 void FindScreen::assembly() {
@@ -260,6 +255,10 @@ void FindScreen::set_event_interval(int milliseconds) {
     eventInterval = qMax(0, milliseconds);
 }
 
+void FindScreen::set_progress_delay(int milliseconds) {
+    progress->set_show_delay(milliseconds);
+}
+
 QStringList FindScreen::text_decompose(QString text) {
     return VisibleText::text_decompose(text);
 }
@@ -314,12 +313,7 @@ void FindScreen::find_start() {
     baseDirectory =
         QDir::cleanPath(QFileInfo(folvaraconfig.get_folvadir() + "/base").absoluteFilePath());
 
-    progress->reset();
-    progress->setLabelText(tr("Search..."));
-    progress->setRange(0, count);
-    progress->setWindowModality(Qt::ApplicationModal);
-    progress->setMinimumDuration(0);
-    progress->show();
+    progress->start(count);
     totalProgressCounter = 0;
     cancelFlag = 0;
     sinceEvents.invalidate();
@@ -337,8 +331,7 @@ void FindScreen::find_start() {
     NoteTextCache::instance().close_directory();
 
     findTable->update_columns_width();
-    progress->reset();
-    progress->hide();
+    progress->finish();
 
     // After a whole search every note text still in the base has been asked for.
     if (cancelFlag == 0 && searchArea.value("text") && !documentRoute)
@@ -492,11 +485,10 @@ void FindScreen::search_pending() {
         // though not after every one of a hundred thousand notes.
         do {
             if (events_due()) {
-                progress->setValue(totalProgressCounter);
-                QApplication::processEvents();
+                progress->advance(totalProgressCounter);
                 sinceEvents.start();
             }
-            if (progress->wasCanceled()) {
+            if (progress->canceled()) {
                 cancelFlag = 1;
                 break;
             }

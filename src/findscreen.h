@@ -18,12 +18,12 @@ class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QProgressDialog;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class FindTableWidget;
 class RecordTableData;
+class SearchProgress;
 class TreeItem;
 
 // The search pane below the upper panes: a query, how its words combine and match, the note
@@ -45,6 +45,9 @@ public:
     // How often the event loop runs while a search walks the notes, in milliseconds; 0 runs
     // it after every note.
     void set_event_interval(int milliseconds);
+
+    // How long a search runs before its progress dialog appears, in milliseconds.
+    void set_progress_delay(int milliseconds);
 
 public slots:
     // Shows the pane, remembers that it is shown and puts the cursor into the query.
@@ -109,7 +112,7 @@ private:
     QHBoxLayout *whereFindLine;
     QVBoxLayout *centralLayout;
     FindTableWidget *findTable;
-    QProgressDialog *progress;
+    SearchProgress *progress;
 
     QMap<QString, bool> searchArea;
     QStringList searchWordList;

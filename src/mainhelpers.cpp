@@ -4,7 +4,6 @@
 #include "main.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -23,6 +22,7 @@
 #include <utility>
 
 #include "appconfig.h"
+#include "monospacefont.h"
 #include "plaintext.h"
 
 #include <xcb/xcb.h>
@@ -169,7 +169,7 @@ void info_window(const QString &text, const QString &title, QWidget *over) {
     // Markup reads as code: fixed width, one source line per line.
     auto *textArea = new QTextEdit(window);
     textArea->setLineWrapMode(QTextEdit::NoWrap);
-    textArea->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    textArea->setFont(MonospaceFont::choose());
     textArea->setPlainText(text);
 
     auto *closeButton = new QPushButton(QCoreApplication::translate("main", "Close"), window);

@@ -37,6 +37,29 @@ XvfbDisplay::~XvfbDisplay() {
     server.waitForFinished(5000);
 }
 
+WindowManager::WindowManager(const QProcessEnvironment &environment) {
+    manager.setProcessEnvironment(environment);
+    // No session manager: the test's home has none, and openbox would wait for it.
+    manager.start("openbox", {"--sm-disable"});
+    if (!manager.waitForStarted(10000))
+        return;
+    QProcess ready;
+    ready.setProcessEnvironment(environment);
+    ready.start("/usr/bin/python3",
+                {QString(FOLVARA_SOURCE_DIR) + "/tests/e2e/xdesktop.py", "wm-ready"});
+    running = ready.waitForFinished(30000) && ready.exitStatus() == QProcess::NormalExit &&
+              ready.exitCode() == 0 && manager.state() == QProcess::Running;
+}
+
+WindowManager::~WindowManager() {
+    if (manager.state() == QProcess::NotRunning)
+        return;
+    manager.terminate();
+    if (!manager.waitForFinished(5000))
+        manager.kill();
+    manager.waitForFinished(5000);
+}
+
 ProgramRun::ProgramRun(const QString &workDirectory, const QProcessEnvironment &environment) {
     process.setProgram(FOLVARA_PROGRAM);
     process.setWorkingDirectory(workDirectory);
@@ -169,6 +192,11 @@ void EndToEndTest::setConfValue(const QString &workDirectory, const QString &key
 
 std::unique_ptr<ProgramRun> EndToEndTest::start(const QString &workDirectory) {
     return std::make_unique<ProgramRun>(workDirectory, environment);
+}
+
+bool EndToEndTest::startWindowManager() {
+    windowManager = std::make_unique<WindowManager>(environment);
+    return windowManager->isRunning();
 }
 
 QByteArray read_whole_file(const QString &fileName) {

@@ -28,6 +28,21 @@ private:
     QString display;
 };
 
+// A window manager (Debian's openbox) on a test's display, for the flows whose focus and window
+// activation a real desktop decides: without one nobody moves the keyboard between windows.
+class WindowManager {
+public:
+    explicit WindowManager(const QProcessEnvironment &environment);
+    ~WindowManager();
+
+    // Whether it manages the display; false when it did not start or gave up.
+    bool isRunning() const { return running; }
+
+private:
+    QProcess manager;
+    bool running = false;
+};
+
 // The real program started in a work directory, with its output collected.
 class ProgramRun {
 public:
@@ -70,9 +85,14 @@ protected:
 
     std::unique_ptr<ProgramRun> start(const QString &workDirectory);
 
+    // Starts a window manager on the test's display, before the program it is to manage; it
+    // ends with the test, before the display.
+    bool startWindowManager();
+
     QProcessEnvironment environment;
     QTemporaryDir root;
     std::unique_ptr<XvfbDisplay> display;
+    std::unique_ptr<WindowManager> windowManager;
 };
 
 QByteArray read_whole_file(const QString &fileName);

@@ -4,6 +4,8 @@
   xdesktop.py tray            own the system tray selection until killed, so that the program
                               sees a tray and hides its window there on close
   xdesktop.py close WINDOW    ask a window to close, as a window manager's close button does
+  xdesktop.py wm-ready        wait (at most 20 s) until a window manager manages the screen;
+                              exit status 1 when none does
 """
 import sys
 import time
@@ -43,8 +45,24 @@ def close(window_id):
     d.flush()
 
 
+def wm_ready():
+    d = display.Display()
+    selection = d.intern_atom("WM_S%d" % d.get_default_screen())
+    check = d.intern_atom("_NET_SUPPORTING_WM_CHECK")
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        # The selection is taken first; the check window is set once the manager is set up.
+        if d.get_selection_owner(selection) != X.NONE and \
+                d.screen().root.get_full_property(check, X.AnyPropertyType) is not None:
+            return 0
+        time.sleep(0.05)
+    return 1
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "tray":
         tray()
     elif sys.argv[1] == "close":
         close(int(sys.argv[2], 0))
+    elif sys.argv[1] == "wm-ready":
+        sys.exit(wm_ready())

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "modalscript.h"
 #include "notestestsupport.h"
 #include "notetextcache.h"
+#include "searchprogress.h"
 
 namespace {
 
@@ -37,8 +39,12 @@ struct FindPane {
         , start(screen->findChild<QPushButton *>("findstart"))
         , wordRegard(screen->findChild<QComboBox *>("wordregard"))
         , howExtract(screen->findChild<QComboBox *>("howextract"))
-        , results(screen->findChild<QTableWidget *>("findtableview"))
-        , progress(screen->findChild<QProgressDialog *>("findprogress")) {}
+        , results(screen->findChild<QTableWidget *>("findtableview")) {}
+
+    // The dialog the next search shows; every search ends with a fresh one.
+    QProgressDialog *progress() const {
+        return screen->findChild<QProgressDialog *>("findprogress");
+    }
 
     QCheckBox *field(const QString &name) const {
         return screen->findChild<QCheckBox *>("findin" + name);
@@ -76,7 +82,6 @@ struct FindPane {
     QComboBox *wordRegard;
     QComboBox *howExtract;
     QTableWidget *results;
-    QProgressDialog *progress;
 };
 
 class FindScreenTest : public NotesWindowTest {
@@ -232,6 +237,75 @@ TEST_F(FindScreenTest, ResultsShowTheBranchWithTrimmedTagsAndActivationOpensTheN
     EXPECT_EQ(open_note(), note_dir(0, 0));
 }
 
+namespace {
+
+// Keys as the desktop sends them: to the window, which hands them to whatever has its keyboard.
+void press_in_window(QWidget *window, const QString &keys) {
+    for (const QChar key : keys)
+        QTest::keyClick(window->windowHandle(), key.toLatin1());
+}
+
+// Every progress dialog that is shown while it watches.
+class ShownDialogs : public QObject {
+public:
+    ShownDialogs() { qApp->installEventFilter(this); }
+    ~ShownDialogs() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QProgressDialog *>(watched))
+                shown << dialog;
+        return false;
+    }
+
+    QList<QPointer<QProgressDialog>> shown;
+};
+
+} // namespace
+
+TEST_F(FindScreenTest, AfterASearchTheKeyboardIsWhereItWasAndNothingOfTheProgressStays) {
+    struct Case {
+        const char *label;
+        int delay;
+        bool dialogShows;
+    };
+    const QList<Case> cases{
+        {"a quick search shows no dialog", SearchProgress::defaultShowDelayMs, false},
+        {"a search whose dialog showed", 0, true}};
+    open_window({branch("first", {{"a hit", ""}, {"b", ""}, {"c hit", ""}})});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    FindPane pane(window.get());
+    pane.screen->widget_show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        pane.screen->set_progress_delay(c.delay);
+        pane.text->setFocus();
+        QTRY_VERIFY(pane.text->hasFocus());
+        pane.set({"hit", 0, 0, {"name"}});
+
+        {
+            ShownDialogs dialogs;
+            QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+            ASSERT_EQ(pane.column(0), QStringList({"a hit", "c hit"}));
+            ASSERT_EQ(dialogs.shown.size(), c.dialogShows ? 1 : 0);
+            for (const QPointer<QProgressDialog> &dialog : std::as_const(dialogs.shown))
+                EXPECT_TRUE(dialog.isNull()) << "the dialog of the search is left standing";
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(QApplication::activeWindow(), window.get());
+        EXPECT_EQ(QApplication::focusWidget(), pane.text);
+
+        // The query takes the next keys, and Enter on a hit opens its note.
+        press_in_window(window.get(), "s");
+        EXPECT_EQ(pane.text->text(), "hits");
+        pane.results->setFocus();
+        pane.results->setCurrentCell(1, 0);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        EXPECT_EQ(open_note(), note_dir(0, 2));
+    }
+}
+
 TEST_F(FindScreenTest, AnOldResultOpensItsOwnNoteOrNothingAfterTheBaseChanged) {
     open_window({branch("first", {{"a hit", ""}, {"b", ""}, {"c hit", ""}}),
                  branch("second", {{"d", ""}})});
@@ -365,11 +439,12 @@ TEST_F(FindScreenTest, ManyNotesGiveTheSameHitsInWalkOrderByBothRoutesAndAgain) 
     pane.screen->set_document_route(false);
     NoteTextCache::instance().clear();
     pane.screen->set_event_interval(0);
-    auto *bar = pane.progress->findChild<QProgressBar *>();
+    QProgressDialog *dialog = pane.progress();
+    auto *bar = dialog->findChild<QProgressBar *>();
     ASSERT_NE(bar, nullptr);
-    QObject::connect(bar, &QProgressBar::valueChanged, pane.progress, [&pane](int value) {
+    QObject::connect(bar, &QProgressBar::valueChanged, dialog, [dialog](int value) {
         if (value == 200)
-            pane.progress->cancel();
+            dialog->cancel();
     });
     pane.search(options);
     QStringList before;
@@ -400,19 +475,20 @@ TEST_F(FindScreenWalkTest, HitsComeInWalkOrderAndCancelKeepsTheHitsSoFar) {
         "Books to read"};
     pane.search(everyTitle);
     EXPECT_EQ(pane.column(0), walkOrder);
-    EXPECT_FALSE(pane.progress->isVisible());
+    EXPECT_FALSE(pane.progress()->isVisible());
 
     // Cancel while the fourth note is reached: the three before it are the hits.
     pane.screen->set_event_interval(0);
-    auto *bar = pane.progress->findChild<QProgressBar *>();
+    QProgressDialog *dialog = pane.progress();
+    auto *bar = dialog->findChild<QProgressBar *>();
     ASSERT_NE(bar, nullptr);
-    QObject::connect(bar, &QProgressBar::valueChanged, pane.progress, [&pane](int value) {
+    QObject::connect(bar, &QProgressBar::valueChanged, dialog, [dialog](int value) {
         if (value == 4)
-            pane.progress->cancel();
+            dialog->cancel();
     });
     pane.search(everyTitle);
     EXPECT_EQ(pane.column(0), walkOrder.mid(0, 3));
-    EXPECT_FALSE(pane.progress->isVisible());
+    EXPECT_FALSE(pane.progress()->isVisible());
 }
 
 TEST_F(FindScreenWalkTest, OptionsAreStoredAtOnceAndComeBackAtTheNextStart) {

@@ -208,7 +208,11 @@ TEST(HtmlViewTest, OpensReadableOverItsWindowInFixedWidthWithoutWrapping) {
     ASSERT_NE(text, nullptr);
 
     EXPECT_EQ(text->lineWrapMode(), QTextEdit::NoWrap);
-    EXPECT_TRUE(QFontInfo(text->font()).fixedPitch());
+    // Monospaced as the user sees it: fontconfig calls some monospaced families proportional.
+    const QFontMetrics metrics(text->font());
+    EXPECT_EQ(metrics.horizontalAdvance(QString(10, 'i')),
+              metrics.horizontalAdvance(QString(10, 'W')))
+        << qPrintable(QFontInfo(text->font()).family());
     EXPECT_GE(view->width(), 600);
     EXPECT_GE(view->height(), 400);
     EXPECT_TRUE(mainWindow.frameGeometry().contains(view->geometry().center()));
