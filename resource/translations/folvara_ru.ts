@@ -693,10 +693,6 @@ The text stays in the editor; the next save tries again.</source>
         <source>The search request is too short. Enter at least one word.</source>
         <translation>Поисковый запрос слишком короткий. Введите хотя бы одно слово.</translation>
     </message>
-    <message>
-        <source>Search...</source>
-        <translation>Поиск...</translation>
-    </message>
 </context>
 <context>
     <name>FindTableWidget</name>
@@ -1211,6 +1207,17 @@ Its recovery copy is kept.</source>
     <message>
         <source>the base file cannot be written</source>
         <translation>невозможно записать файл базы</translation>
+    </message>
+</context>
+<context>
+    <name>SearchProgress</name>
+    <message>
+        <source>Find in base</source>
+        <translation>Найти в базе</translation>
+    </message>
+    <message>
+        <source>Search...</source>
+        <translation>Поиск...</translation>
     </message>
 </context>
 <context>
