@@ -149,22 +149,18 @@ inline bool is_plain_value_char(char16_t c) {
            c == ':' || c == ',' || c == '+';
 }
 
-// Whether the text holds the lower-case ASCII word in any case; a plain loop, as every
-// paragraph of a note carries a style.
-bool contains_ci(QStringView text, const char *word) {
-    const qsizetype length = qsizetype(std::strlen(word));
-    const char16_t first = char16_t(word[0]);
-    for (qsizetype i = 0; i + length <= text.size(); ++i)
-        if (lower_ascii(text[i].unicode()) == first && starts_with_ci(text, i, word))
-            return true;
-    return false;
-}
-
 // Whether a style could change which text shows or where blocks begin: a display or an empty
-// paragraph, also behind a reference.
+// paragraph, also behind a reference. One plain loop, as every paragraph of a note carries a
+// style.
 bool style_may_change_text(QStringView style) {
-    return contains_ci(style, "display") || contains_ci(style, "paragraph-type") ||
-           style.contains(u'&');
+    const qsizetype size = style.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = lower_ascii(style[i].unicode());
+        if ((c == 'd' && starts_with_ci(style, i, "display")) ||
+            (c == 'p' && starts_with_ci(style, i, "paragraph-type")) || c == '&')
+            return true;
+    }
+    return false;
 }
 
 // Decodes the entity whose '&' is at pos; on success pos is past its ';'.
