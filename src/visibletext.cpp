@@ -153,14 +153,17 @@ inline bool is_plain_value_char(char16_t c) {
 // paragraph, also behind a reference. One plain loop, as every paragraph of a note carries a
 // style.
 bool style_may_change_text(QStringView style) {
-    const qsizetype size = style.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = lower_ascii(style[i].unicode());
-        if ((c == 'd' && starts_with_ci(style, i, "display")) ||
-            (c == 'p' && starts_with_ci(style, i, "paragraph-type")) || c == '&')
+    const qsizetype last = style.size() - 1;
+    for (qsizetype i = 0; i < last; ++i) {
+        // The first two letters in one go: "px" and "-indent" are frequent.
+        const char16_t c = style[i].unicode() | 0x20;
+        const char16_t next = style[i + 1].unicode() | 0x20;
+        if ((c == 'd' && next == 'i' && starts_with_ci(style, i, "display")) ||
+            (c == 'p' && next == 'a' && starts_with_ci(style, i, "paragraph-type")) ||
+            style[i] == '&')
             return true;
     }
-    return false;
+    return !style.isEmpty() && style.back() == '&';
 }
 
 // Decodes the entity whose '&' is at pos; on success pos is past its ';'.
@@ -446,6 +449,9 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
     // A line end in the text stands after a word, with nothing since that keeps the words apart.
     bool lineEndPending = false;
     bool metaSeen = false;
+    // The last styles that could change nothing.
+    std::array<QStringView, 4> plainStyles;
+    size_t nextPlainStyle = 0;
 
     // Where a document would drop or move text: in the head, outside the body of a whole
     // page or after a head, and directly inside a table, a table row or a list.
@@ -483,11 +489,14 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
                 const char16_t u = html[pos].unicode();
                 if (u == '<' || u == '&')
                     break;
-                if (u == '\n' || u == '\r')
-                    lineEnd = true;
-                else if (blank && !(u == ' ' || u == '\t' || (u >= 128 && QChar::isSpace(u)) ||
-                                    (u < ' ' && QChar::isSpace(u))))
+                if (u <= ' ') {
+                    if (u == '\n' || u == '\r')
+                        lineEnd = true;
+                    else if (blank && u != ' ' && u != '\t' && !QChar::isSpace(u))
+                        blank = false;
+                } else if (blank && !(u >= 128 && QChar::isSpace(u))) {
                     blank = false;
+                }
             }
             if (!blank) {
                 if (textRefused())
@@ -497,7 +506,11 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
             if (!inHead) {
                 const qsizetype before = plainText.size();
                 plainText.append(html.mid(runStart, pos - runStart));
-                if ((lineEnd || lineEndPending) &&
+                // White space after a block's end, as between the blocks of every note, needs
+                // no closer look.
+                const bool betweenBlocks =
+                    blank && !lineEndPending && before > 0 && plainText[before - 1] == u'\n';
+                if ((lineEnd || lineEndPending) && !betweenBlocks &&
                     !line_ends_keep_words_apart(plainText, QStringView(plainText).mid(before),
                                                 metaSeen, lineEndPending))
                     return false;
@@ -594,7 +607,9 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
                     return false;
                 value = html.mid(valueStart, p - valueStart);
             }
-            if (name_equals(attrName, "style")) {
+            // The paragraphs and spans of a note mostly share a few styles, looked over once.
+            if (name_equals(attrName, "style") &&
+                std::find(plainStyles.begin(), plainStyles.end(), value) == plainStyles.end()) {
                 // The paragraph the editor writes for an empty line; the document drops any
                 // text inside it, so it is taken only when it holds none.
                 static const char emptyMark[] = "-qt-paragraph-type:empty;";
@@ -605,6 +620,8 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
                 // A style could hide the element or change how it flows.
                 if (style_may_change_text(value))
                     return false;
+                if (!emptyParagraph)
+                    plainStyles[nextPlainStyle++ % plainStyles.size()] = value;
             }
         }
 
