@@ -1,5 +1,7 @@
 #include "compactrecord.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -40,6 +42,13 @@ CompactRecord::CompactRecord(const QMap<QString, QString> &fields) {
             values[index] = QByteArrayView("", 0);
     }
     assign_utf8(values);
+}
+
+QString CompactRecord::text(QByteArrayView utf8) {
+    if (!utf8.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
 }
 
 QByteArray CompactRecord::utf8(const QString &text) {

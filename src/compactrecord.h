@@ -32,12 +32,15 @@ public:
     bool has_stored(int index) const;
     // The text of a stored field in UTF-8; empty when missing.
     QByteArrayView stored_utf8(int index) const;
-    QString stored(int index) const { return QString::fromUtf8(stored_utf8(index)); }
+    QString stored(int index) const { return text(stored_utf8(index)); }
     // Every stored field at once, as the writer wants them.
     void all_stored_utf8(QByteArrayView (&values)[storedCount]) const;
 
     // UTF-8 as the base file's writer produces it: a lone surrogate becomes U+FFFD.
     static QByteArray utf8(const QString &text);
+    // The text of UTF-8 as a reader found it, a leading U+FEFF kept as the character it is:
+    // QString::fromUtf8 would drop it as a byte order mark.
+    static QString text(QByteArrayView utf8);
 
     // Every field, the stored ones and the others, by name.
     QMap<QString, QString> to_map() const;

@@ -292,8 +292,8 @@ bool PlainXmlPass::read_value(char quote, int slot, QByteArrayView *value) {
                         return false;
                 if (!character)
                     return false;
-                const char32_t u = code;
-                out->append(QString::fromUcs4(&u, 1).toUtf8());
+                // Not through a UCS-4 string: that would take U+FEFF for a byte order mark.
+                out->append(QStringView(QChar::fromUcs4(code)).toUtf8());
             } else {
                 return false;
             }
@@ -454,9 +454,9 @@ void PlainXmlPass::start_element() {
             QString name;
             for (const Attribute &attribute : attributes) {
                 if (named(attribute.name, "id"))
-                    id = QString::fromUtf8(attribute.value);
+                    id = CompactRecord::text(attribute.value);
                 else if (named(attribute.name, "name"))
-                    name = QString::fromUtf8(attribute.value);
+                    name = CompactRecord::text(attribute.value);
             }
             item->setData("id", id);
             item->setData("name", name);
@@ -488,7 +488,7 @@ CompactRecord PlainXmlPass::take_record() {
     for (const Attribute &attribute : attributes)
         if (attribute.stored < 0)
             record.set_extra(QString::fromLatin1(attribute.name),
-                             QString::fromUtf8(attribute.value));
+                             CompactRecord::text(attribute.value));
     record.assign_utf8(storedValues);
     return record;
 }
@@ -731,7 +731,32 @@ bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
     QBuffer buffer;
     buffer.setData(text);
     buffer.open(QIODevice::ReadOnly);
+    localNames = true;
+    if (read_completely(&buffer, root))
+        return true;
+    if (!namespace_error())
+        return false;
+
+    // The earlier program's parser took a prefix that nothing declares, or a declaration it
+    // could not use, as part of the name; such a base is read without namespaces, as the
+    // document model reads it then: every name as written.
+    root->removeChildren(0, root->childCount());
+    buffer.seek(0);
+    localNames = false;
     return read_completely(&buffer, root);
+}
+
+bool KnowTreeReader::namespace_error() const {
+    // The parser tells these errors only by their messages.
+    const auto matches = [this](const char *message) {
+        const QStringList parts =
+            QCoreApplication::translate("QXmlStream", message).split(QStringLiteral("%1"));
+        const QString error = xml.errorString();
+        return parts.size() == 2 ? error.startsWith(parts[0]) && error.endsWith(parts[1])
+                                 : error == parts[0];
+    };
+    return matches("Namespace prefix '%1' not declared") ||
+           matches("Illegal namespace declaration.") || matches("Attribute '%1' redefined.");
 }
 
 bool KnowTreeReader::read_plain(QFile *file, TreeItem *root) {
@@ -757,7 +782,7 @@ bool KnowTreeReader::read_plain(QFile *file, TreeItem *root) {
 
 bool KnowTreeReader::read_completely(QIODevice *device, TreeItem *root) {
     xml.setDevice(device);
-    xml.setNamespaceProcessing(true);
+    xml.setNamespaceProcessing(localNames);
     open.clear();
     contentSeen = false;
     nodeFound = false;
@@ -823,7 +848,8 @@ void KnowTreeReader::start_element(TreeItem *root) {
     Frame &parent = open.back();
     const bool firstChild = parent.firstChild;
     parent.firstChild = false;
-    const QStringView name = xml.name();
+    // Without namespaces the parser still parts a name at its colon; the name is all of it.
+    const QStringView name = localNames ? xml.name() : xml.qualifiedName();
 
     switch (parent.role) {
     case Role::DocumentElement:
@@ -871,9 +897,10 @@ void KnowTreeReader::add_node(TreeItem *parent) {
     QString name;
     const QXmlStreamAttributes attributes = xml.attributes();
     for (const QXmlStreamAttribute &attribute : attributes) {
-        if (attribute.name() == u"id")
+        const QStringView attributeName = localNames ? attribute.name() : attribute.qualifiedName();
+        if (attributeName == u"id")
             id = attribute.value().toString();
-        else if (attribute.name() == u"name")
+        else if (attributeName == u"name")
             name = attribute.value().toString();
     }
     item->setData("id", id);

@@ -63,6 +63,8 @@ private:
 
     std::vector<qsizetype> split_points(qsizetype size) const;
     bool read_completely(QIODevice *device, TreeItem *root);
+    // Whether the last complete reading failed on a namespace.
+    bool namespace_error() const;
     void start_element(TreeItem *root);
     void add_node(TreeItem *parent);
     void add_record(RecordTableData *table);
@@ -71,6 +73,8 @@ private:
     std::vector<Frame> open;
     bool contentSeen = false;
     bool nodeFound = false;
+    // Whether the complete reading processes namespaces and so reads names by their local part.
+    bool localNames = true;
     bool plainPass = false;
     bool contentNodeFound = false;
     std::optional<std::vector<qsizetype>> splitPoints;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -25,9 +26,8 @@ const std::vector<bool> &word_char_table() {
         for (char32_t c = 0; c < tableLimit; ++c) {
             if (c >= 0xD800 && c < 0xE000)
                 continue;
-            const char32_t units[1] = {c};
             const int before = all.size();
-            all.append(QString::fromUcs4(units, 1));
+            all.append(QChar::fromUcs4(c));
             for (int i = before; i < all.size(); ++i)
                 codeOf.push_back(c);
         }
@@ -149,21 +149,21 @@ inline bool is_plain_value_char(char16_t c) {
            c == ':' || c == ',' || c == '+';
 }
 
-// Whether a style value names "display" in any case; a plain loop, as every paragraph of a
-// note carries a style.
-bool contains_display(QStringView value) {
-    static const char word[] = "display";
-    const qsizetype last = value.size() - 7;
-    for (qsizetype i = 0; i <= last; ++i) {
-        if ((value[i].unicode() | 0x20) != 'd')
-            continue;
-        qsizetype k = 1;
-        while (k < 7 && lower_ascii(value[i + k].unicode()) == char16_t(word[k]))
-            ++k;
-        if (k == 7)
+// Whether a style could change which text shows or where blocks begin: a display or an empty
+// paragraph, also behind a reference. One plain loop, as every paragraph of a note carries a
+// style.
+bool style_may_change_text(QStringView style) {
+    const qsizetype last = style.size() - 1;
+    for (qsizetype i = 0; i < last; ++i) {
+        // The first two letters in one go: "px" and "-indent" are frequent.
+        const char16_t c = style[i].unicode() | 0x20;
+        const char16_t next = style[i + 1].unicode() | 0x20;
+        if ((c == 'd' && next == 'i' && starts_with_ci(style, i, "display")) ||
+            (c == 'p' && next == 'a' && starts_with_ci(style, i, "paragraph-type")) ||
+            style[i] == '&')
             return true;
     }
-    return false;
+    return !style.isEmpty() && style.back() == '&';
 }
 
 // Decodes the entity whose '&' is at pos; on success pos is past its ';'.
@@ -216,10 +216,76 @@ bool decode_entity(QStringView html, qsizetype &pos, QString &out) {
         return false;
     }
 
-    const char32_t units[1] = {code};
-    out.append(QString::fromUcs4(units, 1));
+    // Not through a UCS-4 string: that would take U+FEFF for a byte order mark and drop it.
+    out.append(QChar::fromUcs4(code));
     pos = end + 1;
     return true;
+}
+
+// After a comment or a document type the document drops the white space that follows, except
+// in a line that keeps its spaces or in a page the editor wrote; that decides whether the words
+// around it join, so it is taken only where no word could join.
+bool skip_space_after_declaration(QStringView html, qsizetype &pos, const QString &plainText) {
+    const qsizetype start = pos;
+    while (pos < html.size() && QChar::isSpace(html[pos].unicode()))
+        ++pos;
+    return pos == start || plainText.isEmpty() || QChar::isSpace(plainText.back().unicode());
+}
+
+// Whether the line ends in a piece of text keep words apart however the document takes them:
+// it drops carriage returns in a line that keeps its spaces, and line feeds as well in a page
+// the editor wrote (marked by a meta element, where a line break is written as such), and
+// makes a space of them elsewhere. So such a line end between two word characters, with
+// nothing else between them, leaves the words to the document. pending tells whether one is
+// still open after a word at the start of the piece, and after it. The piece is the end of the
+// text read so far.
+bool line_ends_keep_words_apart(const QString &text, QStringView piece, bool lineFeedsMayGo,
+                                bool &pending) {
+    // The piece is the end of the text; what matters is the character before it.
+    bool lastWord = pending;
+    const qsizetype end = text.size() - piece.size();
+    if (!pending && end > 0) {
+        char32_t last = text[end - 1].unicode();
+        if (QChar::isLowSurrogate(last) && end >= 2 && text[end - 2].isHighSurrogate())
+            last = QChar::surrogateToUcs4(text[end - 2].unicode(), char16_t(last));
+        lastWord = VisibleText::is_word_char(last);
+    }
+    const qsizetype size = piece.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = piece[i].unicode();
+        if (c == '\r' || (c == '\n' && lineFeedsMayGo)) {
+            pending = pending || lastWord;
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < size && piece[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(char16_t(c), piece[i + 1].unicode());
+            ++i;
+        }
+        const bool word = VisibleText::is_word_char(c);
+        if (word && pending)
+            return false;
+        pending = false;
+        lastWord = word;
+    }
+    return true;
+}
+
+// Whether the element whose start tag ends at pos holds nothing or one line break, up to its
+// closing tag, as the editor writes an empty line.
+bool holds_only_a_break(QStringView html, qsizetype pos, int index) {
+    for (const char *br : {"<br />", "<br/>", "<br>"})
+        if (starts_with_ci(html, pos, br)) {
+            pos += qsizetype(std::strlen(br));
+            break;
+        }
+    if (!starts_with_ci(html, pos, "</"))
+        return false;
+    pos += 2;
+    const qsizetype nameStart = pos;
+    while (pos < html.size() && is_ascii_alnum(html[pos].unicode()))
+        ++pos;
+    return tag_index(html.mid(nameStart, pos - nameStart)) == index && pos < html.size() &&
+           html[pos] == '>';
 }
 
 } // namespace
@@ -380,11 +446,17 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
     // Right after a block closes, text that follows in the element around it may or may not
     // start a block of its own in a document; such HTML is left to the document.
     bool afterBlock = false;
+    // A line end in the text stands after a word, with nothing since that keeps the words apart.
+    bool lineEndPending = false;
+    bool metaSeen = false;
+    // The last styles that could change nothing.
+    std::array<QStringView, 4> plainStyles;
+    size_t nextPlainStyle = 0;
 
     // Where a document would drop or move text: in the head, outside the body of a whole
-    // page, and directly inside a table, a table row or a list.
+    // page or after a head, and directly inside a table, a table row or a list.
     const auto textRefused = [&] {
-        return inHead || bodyClosed || afterBlock || (htmlSeen && !bodyOpen) ||
+        return inHead || bodyClosed || afterBlock || ((htmlSeen || headDone) && !bodyOpen) ||
                (!open.empty() && is_table_like(tag_kind(open.back())));
     };
 
@@ -397,7 +469,12 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
         const char16_t c = html[pos].unicode();
 
         if (c == '&') {
+            const qsizetype before = plainText.size();
             if (textRefused() || !decode_entity(html, pos, plainText))
+                return false;
+            if (lineEndPending &&
+                !line_ends_keep_words_apart(plainText, QStringView(plainText).mid(before), metaSeen,
+                                            lineEndPending))
                 return false;
             textSeen = true;
             continue;
@@ -407,21 +484,37 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
             // A run of text up to the next tag or entity, taken at once.
             const qsizetype runStart = pos;
             bool blank = true;
+            bool lineEnd = false;
             for (; pos < size; ++pos) {
                 const char16_t u = html[pos].unicode();
                 if (u == '<' || u == '&')
                     break;
-                if (blank && !(u == ' ' || u == '\n' || u == '\t' || u == '\r' ||
-                               (u >= 128 && QChar::isSpace(u)) || (u < ' ' && QChar::isSpace(u))))
+                if (u <= ' ') {
+                    if (u == '\n' || u == '\r')
+                        lineEnd = true;
+                    else if (blank && u != ' ' && u != '\t' && !QChar::isSpace(u))
+                        blank = false;
+                } else if (blank && !(u >= 128 && QChar::isSpace(u))) {
                     blank = false;
+                }
             }
             if (!blank) {
                 if (textRefused())
                     return false;
                 textSeen = true;
             }
-            if (!inHead)
+            if (!inHead) {
+                const qsizetype before = plainText.size();
                 plainText.append(html.mid(runStart, pos - runStart));
+                // White space after a block's end, as between the blocks of every note, needs
+                // no closer look.
+                const bool betweenBlocks =
+                    blank && !lineEndPending && before > 0 && plainText[before - 1] == u'\n';
+                if ((lineEnd || lineEndPending) && !betweenBlocks &&
+                    !line_ends_keep_words_apart(plainText, QStringView(plainText).mid(before),
+                                                metaSeen, lineEndPending))
+                    return false;
+            }
             continue;
         }
 
@@ -430,10 +523,9 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
             const qsizetype end = html.indexOf(u"-->", pos + 4);
             if (end < 0 || inPre())
                 return false;
-            // A document drops the white space after a comment.
             pos = end + 3;
-            while (pos < size && QChar::isSpace(html[pos].unicode()))
-                ++pos;
+            if (!skip_space_after_declaration(html, pos, plainText))
+                return false;
             continue;
         }
         if (starts_with_ci(html, pos, "<!doctype")) {
@@ -441,6 +533,8 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
             if (end < 0 || html.mid(pos + 1, end - pos - 1).contains(u'<'))
                 return false;
             pos = end + 1;
+            if (!skip_space_after_declaration(html, pos, plainText))
+                return false;
             continue;
         }
 
@@ -452,13 +546,16 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
         while (p < size && is_ascii_alnum(html[p].unicode()))
             ++p;
         const int index = tag_index(html.mid(nameStart, p - nameStart));
-        if (index < 0)
+        // The document's name runs on to white space, '>' or '/': "p-" is no paragraph.
+        if (index < 0 ||
+            (p < size && !is_html_space(html[p].unicode()) && html[p] != '>' && html[p] != '/'))
             return false;
         const TagKind kind = tag_kind(index);
 
         // The attributes, only to find where the tag ends: their values are never shown.
         bool selfClosing = false;
         bool hasSource = false;
+        bool emptyParagraph = false;
         for (;;) {
             while (p < size && is_html_space(html[p].unicode()))
                 ++p;
@@ -510,9 +607,22 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
                     return false;
                 value = html.mid(valueStart, p - valueStart);
             }
-            // A style could hide the element or change how it flows.
-            if (name_equals(attrName, "style") && contains_display(value))
-                return false;
+            // The paragraphs and spans of a note mostly share a few styles, looked over once.
+            if (name_equals(attrName, "style") &&
+                std::find(plainStyles.begin(), plainStyles.end(), value) == plainStyles.end()) {
+                // The paragraph the editor writes for an empty line; the document drops any
+                // text inside it, so it is taken only when it holds none.
+                static const char emptyMark[] = "-qt-paragraph-type:empty;";
+                if (starts_with_ci(value, 0, emptyMark)) {
+                    emptyParagraph = true;
+                    value = value.mid(qsizetype(sizeof(emptyMark) - 1));
+                }
+                // A style could hide the element or change how it flows.
+                if (style_may_change_text(value))
+                    return false;
+                if (!emptyParagraph)
+                    plainStyles[nextPlainStyle++ % plainStyles.size()] = value;
+            }
         }
 
         const bool isVoid = kind == TagKind::Break || kind == TagKind::Rule ||
@@ -524,6 +634,9 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
         } else if (selfClosing && !isVoid) {
             return false;
         }
+        if (emptyParagraph && (closing || (kind != TagKind::Block && kind != TagKind::Cell) ||
+                               !holds_only_a_break(html, p, index)))
+            return false;
 
         switch (kind) {
         case TagKind::Inline:
@@ -535,13 +648,15 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
                 plainText.append(u'\n');
             else if (kind == TagKind::Picture)
                 plainText.append(QChar(QChar::ObjectReplacementCharacter));
+            if (kind != TagKind::Inline)
+                lineEndPending = false;
             break;
         case TagKind::Block:
         case TagKind::Cell:
         case TagKind::Table:
         case TagKind::Row:
         case TagKind::Rule:
-            if (inHead || bodyClosed || (htmlSeen && !bodyOpen))
+            if (inHead || bodyClosed || ((htmlSeen || headDone) && !bodyOpen))
                 return false;
             // Cells, items and rows stand directly in a table or a list, and nothing else does.
             if (!closing) {
@@ -550,11 +665,13 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
                     return false;
             }
             plainText.append(u'\n');
+            lineEndPending = false;
             afterBlock = closing || kind == TagKind::Rule;
             break;
         case TagKind::HeadOnly:
             if (!inHead)
                 return false;
+            metaSeen = true;
             break;
         case TagKind::Hidden: {
             // Its content runs up to its own closing tag and holds no other markup.
@@ -566,6 +683,9 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
             while (q < size && is_ascii_alnum(html[q].unicode()))
                 ++q;
             if (tag_index(html.mid(closeNameStart, q - closeNameStart)) != index)
+                return false;
+            // A style sheet could hide elements or make blocks of them.
+            if (style_may_change_text(html.mid(p, end - p)))
                 return false;
             while (q < size && is_html_space(html[q].unicode()))
                 ++q;
@@ -580,7 +700,7 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
             htmlSeen = true;
             break;
         case TagKind::Head:
-            if (!closing && (textSeen || headDone || bodyOpen || bodyClosed))
+            if (!closing && (inHead || textSeen || headDone || bodyOpen || bodyClosed))
                 return false;
             inHead = !closing;
             headDone = headDone || closing;
@@ -592,6 +712,7 @@ bool VisibleText::fast_plain_text(QStringView html, QString &plainText) {
             bodyClosed = closing;
             afterBlock = false;
             plainText.append(u'\n');
+            lineEndPending = false;
             break;
         }
 

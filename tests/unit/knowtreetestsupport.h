@@ -72,7 +72,13 @@ inline bool expect_reads_like_dom(const QByteArray &xml) {
     QString domError;
     int domLine = 0;
     int domColumn = 0;
-    const bool domParsed = doc.setContent(&domInput, true, &domError, &domLine, &domColumn);
+    bool domParsed = doc.setContent(&domInput, true, &domError, &domLine, &domColumn);
+    // The earlier program's parser knew no undeclared prefixes: where namespaces make the text
+    // fail, it reads as the document model reads it without them.
+    if (!domParsed) {
+        domInput.seek(0);
+        domParsed = doc.setContent(&domInput, false, &domError, &domLine, &domColumn);
+    }
 
     QBuffer streamInput;
     streamInput.setData(xml);

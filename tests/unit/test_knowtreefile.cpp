@@ -394,6 +394,28 @@ TEST(KnowTreeReaderTest, ReadsExactlyWhatTheDocumentLoadingReads) {
         "name='\xe9t\xe9'/></content></root>",
         "\xef\xbb\xbf<root><content><node id='1' name='after bom'/></content></root>",
         "<root>\r\n<content>\r\n<node id='1' name='cr&#13;lf\r\nx'/>\r\n</content>\r\n</root>\r\n",
+        // Carriage returns inside values, alone and before a line feed.
+        "<root><content><node id='1' name='n'><recordtable><record url=\"\r\"/>"
+        "<record name=\"a\rb\" url='\r\n' tags=\"\r\r x\"/></recordtable></node>"
+        "<node id='2\r' name='\rm\r'/></content></root>",
+        "<root><content>\r<node id='1' name='cr\rin name'>\r</node>\r</content>\r</root>\r",
+        // U+FEFF opening a value, written out and as a reference, is no byte order mark.
+        "<root><content><node id='\xef\xbb\xbf"
+        "1' name='&#xFEFF;n'><recordtable>"
+        "<record name=\"\xef\xbb\xbfr\" author=\"&#65279;a\" extra=\"\xef\xbb\xbf\"/></recordtable>"
+        "</node></content></root>",
+        // Prefixes that no declaration binds, as a hand-edited base may hold: names as written.
+        "<root><content><node x:name='prefixed' id='1'/><node name='n' id='2' x:id='3'/>"
+        "<x:node id='4' name='not a branch'/><node id='5' name='m'><recordtable>"
+        "<record x:name='q' name='r' y:z='w'/></recordtable></node></content></root>",
+        "<root><x:content><node id='1' name='in x:content'/></x:content>"
+        "<content><node id='2' name='real' xml:lang='en'/></content></root>",
+        "<root xmlns:x='urn:x'><content><node x:id='1' y:name='bound and unbound'>"
+        "<recordtable><record xmlns:z='urn:z' z:name='r' url='u'/></recordtable></node>"
+        "</content></root>",
+        "<root><content><node xmlns:x='' x:id='1' name='empty binding'/></content></root>",
+        "<root><content><node xmlns:x='urn:x' xmlns:y='urn:x' x:id='1' y:id='2' name='twice'/>"
+        "</content></root>",
         // Refused documents.
         "",
         "   ",
@@ -407,6 +429,8 @@ TEST(KnowTreeReaderTest, ReadsExactlyWhatTheDocumentLoadingReads) {
         "<root><content><node id='1' name='bad &#1; ref'/></content></root>",
         "<root><content><node id='1' name='\xff\xfe'/></content></root>",
         "<root><y:content/></root>",
+        "<root><y:content/><broken</root>",
+        "<root><content><node x:id='1' x:id='2'/></content></root>",
         "<root><content><node id='1' name='fine'/></content><late<</root>",
         "<?xml version='1.0'?><?xml version='1.0'?><root/>",
         "<!DOCTYPE a><!DOCTYPE b><root/>",
@@ -423,6 +447,26 @@ TEST(KnowTreeReaderTest, ReadsExactlyWhatTheDocumentLoadingReads) {
 
     for (const QByteArray &xml : cases)
         expect_reads_like_dom(xml);
+}
+
+// U+FEFF opening a value is a character of it, not a byte order mark, whether the fast pass or
+// the complete reader (here because of the comment) reads it, and however it is written.
+TEST(KnowTreeReaderTest, AValueOpeningWithUFeffKeepsIt) {
+    const QString mark(QChar(0xFEFF));
+    for (const QByteArray &tail : {QByteArray(), QByteArray("<!-- c -->")}) {
+        const QByteArray xml = "<root><content><node id='1' name='&#xFEFF;n'><recordtable>"
+                               "<record name='\xef\xbb\xbfr' author='&#65279;a' extra='&#xFEFF;'/>"
+                               "</recordtable></node></content></root>" +
+                               tail;
+        std::unique_ptr<KnowTreeModel> model = stream_model(xml);
+        ASSERT_NE(model, nullptr);
+        const TreeItem *branch = model->root_item()->child(0);
+        EXPECT_EQ(branch->data("name").toString(), mark + "n");
+        const RecordTableData *notes = branch->recordtable_gettabledata();
+        EXPECT_EQ(notes->get_field("name", 0), mark + "r");
+        EXPECT_EQ(notes->get_field("author", 0), mark + "a");
+        EXPECT_EQ(notes->get_all_fields(0).value("extra"), mark);
+    }
 }
 
 struct PartsReading {

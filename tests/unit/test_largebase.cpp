@@ -238,6 +238,8 @@ TEST(KnowTreeReaderTest, PlainPassReadsOrDeclinesLikeTheCompleteReader) {
         "</content></root>",
         "<?xml version=\"1.0\"?><root><content><node id = '1'\tname\n=\n'n' /></content></root>",
         "<root><content><node id='1' name='&#x10FFFF;&#65;'/></content></root>",
+        "<root><content><node id='1' name='&#xFEFF;not a byte order mark&#65279;'/>"
+        "</content></root>",
         "<root><content><node id='1' name='n'/></content></root>\n\n",
         "<root><content><node id='1' name=\"it's\" other='say \"hi\"'/></content></root>",
         "<root><content><node id='1' name='a > b ]]> c'/></content></root>",

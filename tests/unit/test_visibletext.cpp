@@ -307,6 +307,41 @@ TEST(VisibleTextTest, RandomHtmlGivesTheDocumentsWords) {
     }
 }
 
+// Shapes on which the one-pass reading once gave other words than the document, found by
+// comparing the two on random input (tests/fuzz/fuzz_visibletext.cpp): each must now give the
+// document's words, mostly by leaving the text to the document.
+TEST(VisibleTextTest, ShapesThatOnceDisagreedGiveTheDocumentsWords) {
+    const QString editorHead = "<html><head><meta name=\"qrichtext\" content=\"1\" /></head><body>";
+    const QList<QString> shapes{
+        // A tag name runs on up to white space, '>' or '/': "p-" is no paragraph.
+        "w<p->s",
+        // The white space after a document type or a comment goes, and the words around join.
+        "a<!DOCTYPE x> b",
+        editorHead + "a<!-- c --> b</body></html>",
+        // Text inside the paragraph the editor writes for an empty line is dropped.
+        "<p style=\"-qt-paragraph-type:empty;\">text</p>",
+        "<p style=\"-QT-PARAGRAPH-TYPE:EMPTY;\"><b>bold</b></p>",
+        "<p style=\"margin-top:0px; -qt-paragraph-type:empty;\">late</p>",
+        // A head inside the head keeps what follows the first closing tag in it.
+        "<head> <head> </head>hidden",
+        // After a head with content, text outside a body is dropped.
+        "<head><style>x</style></head>eight",
+        // Line ends in the text: dropped in a page the editor wrote and, carriage returns, in a
+        // line that keeps its spaces.
+        editorHead + "m\nli</body></html>",
+        editorHead + "<p>m\r\nli</p></body></html>",
+        editorHead + "<span>al</span>\n<span>pha</span></body></html>",
+        editorHead + "a\n&amp;b\nc&#65;</body></html>",
+        "<pre>V\rV</pre>",
+        // U+FEFF is a character like any other, not a byte order mark.
+        "nf&#xFEFF;1 &#65279;x",
+    };
+    for (const QString &html : shapes)
+        EXPECT_EQ(fast_words(html).join('|').toStdString(),
+                  document_words(html).join('|').toStdString())
+            << qPrintable(html);
+}
+
 TEST(VisibleTextTest, WordsAreRunsOfLettersDigitsMarksAndUnderscores) {
     EXPECT_EQ(VisibleText::text_decompose("e-mail my_file \"red car\" x.y;z:1?2!3"),
               QStringList({"e", "mail", "my_file", "red", "car", "x", "y", "z", "1", "2", "3"}));
