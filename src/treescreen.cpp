@@ -506,7 +506,7 @@ void TreeScreen::show_moved_records(const QModelIndex &target, const QList<int> 
     const QString baseDirectory = folvaraconfig.get_folvadir() + "/base/";
     int current = rows.isEmpty() ? -1 : rows.first();
     for (const int row : rows)
-        if (baseDirectory + table->get_field("dir", row) == openDirectory)
+        if (baseDirectory + table->get_all_fields(row).value("dir") == openDirectory)
             current = row;
 
     pendingSelection = {table, rows, current};

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -154,6 +155,26 @@ protected:
                 return a;
         ADD_FAILURE() << "no tree action " << qPrintable(text);
         return nullptr;
+    }
+
+    // Delivers a drag onto the tree's view as the window system does: it enters, moves to the
+    // point and drops there. Whether the view took the drop.
+    bool drop_on_tree(const QMimeData *data, QPoint pos) {
+        QWidget *viewport = tree_view()->viewport();
+        QDragEnterEvent enter(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        if (!move.isAccepted()) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(viewport, &leave);
+            return false;
+        }
+        QDropEvent drop(QPointF(pos), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        // What the drop leaves for after the dragging.
+        QCoreApplication::processEvents();
+        return drop.isAccepted();
     }
 
     std::unique_ptr<QAbstractItemModelTester> treeTester;
@@ -477,6 +498,78 @@ TEST_F(MoveTest, AnOpenNoteThatCannotBeSavedStopsTheMove) {
 
     // Written at last when the window closes.
     ASSERT_TRUE(QDir().rename(edited + ".away", edited));
+}
+
+TEST_F(MoveTest, ABaseFileThatCannotBeWrittenAfterAMoveIsToldAndWrittenNextTime) {
+    make_current("11");
+    if (!make_undeletable(dataDir() + "/folvara.xml"))
+        GTEST_SKIP() << "file system cannot protect a file";
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "OK"); });
+        tree_model()->move_branch(branch("11"), branch("30"));
+        ASSERT_EQ(script.seen.size(), 1);
+        EXPECT_TRUE(script.seen.first().startsWith("Base not saved: "))
+            << qPrintable(script.seen.first());
+    }
+    make_deletable(dataDir() + "/folvara.xml");
+
+    // The tree stays as moved and marked unsaved; the file on disk as it was.
+    const char moved[] = "A[a1,a2,a3](A2[]) B[b1](B1[]) C[](A1[a11])";
+    EXPECT_EQ(outline(tree_model()->root_item()).toStdString(), moved);
+    EXPECT_EQ(saved_outline().toStdString(), untouched);
+    EXPECT_TRUE(window->treeView->knowtree_unsaved());
+    EXPECT_TRUE(window->treeView->save_knowtree());
+    EXPECT_EQ(saved_outline().toStdString(), moved);
+}
+
+TEST_F(MoveTest, TheTreeViewTakesDropsOfNotesAndBranchesWhereTheyCanGo) {
+    tree_view()->expandAll();
+    show_branch(0);
+    std::unique_ptr<QMimeData> notes(model->mimeData({model->index(2, 0)}));
+    // Onto their own branch, nothing: the view refuses the drop.
+    EXPECT_FALSE(drop_on_tree(notes.get(), tree_view()->visualRect(branch("10")).center()));
+    const int copiesBefore = saved_base_copies();
+    EXPECT_TRUE(drop_on_tree(notes.get(), tree_view()->visualRect(branch("12")).center()));
+    EXPECT_EQ(outline(tree_model()->root_item()).toStdString(),
+              "A[a1,a2](A1[a11] A2[a3]) B[b1](B1[]) C[]");
+    EXPECT_EQ(saved_base_copies(), copiesBefore + 1);
+    EXPECT_EQ(current_branch(), "12");
+
+    std::unique_ptr<QMimeData> a(tree_model()->mimeData({branch("10")}));
+    EXPECT_FALSE(drop_on_tree(a.get(), tree_view()->visualRect(branch("11")).center()));
+    EXPECT_TRUE(drop_on_tree(a.get(), tree_view()->visualRect(branch("21")).center()));
+    EXPECT_EQ(outline(tree_model()->root_item()).toStdString(),
+              "B[b1](B1[](A[a1,a2](A1[a11] A2[a3]))) C[]");
+    EXPECT_EQ(saved_outline(), outline(tree_model()->root_item()));
+    EXPECT_EQ(saved_base_copies(), copiesBefore + 2);
+    EXPECT_EQ(current_branch(), "10");
+}
+
+TEST_F(MoveTest, ADropWaitsForTheOpenNoteAndStopsWhenItCannotBeSaved) {
+    show_branch(0);
+    select_rows({0});
+    std::unique_ptr<QMimeData> notes(model->mimeData({model->index(0, 0)}));
+    editor->get_textarea_document()->setPlainText("cannot be written");
+    editor->set_textarea_modified(true);
+    const QString edited = dataDir() + "/base/0000000101";
+    ASSERT_TRUE(QDir().rename(edited, edited + ".away"));
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "OK"); });
+        EXPECT_FALSE(drop_on_tree(notes.get(), tree_view()->visualRect(branch("30")).center()));
+        ASSERT_EQ(script.seen.size(), 1);
+        EXPECT_TRUE(script.seen.first().startsWith("Note not saved"));
+    }
+    EXPECT_EQ(outline(tree_model()->root_item()).toStdString(), untouched);
+
+    // Once it can be written, the drop saves it first and then moves it.
+    ASSERT_TRUE(QDir().rename(edited + ".away", edited));
+    EXPECT_TRUE(drop_on_tree(notes.get(), tree_view()->visualRect(branch("30")).center()));
+    EXPECT_TRUE(read_file(edited + "/text.html").contains("cannot be written"));
+    EXPECT_EQ(outline(tree_model()->root_item()).toStdString(),
+              "A[a2,a3](A1[a11] A2[]) B[b1](B1[]) C[a1]");
+    EXPECT_EQ(open_note(), edited);
 }
 
 TEST_F(MoveTest, ContextMenusOfferTheMove) {
