@@ -1,7 +1,10 @@
 #include "knowtreemodel.h"
 
+#include <QByteArray>
 #include <QDebug>
+#include <QMimeData>
 
+#include <algorithm>
 #include <utility>
 
 #include "appconfig.h"
@@ -23,6 +26,9 @@ TreeItem *find_by_id(TreeItem *item, const QString &id) {
             return found;
     return nullptr;
 }
+
+const char branchMoveFormat[] = "folvara/move-branch";
+const char recordsMoveFormat[] = "folvara/move-records";
 
 int count_records(const TreeItem *item) {
     int count = item->recordtable_getrowcount();
@@ -377,4 +383,218 @@ QModelIndex KnowTreeModel::move_updn_branch(const QModelIndex &index, int direct
     if (!moved)
         return QModelIndex();
     return index.sibling(neighbourRow, index.column());
+}
+
+bool KnowTreeModel::can_move_branch(const QModelIndex &branch, const QModelIndex &newParent) const {
+    const TreeItem *item = branch.isValid() ? getItem(branch) : nullptr;
+    const TreeItem *parent = getItem(newParent);
+    if (item == nullptr || parent == nullptr || item->parent() == nullptr)
+        return false;
+    return !parent->is_within(item);
+}
+
+KnowTreeModel::MoveOutcome KnowTreeModel::move_branch(const QModelIndex &branch,
+                                                      const QModelIndex &newParent, int row,
+                                                      QModelIndex *moved) {
+    if (!can_move_branch(branch, newParent))
+        return MoveOutcome::Refused;
+
+    TreeItem *item = getItem(branch);
+    TreeItem *from = item->parent();
+    TreeItem *to = getItem(newParent);
+    const QModelIndex fromIndex = branch.parent();
+    const int fromRow = item->childNumber();
+    if (row < 0 || row > to->childCount())
+        row = to->childCount();
+
+    if (from == to && (row == fromRow || row == fromRow + 1)) {
+        if (moved != nullptr)
+            *moved = branch;
+        return MoveOutcome::AlreadyThere;
+    }
+
+    // Announced as a move, the view keeps the branch's current and expanded state and those of
+    // everything below it.
+    if (!beginMoveRows(fromIndex, fromRow, fromRow, newParent, row))
+        return MoveOutcome::Refused;
+    std::unique_ptr<TreeItem> taken = from->take_child(fromRow);
+    to->insert_child(from == to && row > fromRow ? row - 1 : row, std::move(taken));
+    endMoveRows();
+
+    const QModelIndex newIndex = get_index_by_item(item);
+    if (moved != nullptr)
+        *moved = newIndex;
+    emit branch_moved(newIndex);
+    return MoveOutcome::Moved;
+}
+
+TreeItem *KnowTreeModel::item_of_table(const RecordTableData *table) const {
+    QList<TreeItem *> pending{rootItem.get()};
+    while (!pending.isEmpty()) {
+        TreeItem *item = pending.takeLast();
+        if (item->recordtable_gettabledata() == table)
+            return item;
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            pending.append(item->child(i));
+    }
+    return nullptr;
+}
+
+KnowTreeModel::MoveOutcome KnowTreeModel::move_records(RecordTableData *from, QList<int> rows,
+                                                       const QModelIndex &target,
+                                                       QList<int> *newRows) {
+    TreeItem *source = item_of_table(from);
+    TreeItem *destination = target.isValid() ? getItem(target) : nullptr;
+    // The invisible root holds no notes the base file would keep.
+    if (source == nullptr || destination == nullptr || source->parent() == nullptr)
+        return MoveOutcome::Refused;
+
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.isEmpty() || rows.first() < 0 || rows.last() >= from->size())
+        return MoveOutcome::Refused;
+    if (destination == source)
+        return MoveOutcome::AlreadyThere;
+
+    // Taken from the bottom up, so that the rows still to go keep their numbers.
+    QList<CompactRecord> taken;
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        taken.prepend(from->take_record(*it));
+
+    RecordTableData *to = destination->recordtable_gettabledata();
+    QList<int> placed;
+    for (CompactRecord &record : taken) {
+        to->append_record(std::move(record));
+        placed << to->size() - 1;
+    }
+
+    // Both branches' labels carry their note counts.
+    const QModelIndex sourceIndex = get_index_by_item(source);
+    emit dataChanged(sourceIndex, sourceIndex);
+    emit dataChanged(target, target);
+
+    if (newRows != nullptr)
+        *newRows = placed;
+    emit records_moved(target, placed);
+    return MoveOutcome::Moved;
+}
+
+Qt::ItemFlags KnowTreeModel::flags(const QModelIndex &index) const {
+    // The top level takes dropped branches too.
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return TreeModel::flags(index) | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
+QStringList KnowTreeModel::mimeTypes() const {
+    return {branchMoveFormat, recordsMoveFormat};
+}
+
+QMimeData *KnowTreeModel::mimeData(const QModelIndexList &indexes) const {
+    // One branch at a time, named by its path, which says where it is when the drop comes.
+    for (const QModelIndex &index : indexes) {
+        if (!index.isValid())
+            continue;
+        auto *data = new QMimeData();
+        data->setData(branchMoveFormat, getItem(index)->get_path().join('\n').toUtf8());
+        return data;
+    }
+    return nullptr;
+}
+
+QMimeData *KnowTreeModel::records_mime_data(const RecordTableData *table, const QList<int> &rows) {
+    // The table is named by its address: the drop only compares it with the tables of the
+    // tree. The ids of the notes at their rows make sure that the notes are still there.
+    QStringList lines{QString::number(reinterpret_cast<quintptr>(table), 16)};
+    for (const int row : rows)
+        if (row >= 0 && row < table->size())
+            lines << QString::number(row) + " " + table->get_all_fields(row).value("id");
+    auto *data = new QMimeData();
+    data->setData(recordsMoveFormat, lines.join('\n').toUtf8());
+    return data;
+}
+
+QString KnowTreeModel::records_mime_type() {
+    return recordsMoveFormat;
+}
+
+Qt::DropActions KnowTreeModel::supportedDragActions() const {
+    return Qt::MoveAction;
+}
+
+Qt::DropActions KnowTreeModel::supportedDropActions() const {
+    return Qt::MoveAction;
+}
+
+QModelIndex KnowTreeModel::dragged_branch(const QMimeData *data) const {
+    if (data == nullptr || !data->hasFormat(branchMoveFormat))
+        return QModelIndex();
+    const QStringList path = QString::fromUtf8(data->data(branchMoveFormat)).split('\n');
+    if (path.size() < 2 || !isItemValid(path))
+        return QModelIndex();
+    return get_index_by_item(getItem(path));
+}
+
+bool KnowTreeModel::dragged_records(const QMimeData *data, RecordTableData **table,
+                                    QList<int> *rows) const {
+    if (data == nullptr || !data->hasFormat(recordsMoveFormat))
+        return false;
+    const QStringList lines = QString::fromUtf8(data->data(recordsMoveFormat)).split('\n');
+    bool ok = false;
+    const quintptr address = lines.value(0).toULongLong(&ok, 16);
+    if (!ok || lines.size() < 2)
+        return false;
+
+    // Only compared with the tables of the tree, never followed.
+    TreeItem *found = item_of_table(reinterpret_cast<const RecordTableData *>(address));
+    if (found == nullptr)
+        return false;
+    RecordTableData *source = found->recordtable_gettabledata();
+
+    QList<int> result;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList parts = lines.at(i).split(' ');
+        const int row = parts.value(0).toInt(&ok);
+        if (!ok || parts.size() != 2 || row < 0 || row >= source->size() ||
+            source->get_all_fields(row).value("id") != parts.at(1))
+            return false;
+        result << row;
+    }
+    *table = source;
+    *rows = result;
+    return true;
+}
+
+bool KnowTreeModel::canDropMimeData(const QMimeData *data, Qt::DropAction action, int row,
+                                    int column, const QModelIndex &parent) const {
+    Q_UNUSED(column)
+    if (action != Qt::MoveAction)
+        return false;
+
+    const QModelIndex branch = dragged_branch(data);
+    if (branch.isValid())
+        return can_move_branch(branch, parent);
+
+    // Notes go onto a branch other than their own, not between branches.
+    RecordTableData *table = nullptr;
+    QList<int> rows;
+    if (row != -1 || !parent.isValid() || !dragged_records(data, &table, &rows))
+        return false;
+    return getItem(parent)->recordtable_gettabledata() != table;
+}
+
+bool KnowTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                 const QModelIndex &parent) {
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+
+    const QModelIndex branch = dragged_branch(data);
+    if (branch.isValid())
+        return move_branch(branch, parent, row) == MoveOutcome::Moved;
+
+    RecordTableData *table = nullptr;
+    QList<int> rows;
+    if (!dragged_records(data, &table, &rows))
+        return false;
+    return move_records(table, rows, parent) == MoveOutcome::Moved;
 }

@@ -16,6 +16,7 @@
 #include "treemodel.h"
 
 class ClipboardBranch;
+class QMimeData;
 class RecordTableData;
 struct CLIPB_TREE_ONE_LINE;
 class TreeItem;
@@ -77,7 +78,57 @@ public:
     QModelIndex move_up_branch(const QModelIndex &index);
     QModelIndex move_dn_branch(const QModelIndex &index);
 
+    // Moves keep everything a branch and its notes are: ids, creation times and directories go
+    // along, nothing is copied and no file is touched. They change the tree only; the pane that
+    // listens to branch_moved and records_moved saves the base file and shows the result.
+    enum class MoveOutcome { Moved, AlreadyThere, Refused };
+
+    // Whether the branch may go below newParent (the root for an invalid index): never into
+    // itself or its own subtree.
+    bool can_move_branch(const QModelIndex &branch, const QModelIndex &newParent) const;
+    // Moves the branch with its subtree to row of newParent (-1: after its last child), row
+    // counted as the parent's children are before the move. Refused, with nothing changed,
+    // for the root or a place inside its own subtree. moved gets the branch's new index.
+    MoveOutcome move_branch(const QModelIndex &branch, const QModelIndex &newParent, int row = -1,
+                            QModelIndex *moved = nullptr);
+
+    // Moves the notes at rows of the table (a branch's table of this tree) to the end of the
+    // target branch's table, in the order of their rows. Refused for the invisible root, a table
+    // that is not of this tree and rows outside it; nothing happens when the target is the
+    // table's own branch. newRows gets the notes' rows in the target.
+    MoveOutcome move_records(RecordTableData *from, QList<int> rows, const QModelIndex &target,
+                             QList<int> *newRows = nullptr);
+
+    // The branch holding this table, or null; the table is only compared, never followed.
+    TreeItem *item_of_table(const RecordTableData *table) const;
+
+    // Drag and drop: branches are dragged within the tree, notes from the note list onto a
+    // branch (onto it, not between branches). Both only ever move.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
+    // What the note list puts into a drag of its notes.
+    static QMimeData *records_mime_data(const RecordTableData *table, const QList<int> &rows);
+    static QString records_mime_type();
+
+signals:
+    void branch_moved(const QModelIndex &index);
+    // The moved notes' rows in the target branch's table.
+    void records_moved(const QModelIndex &target, const QList<int> &rows);
+
 private:
+    // A dragged branch that still is where the drag found it.
+    QModelIndex dragged_branch(const QMimeData *data) const;
+    // The table and rows of dragged notes that the table still holds, or false.
+    bool dragged_records(const QMimeData *data, RecordTableData **table, QList<int> *rows) const;
+
     // Direction 1 is up, -1 is down.
     QModelIndex move_updn_branch(const QModelIndex &index, int direction);
 

@@ -1,7 +1,12 @@
 #include "recordlistscreen.h"
 
 #include <QApplication>
+#include <QMimeData>
 #include <QMouseEvent>
+
+#include <algorithm>
+
+#include "knowtreeview.h"
 
 RecordListScreen::RecordListScreen(QWidget *parent)
     : QListView(parent) {}
@@ -31,3 +36,16 @@ void RecordListScreen::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void RecordListScreen::startDrag() {}
+
+void RecordListScreen::startDrag(Qt::DropActions supportedActions) {
+    if (!(supportedActions & Qt::MoveAction))
+        return;
+    QModelIndexList selected = selectedIndexes();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    if (selected.isEmpty())
+        return;
+    QMimeData *data = model()->mimeData(selected);
+    if (data != nullptr)
+        run_move_drag(this, data, selected);
+}

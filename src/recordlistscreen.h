@@ -6,7 +6,8 @@
 
 class QMouseEvent;
 
-// The list of a branch's notes. Notes cannot be dragged out of it.
+// The list of a branch's notes. Selected notes are dragged out of it onto a branch of the tree,
+// which moves them; the list never removes dragged rows itself.
 class RecordListScreen : public QListView {
     Q_OBJECT
 
@@ -23,6 +24,7 @@ protected:
 
     // Called once per press when the mouse moved far enough to start a drag.
     virtual void startDrag();
+    void startDrag(Qt::DropActions supportedActions) override;
 
     QPoint mouseStartPos;
     bool isStartDrag = false;

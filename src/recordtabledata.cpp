@@ -325,6 +325,12 @@ void RecordTableData::detach_record(int i) {
         table.removeAt(i);
 }
 
+CompactRecord RecordTableData::take_record(int i) {
+    if (i < 0 || i >= table.size())
+        return CompactRecord();
+    return table.takeAt(i);
+}
+
 bool RecordTableData::clear() {
     while (!table.isEmpty())
         if (!delete_record(0))

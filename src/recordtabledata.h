@@ -73,6 +73,9 @@ public:
     bool delete_record(int i);
     // Removes the note from the table only; its directory stays where it is.
     void detach_record(int i);
+    // Takes the note out with every field it has, for a move into another table; its directory
+    // stays where it is. An empty record for a row outside the table.
+    CompactRecord take_record(int i);
     // Deletes every note, first to last; stops at a note the trash cannot take.
     bool clear();
 

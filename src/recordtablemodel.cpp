@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "knowtreemodel.h"
 #include "recordtabledata.h"
 
 RecordTableModel::RecordTableModel(QObject *pobj)
@@ -45,6 +46,35 @@ int RecordTableModel::rowCount(const QModelIndex &parent) const {
     if (parent.isValid())
         return 0;
     return table->size();
+}
+
+Qt::ItemFlags RecordTableModel::flags(const QModelIndex &index) const {
+    Qt::ItemFlags result = QAbstractListModel::flags(index);
+    // The stand-in belongs to no branch: its notes could go nowhere.
+    if (index.isValid() && table != emptyTable)
+        result |= Qt::ItemIsDragEnabled;
+    return result;
+}
+
+QStringList RecordTableModel::mimeTypes() const {
+    return {KnowTreeModel::records_mime_type()};
+}
+
+QMimeData *RecordTableModel::mimeData(const QModelIndexList &indexes) const {
+    if (table == emptyTable)
+        return nullptr;
+    QList<int> rows;
+    for (const QModelIndex &index : indexes)
+        if (index.isValid() && !rows.contains(index.row()))
+            rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty())
+        return nullptr;
+    return KnowTreeModel::records_mime_data(table, rows);
+}
+
+Qt::DropActions RecordTableModel::supportedDragActions() const {
+    return Qt::MoveAction;
 }
 
 RecordTableModel *RecordTableModel::getmodel() {

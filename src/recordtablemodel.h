@@ -4,9 +4,11 @@
 #include <QAbstractListModel>
 #include <QMetaObject>
 #include <QModelIndex>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
+class QMimeData;
 class RecordTableData;
 
 // One line per note of a branch's table, showing its title. The table is borrowed, never owned.
@@ -24,6 +26,12 @@ public:
     // every row's index each time it lays out tens of thousands of notes.
     QModelIndex index(int row, int column = 0,
                       const QModelIndex &parent = QModelIndex()) const override;
+
+    // Notes are dragged onto a branch of the tree, which moves them there.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
     RecordTableModel *getmodel();
 

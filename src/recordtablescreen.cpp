@@ -30,6 +30,7 @@
 #include "knowtreemodel.h"
 #include "main.h"
 #include "metaeditor.h"
+#include "movetobranchdialog.h"
 #include "plaintext.h"
 #include "recordlistscreen.h"
 #include "recordtabledata.h"
@@ -119,6 +120,10 @@ void RecordTableScreen::setup_actions() {
     actionMoveDn = make_action(tr("&Move Down"), tr("Move note down"), "resource/pic/move_dn.svg");
     connect(actionMoveDn, &QAction::triggered, this, &RecordTableScreen::movedn);
 
+    actionMoveToBranch =
+        make_action(tr("Move to branch..."), tr("Move the selected notes to another branch"), "");
+    connect(actionMoveToBranch, &QAction::triggered, this, &RecordTableScreen::move_to_branch);
+
     actionFindInBase =
         make_action(tr("Find in base"), tr("Find in base"), "resource/pic/find_in_base.svg");
     connect(actionFindInBase, &QAction::triggered, this, &RecordTableScreen::findinbase_open);
@@ -151,6 +156,9 @@ void RecordTableScreen::setup_ui() {
     // Every row is one line of a title: with rows of one size the list lays out a branch of
     // tens of thousands of notes without shaping each title.
     recordView->setUniformItemSizes(true);
+    // Selected notes are dragged onto a branch of the tree, which moves them there.
+    recordView->setDragDropMode(QAbstractItemView::DragOnly);
+    recordView->setDefaultDropAction(Qt::MoveAction);
 }
 
 void RecordTableScreen::setup_signals() {
@@ -202,6 +210,8 @@ void RecordTableScreen::assembly_context_menu() {
     contextMenu->addAction(actionCut);
     contextMenu->addAction(actionCopy);
     contextMenu->addAction(actionPaste);
+    contextMenu->addSeparator();
+    contextMenu->addAction(actionMoveToBranch);
 }
 
 void RecordTableScreen::on_customContextMenuRequested(const QPoint &pos) {
@@ -220,6 +230,7 @@ void RecordTableScreen::disable_all_actions() {
     actionPaste->setEnabled(false);
     actionMoveUp->setEnabled(false);
     actionMoveDn->setEnabled(false);
+    actionMoveToBranch->setEnabled(false);
 }
 
 void RecordTableScreen::tools_update() {
@@ -240,6 +251,7 @@ void RecordTableScreen::tools_update() {
     actionDelete->setEnabled(table && selectedCount > 0);
     actionCut->setEnabled(table && selectedCount > 0);
     actionCopy->setEnabled(table && selectedCount > 0);
+    actionMoveToBranch->setEnabled(table && selectedCount > 0);
 
     bool clipboardHoldsNotes = false;
     if (table) {
@@ -263,7 +275,8 @@ void RecordTableScreen::tools_update() {
     }
 }
 
-void RecordTableScreen::set_tabledata(RecordTableData *rtData) {
+void RecordTableScreen::set_tabledata(RecordTableData *rtData, const QList<int> &selectedRows,
+                                      int currentRow) {
     qDebug() << "In recordtablescreen set_tabledata() start";
 
     QWidget *mainWindow = find_object<QWidget>("mainwindow");
@@ -275,8 +288,13 @@ void RecordTableScreen::set_tabledata(RecordTableData *rtData) {
     if (recordModel->rowCount() == 0) {
         note_editor()->clear_all();
         tools_update();
-    } else {
+    } else if (selectedRows.isEmpty()) {
         set_selection_to_pos(0);
+    } else {
+        set_selection_to_pos(std::clamp(currentRow, 0, recordModel->rowCount() - 1));
+        for (const int row : selectedRows)
+            recordView->selectionModel()->select(recordModel->index(row, 0),
+                                                 QItemSelectionModel::Select);
     }
 
     mainWindow->setCursor(Qt::ArrowCursor);
@@ -781,6 +799,34 @@ void RecordTableScreen::movedn() {
     set_selection_to_pos(pos + 1);
     tree_pane()->save_knowtree();
     tools_update();
+}
+
+void RecordTableScreen::move_to_branch() {
+    QList<int> rows;
+    for (const QModelIndex &index : recordView->selectionModel()->selectedIndexes())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty() || !recordModel->has_tabledata())
+        return;
+
+    // The open note's latest text is written before it moves; a text that cannot be written
+    // keeps every note where it is (the editor has told why).
+    if (!note_editor()->save_textarea_full())
+        return;
+
+    RecordTableData *table = recordModel->get_tabledata();
+    TreeScreen *treeScreen = tree_pane();
+    const QString question =
+        rows.size() == 1
+            ? tr("Move the note \"%1\" to the item:").arg(table->get_field("name", rows.first()))
+            : tr("Move %1 notes to the item:").arg(rows.size());
+    MoveToBranchDialog dialog(treeScreen->knowTreeModel, question, window());
+    dialog.set_start(treeScreen->get_current_item_index());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    // The tree shows the notes in their new place and saves the base file.
+    treeScreen->knowTreeModel->move_records(table, rows, dialog.target());
 }
 
 void RecordTableScreen::findinbase_open() {

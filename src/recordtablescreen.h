@@ -2,6 +2,7 @@
 #define FOLVARA_RECORDTABLESCREEN_H
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QModelIndex>
 #include <QString>
@@ -26,8 +27,10 @@ public:
     explicit RecordTableScreen(QWidget *parent = nullptr);
     ~RecordTableScreen() override;
 
-    // Shows another branch's notes and opens the first of them.
-    void set_tabledata(RecordTableData *rtData);
+    // Shows another branch's notes and opens the first of them, or selects these rows with the
+    // cursor (and the open note) on current.
+    void set_tabledata(RecordTableData *rtData, const QList<int> &selectedRows = {},
+                       int currentRow = -1);
 
     // Row of the first selected entry in selection order; -1 when nothing is selected.
     int get_first_selection_pos();
@@ -54,6 +57,8 @@ private slots:
     void delete_context();
     void moveup();
     void movedn();
+    // Asks for a branch and moves the selected notes there.
+    void move_to_branch();
     void findinbase_open();
 
 private:
@@ -92,6 +97,7 @@ private:
     QAction *actionPaste;
     QAction *actionMoveUp;
     QAction *actionMoveDn;
+    QAction *actionMoveToBranch;
     QAction *actionFindInBase;
 
     QMenu *contextMenu;

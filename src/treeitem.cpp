@@ -133,6 +133,30 @@ bool TreeItem::move_dn() {
     return swap_with_sibling(1);
 }
 
+std::unique_ptr<TreeItem> TreeItem::take_child(int position) {
+    if (position < 0 || position >= childCount())
+        return nullptr;
+    std::unique_ptr<TreeItem> item = std::move(childItems[static_cast<size_t>(position)]);
+    childItems.erase(childItems.begin() + position);
+    item->parentItem = nullptr;
+    return item;
+}
+
+void TreeItem::insert_child(int position, std::unique_ptr<TreeItem> item) {
+    if (item == nullptr)
+        return;
+    position = std::clamp(position, 0, childCount());
+    item->parentItem = this;
+    childItems.insert(childItems.begin() + position, std::move(item));
+}
+
+bool TreeItem::is_within(const TreeItem *other) const {
+    for (const TreeItem *item = this; item != nullptr; item = item->parentItem)
+        if (item == other)
+            return true;
+    return false;
+}
+
 QStringList TreeItem::get_path() const {
     return get_path_as_field("id");
 }

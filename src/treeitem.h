@@ -43,6 +43,14 @@ public:
     bool move_up();
     bool move_dn();
 
+    // For a move elsewhere in the tree: takes the child out whole, its subtree and notes with it
+    // (null for a position out of range), and puts such a branch in as a child at position
+    // (clamped to the ends).
+    std::unique_ptr<TreeItem> take_child(int position);
+    void insert_child(int position, std::unique_ptr<TreeItem> item);
+    // Whether this item is other itself or lies in other's subtree.
+    bool is_within(const TreeItem *other) const;
+
     QStringList get_path() const;
     QList<QStringList> get_all_children_path() const;
 

@@ -30,9 +30,11 @@
 #include "filehelpers.h"
 #include "knowtreefile.h"
 #include "knowtreemodel.h"
+#include "knowtreeview.h"
 #include "main.h"
 #include "mainwindow.h"
 #include "metaeditor.h"
+#include "movetobranchdialog.h"
 #include "recordtablescreen.h"
 #include "trashmonitoring.h"
 #include "treeitem.h"
@@ -96,7 +98,8 @@ TreeScreen::TreeScreen(QWidget *parent)
     , actionCutBranch(nullptr)
     , actionCopyBranch(nullptr)
     , actionPasteBranch(nullptr)
-    , actionPasteSubbranch(nullptr) {
+    , actionPasteSubbranch(nullptr)
+    , actionMoveToBranch(nullptr) {
     setup_actions();
     setup_ui();
     init_knowtree();
@@ -166,6 +169,11 @@ void TreeScreen::setup_actions() {
     actionPasteSubbranch =
         make_action(tr("Paste as sub item"), tr("Paste item as sub item for selected"), "");
     connect(actionPasteSubbranch, &QAction::triggered, this, &TreeScreen::paste_subbranch);
+
+    actionMoveToBranch =
+        make_action(tr("Move to branch..."),
+                    tr("Move the item with its sub items and notes to another place"), "");
+    connect(actionMoveToBranch, &QAction::triggered, this, &TreeScreen::move_to_branch);
 }
 
 void TreeScreen::setup_ui() {
@@ -183,12 +191,17 @@ void TreeScreen::setup_ui() {
     insert_action_as_button(toolsLine, actionMoveUpBranch);
     insert_action_as_button(toolsLine, actionMoveDnBranch);
 
-    knowTree = new QTreeView(this);
+    knowTree = new KnowTreeView(this);
     knowTree->setObjectName("knowtree");
     knowTree->setMinimumSize(150, 400);
     knowTree->setWordWrap(true);
     knowTree->setSelectionMode(QAbstractItemView::SingleSelection);
     knowTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Branches are dragged to another place and notes from the note list onto a branch; both
+    // move, a line or a frame shows where.
+    knowTree->setDragDropMode(QAbstractItemView::DragDrop);
+    knowTree->setDefaultDropAction(Qt::MoveAction);
+    knowTree->setDropIndicatorShown(true);
 }
 
 void TreeScreen::init_knowtree() {
@@ -209,6 +222,8 @@ void TreeScreen::setup_signals() {
     connect(knowTree->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TreeScreen::on_knowtree_clicked);
     connect(knowTree, &QAbstractItemView::doubleClicked, this, &TreeScreen::edit_branch);
+    connect(knowTreeModel, &KnowTreeModel::branch_moved, this, &TreeScreen::show_moved_branch);
+    connect(knowTreeModel, &KnowTreeModel::records_moved, this, &TreeScreen::show_moved_records);
 
     connect(knowTree, &QTreeView::expanded, this, &TreeScreen::mark_column_width_stale);
     connect(knowTree, &QTreeView::collapsed, this, &TreeScreen::mark_column_width_stale);
@@ -290,10 +305,14 @@ void TreeScreen::on_knowtree_clicked(const QModelIndex &index) {
     // The invisible root holds no notes the base file would keep: without a branch there is no
     // table to show or add to.
     TreeItem *item = index.isValid() ? knowTreeModel->getItem(index) : nullptr;
-    find_object<RecordTableScreen>("recordtableview")
-        ->set_tabledata(item != nullptr && item->parent() != nullptr
-                            ? item->recordtable_gettabledata()
-                            : nullptr);
+    RecordTableData *table =
+        item != nullptr && item->parent() != nullptr ? item->recordtable_gettabledata() : nullptr;
+    auto *noteList = find_object<RecordTableScreen>("recordtableview");
+    if (table != nullptr && table == pendingSelection.table)
+        noteList->set_tabledata(table, pendingSelection.rows, pendingSelection.current);
+    else
+        noteList->set_tabledata(table);
+    pendingSelection = PendingSelection();
 
     if (columnWidthStale) {
         knowTree->resizeColumnToContents(0);
@@ -311,6 +330,15 @@ void TreeScreen::return_to_shown_branch() {
 
 bool TreeScreen::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
+    // The open note's latest text is written before anything moves; a text that cannot be
+    // written stops the drop (the editor has told why).
+    if (watched == knowTree->viewport() && type == QEvent::Drop &&
+        !find_object<MetaEditor>("editorview")->save_textarea_full()) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        drop->setDropAction(Qt::IgnoreAction);
+        drop->ignore();
+        return true;
+    }
     if (watched != knowTree->viewport() ||
         (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
          type != QEvent::MouseButtonDblClick))
@@ -360,6 +388,7 @@ void TreeScreen::on_customContextMenuRequested(const QPoint &pos) {
     menu.addSeparator();
     menu.addAction(actionMoveUpBranch);
     menu.addAction(actionMoveDnBranch);
+    menu.addAction(actionMoveToBranch);
     menu.addSeparator();
     menu.addAction(actionCutBranch);
     menu.addAction(actionCopyBranch);
@@ -418,6 +447,77 @@ void TreeScreen::move_updn_branch(int direction) {
         knowTree->selectionModel()->setCurrentIndex(moved, QItemSelectionModel::ClearAndSelect);
 
     find_object<TreeScreen>("treeview")->save_knowtree();
+}
+
+void TreeScreen::move_to_branch() {
+    if (!move_check_enable())
+        return;
+    const QPersistentModelIndex index = get_current_item_index();
+    if (!index.isValid())
+        return;
+
+    // The open note's latest text is written before its branch moves; a text that cannot be
+    // written keeps everything where it is.
+    if (!find_object<MetaEditor>("editorview")->save_textarea_full())
+        return;
+
+    MoveToBranchDialog dialog(knowTreeModel,
+                              tr("Move the item \"%1\" with its sub items and notes to:")
+                                  .arg(knowTreeModel->getItem(index)->data("name").toString()),
+                              this);
+    dialog.set_moving_branch(index);
+    if (dialog.exec() != QDialog::Accepted || !index.isValid())
+        return;
+
+    if (knowTreeModel->move_branch(index, dialog.target()) == KnowTreeModel::MoveOutcome::Refused) {
+        QMessageBox box(this);
+        box.setWindowTitle(tr("Unavailable action"));
+        box.setText(tr("An item can not be moved into itself or into one of its sub items."));
+        box.addButton(tr("OK"), QMessageBox::AcceptRole);
+        box.exec();
+    }
+}
+
+void TreeScreen::show_moved_branch(const QModelIndex &index) {
+    // During a drop the dragging is not over yet: what follows, a box on a failed save among
+    // it, comes once it is.
+    if (knowTree->dropping()) {
+        const QPersistentModelIndex moved = index;
+        QTimer::singleShot(0, this, [this, moved] {
+            if (moved.isValid())
+                show_moved_branch(moved);
+        });
+        return;
+    }
+    set_cursor_to_index(index);
+    save_knowtree();
+}
+
+void TreeScreen::show_moved_records(const QModelIndex &target, const QList<int> &rows) {
+    if (knowTree->dropping()) {
+        const QPersistentModelIndex moved = target;
+        QTimer::singleShot(0, this, [this, moved, rows] {
+            if (moved.isValid())
+                show_moved_records(moved, rows);
+        });
+        return;
+    }
+
+    RecordTableData *table = knowTreeModel->getItem(target)->recordtable_gettabledata();
+    // The note the editor shows stays the current one when it moved: it is not opened again.
+    const QString openDirectory = find_object<MetaEditor>("editorview")->get_work_directory();
+    const QString baseDirectory = folvaraconfig.get_folvadir() + "/base/";
+    int current = rows.isEmpty() ? -1 : rows.first();
+    for (const int row : rows)
+        if (baseDirectory + table->get_all_fields(row).value("dir") == openDirectory)
+            current = row;
+
+    pendingSelection = {table, rows, current};
+    set_cursor_to_index(target);
+    // Already the current branch: the note list takes the table again.
+    if (pendingSelection.table != nullptr)
+        on_knowtree_clicked(get_current_item_index());
+    save_knowtree();
 }
 
 bool TreeScreen::move_check_enable() {

@@ -14,6 +14,8 @@ class QTreeView;
 class QVBoxLayout;
 class ClipboardBranch;
 class KnowTreeModel;
+class KnowTreeView;
+class RecordTableData;
 
 // The tree pane: the knowledge tree in the view "knowtree" with a tool line above it. It owns
 // the tree model, is the only place that loads and saves the base file, and hands the note
@@ -57,6 +59,8 @@ private slots:
     void expand_or_collapse_recurse(QModelIndex index, bool mode);
     void move_up_branch();
     void move_dn_branch();
+    // Asks where the current branch goes and moves it there with its subtree and notes.
+    void move_to_branch();
     void on_knowtree_clicked(const QModelIndex &index);
     void on_customContextMenuRequested(const QPoint &pos);
 
@@ -79,6 +83,18 @@ private:
 
     void move_updn_branch(int direction);
     bool move_check_enable();
+
+    // After a move by command or by drag and drop: the moved branch or notes are shown in
+    // their new place and the base file is saved once.
+    void show_moved_branch(const QModelIndex &index);
+    void show_moved_records(const QModelIndex &target, const QList<int> &rows);
+    // Notes to select when the note list next shows this table, the open one current.
+    struct PendingSelection {
+        const RecordTableData *table = nullptr;
+        QList<int> rows;
+        int current = -1;
+    };
+    PendingSelection pendingSelection;
 
     // After a delete or a cut: an empty tree gets one branch "Rename me", which is not made
     // current.
@@ -111,7 +127,7 @@ private:
     bool single_selection_or_tell(const QString &request);
 
     QToolBar *toolsLine;
-    QTreeView *knowTree;
+    KnowTreeView *knowTree;
     QVBoxLayout *treeScreenLayout;
 
     QAction *actionExpandAllSubbranch;
@@ -126,6 +142,7 @@ private:
     QAction *actionCopyBranch;
     QAction *actionPasteBranch;
     QAction *actionPasteSubbranch;
+    QAction *actionMoveToBranch;
 
     // The width of the column is measured again only after what the view shows has changed: a
     // plain change of branch must not measure thousands of visible branches.

@@ -841,6 +841,49 @@ The text stays in the editor; the next save tries again.</source>
     </message>
 </context>
 <context>
+    <name>MoveToBranchDialog</name>
+    <message>
+        <source>Move to branch</source>
+        <translation>Переместить в ветку</translation>
+    </message>
+    <message>
+        <source>Branches</source>
+        <translation>Ветки</translation>
+    </message>
+    <message>
+        <source>To the &amp;top level</source>
+        <translation>На &amp;верхний уровень</translation>
+    </message>
+    <message>
+        <source>To the top level</source>
+        <translation>На верхний уровень</translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation>Переместить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Please select the item to move to.</source>
+        <translation>Выберите ветку, в которую нужно переместить.</translation>
+    </message>
+    <message>
+        <source>An item can not be moved into itself or into one of its sub items.</source>
+        <translation>Ветку нельзя переместить в неё саму или в одну из её подветок.</translation>
+    </message>
+    <message>
+        <source>Unavailable action</source>
+        <translation>Действие недоступно</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+</context>
+<context>
     <name>NotePrintout</name>
     <message>
         <source>Tags: </source>
@@ -1142,6 +1185,22 @@ Nothing was deleted.</source>
     <message>
         <source>These notes could not be written into %1, so none was pasted. They stay on the clipboard for another try.</source>
         <translation>Эти заметки не удалось записать в %1, поэтому ни одна не вставлена. Они остаются в буфере обмена для новой попытки.</translation>
+    </message>
+    <message>
+        <source>Move to branch...</source>
+        <translation>Переместить в ветку...</translation>
+    </message>
+    <message>
+        <source>Move the selected notes to another branch</source>
+        <translation>Переместить выбранные заметки в другую ветку</translation>
+    </message>
+    <message>
+        <source>Move the note &quot;%1&quot; to the item:</source>
+        <translation>Переместить заметку «%1» в ветку:</translation>
+    </message>
+    <message>
+        <source>Move %1 notes to the item:</source>
+        <translation>Переместить заметки (%1) в ветку:</translation>
     </message>
 </context>
 <context>
@@ -1499,6 +1558,22 @@ Nothing was deleted.</source>
     <message>
         <source>These notes could not be written into %1, so nothing of the item was pasted. It stays on the clipboard for another try.</source>
         <translation>Эти заметки не удалось записать в %1, поэтому ничего из ветки не вставлено. Она остаётся в буфере обмена для новой попытки.</translation>
+    </message>
+    <message>
+        <source>Move to branch...</source>
+        <translation>Переместить в ветку...</translation>
+    </message>
+    <message>
+        <source>Move the item with its sub items and notes to another place</source>
+        <translation>Переместить ветку с подветками и заметками в другое место</translation>
+    </message>
+    <message>
+        <source>Move the item &quot;%1&quot; with its sub items and notes to:</source>
+        <translation>Переместить ветку «%1» с подветками и заметками в:</translation>
+    </message>
+    <message>
+        <source>An item can not be moved into itself or into one of its sub items.</source>
+        <translation>Ветку нельзя переместить в неё саму или в одну из её подветок.</translation>
     </message>
 </context>
 <context>

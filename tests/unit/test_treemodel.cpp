@@ -175,8 +175,10 @@ TEST_F(TreeTest, IndexesCarryTheirItems) {
     EXPECT_FALSE(model.index(0, 0, model.index(0, 1)).isValid());
     EXPECT_EQ(model.rowCount(aIndex), 2);
     EXPECT_EQ(model.columnCount(aIndex), 1);
-    EXPECT_EQ(model.flags(aIndex), Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
-    EXPECT_EQ(model.flags(QModelIndex()), Qt::NoItemFlags);
+    // Branches are dragged and take drops; the invisible root takes them at the top level.
+    EXPECT_EQ(model.flags(aIndex), Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled |
+                                       Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+    EXPECT_EQ(model.flags(QModelIndex()), Qt::ItemIsDropEnabled);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "");
 }
 
