@@ -113,6 +113,21 @@ bool TreeItem::removeChildren(int position, int count) {
     return true;
 }
 
+std::unique_ptr<TreeItem> TreeItem::take_child(int position) {
+    if (position < 0 || position >= childCount())
+        return nullptr;
+    std::unique_ptr<TreeItem> child = std::move(childItems[static_cast<size_t>(position)]);
+    childItems.erase(childItems.begin() + position);
+    child->parentItem = nullptr;
+    return child;
+}
+
+void TreeItem::insert_child(int position, std::unique_ptr<TreeItem> child) {
+    position = std::clamp(position, 0, childCount());
+    child->parentItem = this;
+    childItems.insert(childItems.begin() + position, std::move(child));
+}
+
 bool TreeItem::swap_with_sibling(int offset) {
     if (parentItem == nullptr)
         return false;

@@ -39,6 +39,10 @@ public:
     bool insertChildren(int position, int count, int columns);
     bool addChildren();
     bool removeChildren(int position, int count);
+    // Hands the child at position over whole, with its subtree and notes; null when there is
+    // none. insert_child takes such a branch back at position (the end when beyond it).
+    std::unique_ptr<TreeItem> take_child(int position);
+    void insert_child(int position, std::unique_ptr<TreeItem> child);
 
     bool move_up();
     bool move_dn();
