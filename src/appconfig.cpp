@@ -168,6 +168,10 @@ bool AppConfig::set_folvadir(QString dirName) {
     return true;
 }
 
+void AppConfig::restore_folvadir(const QString &dirName) {
+    conf->setValue("folvadir", dirName);
+}
+
 QString AppConfig::get_trashdir() {
     return get_parameter("trashdir");
 }

@@ -40,6 +40,9 @@ public:
     // ahead before anything can be shown.
     QString get_folvadir_if_set();
     bool set_folvadir(QString dirName);
+    // Puts back the data directory that the running program uses, without the check a new one
+    // gets: whatever has become of it since, the program's base belongs there and nowhere else.
+    void restore_folvadir(const QString &dirName);
 
     QString get_trashdir();
     bool set_trashdir(QString dirName);

@@ -41,12 +41,19 @@ void ProgramRestarter::store(const Settings &settings) {
     folvaraconfig.set_interfacelanguage(settings.language);
 }
 
+void ProgramRestarter::put_back(const Settings &settings) {
+    // Unchecked: the program's next save of its base must go into its own data directory, even
+    // one that has become unreadable or gone meanwhile, never into the other one.
+    folvaraconfig.restore_folvadir(settings.folvadir);
+    folvaraconfig.set_interfacelanguage(settings.language);
+}
+
 bool ProgramRestarter::offer(QWidget *parent, const Settings &runningSettings) {
     const Settings asked = stored_settings();
     if (asked == runningSettings)
         return true;
     // Until the quit the program keeps running on what it started with.
-    store(runningSettings);
+    put_back(runningSettings);
 
     QMessageBox box(QMessageBox::Warning, tr("Warning"),
                     tr("The program will have to be restarted for changes to take effect."),
@@ -88,7 +95,7 @@ bool ProgramRestarter::finish_quit(bool quitting, QWidget *parent) {
 
     store(changed);
     if (!folvaraconfig.sync()) {
-        store(running);
+        put_back(running);
         folvaraconfig.sync();
         held = false;
         QMessageBox::critical(

@@ -66,7 +66,10 @@ signals:
     void quit_requested();
 
 private:
+    // New values, as the settings dialog checked them.
     static void store(const Settings &settings);
+    // What the program runs with, stored back whatever has become of it.
+    static void put_back(const Settings &settings);
 
     Launcher launcher;
     Settings running;

@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QDebug>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "main.h"
@@ -145,6 +147,28 @@ bool TreeModel::removeRows(int position, int rows, const QModelIndex &parent) {
     const bool success = parentItem->removeChildren(position, rows);
     endRemoveRows();
     return success;
+}
+
+std::unique_ptr<TreeItem> TreeModel::take_row(int position, const QModelIndex &parent) {
+    TreeItem *parentItem = getItem(parent);
+    if (parentItem == nullptr || position < 0 || position >= parentItem->childCount())
+        return nullptr;
+
+    beginRemoveRows(parent, position, position);
+    std::unique_ptr<TreeItem> item = parentItem->take_child(position);
+    endRemoveRows();
+    return item;
+}
+
+void TreeModel::put_row(int position, const QModelIndex &parent, std::unique_ptr<TreeItem> item) {
+    TreeItem *parentItem = getItem(parent);
+    if (parentItem == nullptr || item == nullptr)
+        return;
+
+    position = std::clamp(position, 0, parentItem->childCount());
+    beginInsertRows(parent, position, position);
+    parentItem->insert_child(position, std::move(item));
+    endInsertRows();
 }
 
 TreeItem *TreeModel::getItem(const QModelIndex &index) const {

@@ -34,6 +34,12 @@ public:
     bool insertRows(int position, int rows, const QModelIndex &parent = QModelIndex()) override;
     bool removeRows(int position, int rows, const QModelIndex &parent = QModelIndex()) override;
 
+    // Takes the branch at position under parent out of the tree, announced as a removed row;
+    // the caller then owns it with its subtree and notes. put_row puts such a branch back at
+    // position (the end when beyond it), announced as an inserted row.
+    std::unique_ptr<TreeItem> take_row(int position, const QModelIndex &parent);
+    void put_row(int position, const QModelIndex &parent, std::unique_ptr<TreeItem> item);
+
     TreeItem *getItem(const QModelIndex &index) const;
     TreeItem *getItem(const QStringList &path) const;
     bool isItemValid(const QStringList &path) const;

@@ -41,6 +41,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -70,6 +72,30 @@ private:
     QWidget *window;
     QPointer<QWidget> focus;
 };
+
+// Takes out of the branch and its subtree the notes whose directories are in the trash now;
+// how many.
+int detach_moved_notes(TreeItem *top, const QSet<QString> &moved) {
+    if (moved.isEmpty())
+        return 0;
+    const QString baseDirectory = folvaraconfig.get_folvadir() + "/base/";
+    int gone = 0;
+    // A tree as deep as it is long is walked without recursion.
+    QList<TreeItem *> pending{top};
+    while (!pending.isEmpty()) {
+        TreeItem *item = pending.takeLast();
+        for (int i = 0; i < item->childCount(); ++i)
+            pending << item->child(i);
+        RecordTableData *table = item->recordtable_gettabledata();
+        for (int row = table->size() - 1; row >= 0; --row) {
+            if (moved.contains(baseDirectory + table->get_field("dir", row))) {
+                table->detach_record(row);
+                ++gone;
+            }
+        }
+    }
+    return gone;
+}
 
 QString take_new_id() {
     const QString id = QString::number(folvaraconfig.get_lastidnum());
@@ -670,10 +696,17 @@ void TreeScreen::del_branch(QString mode) {
             goOn = false;
 
         QList<QPersistentModelIndex> ordered;
+        QList<QStringList> branchDirectories;
         QStringList directories;
         if (goOn) {
-            for (const QModelIndex &index : selected)
-                ordered << QPersistentModelIndex(index);
+            // A branch inside another selected one goes with that one.
+            for (const QModelIndex &index : selected) {
+                bool inside = false;
+                for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+                    inside = inside || selected.contains(up);
+                if (!inside)
+                    ordered << QPersistentModelIndex(index);
+            }
             // No branch goes before the branches below it.
             std::stable_sort(
                 ordered.begin(), ordered.end(),
@@ -688,8 +721,10 @@ void TreeScreen::del_branch(QString mode) {
 
             // Whether the trash can take every file is known before anything changes: a delete
             // that stopped half-way would leave directories that nothing names.
-            for (const QPersistentModelIndex &index : std::as_const(ordered))
-                directories << branch_directories(index);
+            for (const QPersistentModelIndex &index : std::as_const(ordered)) {
+                branchDirectories << branch_directories(index);
+                directories << branchDirectories.last();
+            }
             directories = unshared_directories(directories);
             QString trashProblem;
             if (!trash_can_take(directories, &trashProblem)) {
@@ -720,8 +755,24 @@ void TreeScreen::del_branch(QString mode) {
             if (currentDeleted)
                 find_object<RecordTableScreen>("recordtableview")->set_tabledata(nullptr);
 
-            for (const QPersistentModelIndex &index : std::as_const(ordered))
-                del_one_branch(index);
+            // Each branch is held whole until its files are in the trash, with the directories
+            // it is to move (each once, none that another note still names).
+            QSet<QString> toMove(directories.cbegin(), directories.cend());
+            std::vector<TakenBranch> taken;
+            for (int i = 0; i < ordered.size(); ++i) {
+                const QPersistentModelIndex &index = ordered.at(i);
+                if (!index.isValid())
+                    continue;
+                TakenBranch branch;
+                branch.parent = knowTreeModel->getItem(index.parent());
+                branch.row = index.row();
+                for (const QString &directory : branchDirectories.at(i))
+                    if (toMove.remove(directory))
+                        branch.directories << directory;
+                branch.item = del_one_branch(index);
+                if (branch.item != nullptr)
+                    taken.push_back(std::move(branch));
+            }
 
             // The open note's text is saved; the editor lets go of a note that is gone.
             if (directories.contains(editor->get_work_directory()))
@@ -738,21 +789,25 @@ void TreeScreen::del_branch(QString mode) {
             if (deleteBetweenStepsHook != nullptr)
                 deleteBetweenStepsHook();
 
+            QModelIndex firstKept;
             if (saved) {
-                QStringList left;
-                for (const QString &directory : std::as_const(directories)) {
-                    QString why;
-                    if (!remove_directory_to_trash(directory, &why))
-                        left << why;
+                for (TakenBranch &branch : taken) {
+                    for (const QString &directory : std::as_const(branch.directories)) {
+                        // After a refusal the rest of the branch is left as it is: it comes
+                        // back.
+                        if (!remove_directory_to_trash(directory, &branch.refusal)) {
+                            branch.refused = true;
+                            break;
+                        }
+                        branch.moved.insert(directory);
+                    }
                 }
-                if (!left.isEmpty())
-                    show_list_box(this, tr("Files left in the base"),
-                                  tr("The item is deleted, but the trash did not take these "
-                                     "files; they stay in the base directory:"),
-                                  left);
+                firstKept = put_back_refused(taken);
             }
 
-            if (currentDeleted)
+            if (firstKept.isValid())
+                set_cursor_to_index(firstKept);
+            else if (currentDeleted)
                 on_knowtree_clicked(get_current_item_index());
         }
     }
@@ -819,13 +874,43 @@ QStringList TreeScreen::unshared_directories(const QStringList &directories) con
     return result;
 }
 
-void TreeScreen::del_one_branch(QModelIndex index) {
+std::unique_ptr<TreeItem> TreeScreen::del_one_branch(QModelIndex index) {
     if (!index.isValid()) {
         qDebug() << "Index non valid";
-        return;
+        return nullptr;
     }
     qDebug() << "Index valid, row" << index.row();
-    knowTreeModel->removeRows(index.row(), 1, index.parent());
+    return knowTreeModel->take_row(index.row(), index.parent());
+}
+
+QModelIndex TreeScreen::put_back_refused(std::vector<TakenBranch> &taken) {
+    QStringList kept;
+    TreeItem *first = nullptr;
+    // Put back in the reverse order of their taking, each lands on its old row.
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+        if (!it->refused)
+            continue;
+        TreeItem *item = it->item.get();
+        const int gone = detach_moved_notes(item, it->moved);
+        const QString name = item->data("name").toString();
+        kept.prepend(gone == 0 ? tr("\"%1\": %2").arg(name, it->refusal)
+                               : tr("\"%1\" (notes already in the trash: %2): %3")
+                                     .arg(name, QString::number(gone), it->refusal));
+        const QModelIndex parentIndex = it->parent == knowTreeModel->root_item()
+                                            ? QModelIndex()
+                                            : knowTreeModel->get_index_by_item(it->parent);
+        knowTreeModel->put_row(it->row, parentIndex, std::move(it->item));
+        first = item;
+    }
+    if (first == nullptr)
+        return QModelIndex();
+
+    save_knowtree();
+    show_list_box(this, tr("Items kept"),
+                  tr("The trash did not take all the files of these items, so they are kept, "
+                     "with every note whose files are still in the base directory:"),
+                  kept);
+    return knowTreeModel->get_index_by_item(first);
 }
 
 void TreeScreen::cut_branch() {

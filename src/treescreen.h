@@ -4,9 +4,13 @@
 #include <QModelIndex>
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <memory>
+#include <vector>
 
 class QAction;
 class QToolBar;
@@ -16,6 +20,7 @@ class ClipboardBranch;
 class KnowTreeModel;
 class KnowTreeView;
 class RecordTableData;
+class TreeItem;
 
 // The tree pane: the knowledge tree in the view "knowtree" with a tool line above it. It owns
 // the tree model, is the only place that loads and saves the base file, and hands the note
@@ -110,8 +115,24 @@ private:
     QStringList branch_directories(const QModelIndex &index) const;
     // Once each, without those that notes outside the list still name.
     QStringList unshared_directories(const QStringList &directories) const;
-    // Takes the branch and its subtree out of the tree; its directories stay for the trash.
-    void del_one_branch(QModelIndex index);
+    // Takes the branch and its subtree out of the tree and hands it over; its directories stay
+    // for the trash.
+    std::unique_ptr<TreeItem> del_one_branch(QModelIndex index);
+
+    // A deleted branch, held until the trash has its files.
+    struct TakenBranch {
+        TreeItem *parent = nullptr;
+        int row = 0;
+        std::unique_ptr<TreeItem> item;
+        QStringList directories; // to move, deepest branches first
+        QSet<QString> moved;     // in the trash now
+        bool refused = false;
+        QString refusal;
+    };
+    // The branches whose files the trash refused go back where they were, without the notes
+    // whose files it did take; the base file is saved again and a box tells. The index of the
+    // first of them, or an invalid index when none came back.
+    QModelIndex put_back_refused(std::vector<TakenBranch> &taken);
 
     // The current branch (the whole tree when there is none) onto the clipboard. False, with
     // the clipboard unchanged, when the command was refused or a note could not be read.

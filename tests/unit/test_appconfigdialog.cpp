@@ -28,9 +28,9 @@
 #include "appconfigpage_misc.h"
 #include "mainwindowtestsupport.h"
 #include "modalscript.h"
-#include "trashmonitoring.h"
 #include "programrestarter.h"
 #include "singleinstance.h"
+#include "trashmonitoring.h"
 
 namespace {
 
@@ -377,6 +377,74 @@ TEST_F(PreferencesTest, AQuitThatDoesNotGoAheadLeavesTheSettingsThatNeedARestart
     EXPECT_FALSE(restarter.restart_after_release(instance));
     EXPECT_TRUE(launches.isEmpty());
     ASSERT_TRUE(QDir().rename(noteDir + ".away", noteDir));
+}
+
+// The data directory the program runs with goes back in both ways a restart can fail to
+// happen, even when that directory is gone meanwhile: the program's next save of its base must
+// not reach the other base.
+TEST_F(PreferencesTest, TheRunningDataDirectoryGoesBackEvenWhenItIsGone) {
+    const QString other = otherDataDir();
+    const QByteArray otherBase = read_file(other + "/folvara.xml");
+    const QString confName = process_work_directory() + "/conf.ini";
+    const QString away = dataDir() + ".away";
+    const auto take_away = [&] { return QDir().rename(dataDir(), away); };
+
+    struct Case {
+        const char *what;
+        bool restartNow; // else the restart question is cancelled
+    };
+    for (const Case c : {Case{"restart question cancelled", false},
+                         Case{"settings write failing at the quit", true}}) {
+        SCOPED_TRACE(c.what);
+        bool confProtected = false;
+        if (!c.restartNow) {
+            // Gone before the settings dialog puts it back right after OK.
+            ASSERT_TRUE(take_away());
+            ModalScript script;
+            script
+                .then([other](QWidget *d) {
+                    restartSettings(other)(d);
+                    click_dialog_button(d, QDialogButtonBox::Ok);
+                })
+                .then([](QWidget *box) { click_box_button(box, "Cancel"); })
+                .then([](QWidget *d) { click_dialog_button(d, QDialogButtonBox::Cancel); });
+            menuAction("&Tools", "&Preferences")->trigger();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(script.seen.size(), 3);
+        } else {
+            // Gone after the dialog, before the quit that stores the new values and, when the
+            // file cannot be written, puts back the running ones.
+            SettingsAnswers answers(restartSettings(other), QDialogButtonBox::Ok,
+                                    [&](QMessageBox *box) -> QString {
+                                        if (box->text() != restartText)
+                                            return box->windowTitle() == "Quit" ? "Yes" : "OK";
+                                        EXPECT_TRUE(take_away());
+                                        confProtected = make_undeletable(confName);
+                                        return "Restart now";
+                                    });
+            menuAction("&Tools", "&Preferences")->trigger();
+            if (!confProtected) {
+                QDir().rename(away, dataDir());
+                GTEST_SKIP() << "file system cannot protect a file";
+            }
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&answers] {
+                    return !answers.seen.filter("The program goes on with the data directory")
+                                .isEmpty();
+                },
+                5000))
+                << qPrintable(answers.seen.join("\n"));
+            make_deletable(confName);
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_FALSE(restarter.pending());
+        }
+
+        EXPECT_EQ(folvaraconfig.get_folvadir(), dataDir());
+        EXPECT_EQ(folvaraconfig.get_interfacelanguage(), "en");
+        ASSERT_TRUE(QDir().rename(away, dataDir()));
+        EXPECT_TRUE(tree()->save_knowtree());
+        EXPECT_EQ(read_file(other + "/folvara.xml"), otherBase);
+    }
 }
 
 // Cancel to the restart question stores none of the settings that need a restart and keeps the

@@ -449,6 +449,95 @@ TEST_F(PasteDeleteTest, NoteWhoseFilesTheTrashRefusesAfterAllIsKept) {
     trash.release();
 }
 
+TEST_F(PasteDeleteTest, BranchWhoseFilesTheTrashRefusesAfterAllComesBack) {
+    // A with its notes a1, a2 and the sub-branch S with s1, s2, between the branches Z and B.
+    // The sub-branch's notes move first; s2 holds a directory that cannot cross to the trash.
+    const QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE folvaradoc>\n<root>"
+                        "<format version=\"1\" subversion=\"1\"/><content>"
+                        "<node name=\"Z\" id=\"9\"/>"
+                        "<node name=\"A\" id=\"10\"><recordtable>"
+                        "<record name=\"a1\" author=\"\" url=\"\" tags=\"\" ctime=\"\" "
+                        "dir=\"0000000601\" file=\"text.html\" id=\"601\"/>"
+                        "<record name=\"a2\" author=\"\" url=\"\" tags=\"\" ctime=\"\" "
+                        "dir=\"0000000602\" file=\"text.html\" id=\"602\"/>"
+                        "</recordtable><node name=\"S\" id=\"11\"><recordtable>"
+                        "<record name=\"s1\" author=\"\" url=\"\" tags=\"\" ctime=\"\" "
+                        "dir=\"0000000611\" file=\"text.html\" id=\"611\"/>"
+                        "<record name=\"s2\" author=\"\" url=\"\" tags=\"\" ctime=\"\" "
+                        "dir=\"0000000612\" file=\"text.html\" id=\"612\"/>"
+                        "</recordtable></node></node>"
+                        "<node name=\"B\" id=\"12\"/>"
+                        "</content></root>\n";
+    for (const char *dir : {"0000000601", "0000000602", "0000000611", "0000000612"})
+        write_file(dataDir() + "/base/" + dir + "/text.html",
+                   QByteArray("<html><body><p>text of ") + dir + "</p></body></html>");
+    write_file(dataDir() + "/base/0000000612/zsub/x", "x");
+    write_file(dataDir() + "/folvara.xml", xml.toUtf8());
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(xml));
+    build_window(doc);
+    show_branch(1);
+    ASSERT_EQ(open_note(), dataDir() + "/base/0000000601");
+
+    TmpfsOver trash(trashDir(), false);
+    if (!trash.is_mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs (needs root): " << qPrintable(trash.why_not());
+    trashmonitoring.init(trashDir());
+
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "Delete"); });
+        script.then(close_window);
+        tree_action("Delete item")->trigger();
+        ASSERT_EQ(script.seen.size(), 2);
+        EXPECT_TRUE(script.seen[1].startsWith("Items kept: ")) << qPrintable(script.seen[1]);
+        EXPECT_TRUE(script.seen[1].contains("\"A\" (notes already in the trash: 1): "))
+            << qPrintable(script.seen[1]);
+        EXPECT_TRUE(script.seen[1].contains("0000000612")) << qPrintable(script.seen[1]);
+    }
+
+    // The branch is back where it was, with its ids, in memory and on disk; s1 went.
+    KnowTreeModel *tree = window->treeView->knowTreeModel;
+    ASSERT_EQ(tree->rowCount(), 3);
+    const TreeItem *a = tree->getItem(tree->index(1, 0));
+    EXPECT_EQ(a->get_id(), "10");
+    ASSERT_EQ(a->childCount(), 1);
+    EXPECT_EQ(a->child(0)->get_id(), "11");
+    EXPECT_EQ(tree->getItem(tree->index(2, 0))->get_id(), "12");
+    EXPECT_EQ(saved_names(1), (QStringList{"a1", "a2"}));
+    EXPECT_EQ(saved_names(2), QStringList{"s2"});
+    EXPECT_FALSE(QFileInfo::exists(dataDir() + "/base/0000000611"));
+    EXPECT_EQ(trashFiles().filter("_text.html").size(), 1);
+    EXPECT_EQ(read_file(dataDir() + "/base/0000000612/zsub/x"), "x");
+
+    // Every note the base file names has its text.
+    QDomDocument saved;
+    ASSERT_TRUE(saved.setContent(base_file()));
+    const QDomNodeList records = saved.elementsByTagName("record");
+    EXPECT_EQ(records.size(), 3);
+    for (int i = 0; i < records.size(); ++i) {
+        const QString dir = records.at(i).toElement().attribute("dir");
+        EXPECT_TRUE(read_file(dataDir() + "/base/" + dir + "/text.html")
+                        .contains("text of " + dir.toUtf8()))
+            << qPrintable(dir);
+    }
+
+    // The program goes on: the kept branch is current with its notes, and once the sub-directory
+    // is gone the same delete goes through.
+    EXPECT_EQ(names(1), (QStringList{"a1", "a2"}));
+    EXPECT_EQ(open_note(), dataDir() + "/base/0000000601");
+    ASSERT_TRUE(QDir(dataDir() + "/base/0000000612/zsub").removeRecursively());
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "Delete"); });
+        tree_action("Delete item")->trigger();
+        EXPECT_EQ(script.seen.size(), 1);
+    }
+    EXPECT_EQ(tree->rowCount(), 2);
+    EXPECT_TRUE(note_dirs_on_disk().isEmpty());
+    trash.release();
+}
+
 // ----- one directory named by two notes --------------------------------------------------------
 
 TEST_F(PasteDeleteTest, SecondNoteOfADirectoryOpensReadOnlyAndItsDeleteKeepsTheFiles) {
