@@ -1544,14 +1544,6 @@ Nothing was deleted.</source>
 Ничего не удалено.</translation>
     </message>
     <message>
-        <source>Files left in the base</source>
-        <translation>Файлы остались в базе</translation>
-    </message>
-    <message>
-        <source>The item is deleted, but the trash did not take these files; they stay in the base directory:</source>
-        <translation>Ветка удалена, но корзина не приняла эти файлы; они остаются в каталоге базы:</translation>
-    </message>
-    <message>
         <source>Item not pasted</source>
         <translation>Ветка не вставлена</translation>
     </message>
@@ -1574,6 +1566,22 @@ Nothing was deleted.</source>
     <message>
         <source>An item can not be moved into itself or into one of its sub items.</source>
         <translation>Ветку нельзя переместить в неё саму или в одну из её подветок.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: %2</source>
+        <translation>«%1»: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; (notes already in the trash: %2): %3</source>
+        <translation>«%1» (заметок уже в корзине: %2): %3</translation>
+    </message>
+    <message>
+        <source>Items kept</source>
+        <translation>Ветки сохранены</translation>
+    </message>
+    <message>
+        <source>The trash did not take all the files of these items, so they are kept, with every note whose files are still in the base directory:</source>
+        <translation>Корзина приняла не все файлы этих веток, поэтому они сохранены со всеми заметками, чьи файлы ещё в каталоге базы:</translation>
     </message>
 </context>
 <context>
