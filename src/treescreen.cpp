@@ -33,6 +33,7 @@
 #include "mainwindow.h"
 #include "metaeditor.h"
 #include "recordtablescreen.h"
+#include "trasharrival.h"
 #include "trashmonitoring.h"
 #include "treeitem.h"
 
@@ -602,6 +603,37 @@ void TreeScreen::del_branch(QString mode) {
             }
         }
 
+        // Each deleted subtree's story reaches the trash before the subtree leaves the base; a
+        // branch inside another deleted one is told with it.
+        QList<TrashArrival> arrivals;
+        if (goOn) {
+            for (const QPersistentModelIndex &index : std::as_const(ordered)) {
+                const TreeItem *item = knowTreeModel->getItem(index);
+                bool inside = false;
+                for (const QPersistentModelIndex &other : std::as_const(ordered)) {
+                    const TreeItem *up = item->parent();
+                    for (; up != nullptr && up != knowTreeModel->getItem(other); up = up->parent())
+                        ;
+                    inside = inside || up != nullptr;
+                }
+                if (!inside)
+                    arrivals << TrashArrival::for_branch(item);
+            }
+            QString trashProblem;
+            if (!write_trash_descriptions(arrivals, folvaraconfig.get_folvadir() + "/base",
+                                          &trashProblem)) {
+                QMessageBox box(this);
+                box.setIcon(QMessageBox::Warning);
+                box.setWindowTitle(tr("Item not deleted"));
+                box.setText(tr("The files of the item can not be moved into the trash:\n%1\n\n"
+                               "Nothing was deleted.")
+                                .arg(trashProblem));
+                box.addButton(tr("OK"), QMessageBox::AcceptRole);
+                box.exec();
+                goOn = false;
+            }
+        }
+
         if (goOn) {
             // The note list and the editor let go of a table that is about to go, before the
             // view moves the current branch: the current branch may lie deep inside a deleted
@@ -639,7 +671,9 @@ void TreeScreen::del_branch(QString mode) {
                 QStringList left;
                 for (const QString &directory : std::as_const(directories)) {
                     QString why;
-                    if (!remove_directory_to_trash(directory, &why))
+                    const QMap<QString, QString> names =
+                        trash_names_of(arrivals, QFileInfo(directory).fileName());
+                    if (!remove_directory_to_trash(directory, &why, &names))
                         left << why;
                 }
                 if (!left.isEmpty())
@@ -648,6 +682,12 @@ void TreeScreen::del_branch(QString mode) {
                                      "files; they stay in the base directory:"),
                                   left);
             }
+
+            // The branch is gone from the base either way (a base file not written now is at
+            // the next save): its story stays, and files left behind are taken from their
+            // directories at a restore.
+            for (TrashArrival &arrival : arrivals)
+                arrival.commit();
 
             if (currentDeleted)
                 on_knowtree_clicked(get_current_item_index());

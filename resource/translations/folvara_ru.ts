@@ -128,6 +128,18 @@ Use it as the trash directory all the same?</source>
 
 Всё же использовать его как каталог корзины?</translation>
     </message>
+    <message>
+        <source>Earlier copies of the base file</source>
+        <translation>Прежние копии файла базы</translation>
+    </message>
+    <message>
+        <source>Kept in the trash apart from its size and file limits, so that they never push out a deleted note</source>
+        <translation>Хранятся в корзине помимо её ограничений размера и числа файлов, чтобы никогда не вытеснять удалённую запись</translation>
+    </message>
+    <message>
+        <source>copies</source>
+        <translation>копий</translation>
+    </message>
 </context>
 <context>
     <name>AppConfigPage_Misc</name>
@@ -904,6 +916,18 @@ The program goes on with the data directory and the language it has.</source>
     <message>
         <source>The picture could not be encoded.</source>
         <translation>Не удалось закодировать картинку.</translation>
+    </message>
+    <message>
+        <source>The description is no trash description of this program.</source>
+        <translation>Это описание не является описанием корзины этой программы.</translation>
+    </message>
+    <message>
+        <source>The description names no known kind of entry.</source>
+        <translation>В описании указан неизвестный вид записи корзины.</translation>
+    </message>
+    <message>
+        <source>The description is broken.</source>
+        <translation>Описание повреждено.</translation>
     </message>
 </context>
 <context>
