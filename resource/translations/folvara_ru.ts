@@ -1198,6 +1198,41 @@ The program keeps them; the next change and Quit try again.</source>
     </message>
 </context>
 <context>
+    <name>TrashArchive</name>
+    <message>
+        <source>The description names a file outside the trash: %1</source>
+        <translation>Описание указывает на файл вне корзины: %1</translation>
+    </message>
+    <message>
+        <source>The text of the note is no longer in the trash.</source>
+        <translation>Текста записи в корзине больше нет.</translation>
+    </message>
+    <message>
+        <source>The note &quot;%1&quot; could not be written: %2</source>
+        <translation>Не удалось записать запись «%1»: %2</translation>
+    </message>
+    <message>
+        <source>There is no branch to restore the note into.</source>
+        <translation>Нет ветки, в которую можно восстановить запись.</translation>
+    </message>
+    <message>
+        <source>The note of this text is no longer in the base.</source>
+        <translation>Записи этого текста в базе больше нет.</translation>
+    </message>
+    <message>
+        <source>The note has no directory of its own.</source>
+        <translation>У записи нет собственного каталога.</translation>
+    </message>
+    <message>
+        <source>The text could not be written: %1</source>
+        <translation>Не удалось записать текст: %1</translation>
+    </message>
+    <message>
+        <source>The base file could not be written; nothing was restored.</source>
+        <translation>Не удалось записать файл базы; ничего не восстановлено.</translation>
+    </message>
+</context>
+<context>
     <name>TreeScreen</name>
     <message>
         <source>Expand all sub items</source>

@@ -14,9 +14,11 @@
 
 #include "filehelpers.h"
 #include "globalparameters.h"
+#include "knowtreefile.h"
 #include "mainwindowtestsupport.h"
 #include "modalscript.h"
 #include "notestestsupport.h"
+#include "trasharchive.h"
 #include "trasharrival.h"
 #include "trashmonitoring.h"
 
@@ -156,6 +158,35 @@ protected:
         }
     }
 
+    // The notes are in the base file on disk with their own fields, in fresh directories
+    // holding what their old ones held.
+    void expect_restored(const QStringList &ids) {
+        const std::unique_ptr<KnowTreeModel> saved = load_knowtree_file(dataDir());
+        QMap<QString, QMap<QString, QString>> found;
+        std::function<void(const TreeItem *)> visit = [&](const TreeItem *item) {
+            const RecordTableData *t = item->recordtable_gettabledata();
+            for (int row = 0; row < t->size(); ++row)
+                found.insert(t->get_field("id", row), t->get_all_fields(row));
+            for (int i = 0; i < item->childCount(); ++i)
+                visit(item->child(i));
+        };
+        visit(saved->root_item());
+        for (const QString &id : ids) {
+            SCOPED_TRACE(qPrintable(id));
+            ASSERT_TRUE(found.contains(id));
+            const QMap<QString, QString> fields = found.value(id);
+            for (const QString &field : keptFields) {
+                if (field != "dir") {
+                    EXPECT_EQ(fields.value(field), originals[id].fields.value(field))
+                        << qPrintable(field);
+                }
+            }
+            EXPECT_NE(fields.value("dir"), originals[id].fields.value("dir"));
+            const QString dir = dataDir() + "/base/" + fields.value("dir");
+            EXPECT_EQ(get_files_from_directory(dir, "*"), originals[id].files);
+        }
+    }
+
     static QStringList ids_of(const QList<const TrashNote *> &notes) {
         QStringList ids;
         for (const TrashNote *note : notes)
@@ -243,6 +274,34 @@ TEST_P(DeletionStoryTest, DescriptionTellsEveryNoteWithItsFilesInTheTrash) {
     EXPECT_TRUE(kept.contains(told.first()));
     for (const QString &file : story.trash_files())
         EXPECT_TRUE(kept.contains(file)) << qPrintable(file);
+
+    // Restored, every note is back where it was with its fields, text and pictures, and the
+    // entry has left the trash.
+    TrashArchive archive(window->treeView->knowTreeModel,
+                         [this] { return window->treeView->save_knowtree(); });
+    const QList<TrashArchive::Entry> entries = archive.entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().from, QStringList(c.fromNames.mid(1)).join(" / "));
+    EXPECT_TRUE(archive.text(entries.first()).contains("text of"));
+    QString why;
+    TreeItem *where = nullptr;
+    ASSERT_TRUE(archive.restore(entries.first(), nullptr, &where, &why)) << qPrintable(why);
+    EXPECT_EQ(where->get_id(), c.fromIds.last());
+    expect_restored(c.noteIds);
+    if (c.kind == TrashStory::Kind::Branch) {
+        const TreeItem *s = window->treeView->knowTreeModel->get_item_by_id("20");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->parent()->get_id(), "10");
+        ASSERT_EQ(s->childCount(), 1);
+        EXPECT_EQ(s->child(0)->get_id(), "30");
+    } else {
+        EXPECT_EQ(window->treeView->knowTreeModel->get_item_by_id(c.fromIds.last())
+                      ->recordtable_gettabledata()
+                      ->get_field("id", c.row),
+                  c.noteIds.first());
+    }
+    EXPECT_TRUE(descriptions(trashDir()).isEmpty());
+    EXPECT_TRUE(archive.entries().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -282,6 +341,149 @@ TEST_F(ArrivalTest, ReplacedTextIsToldWithItsNote) {
               originals["5102"].files.value("text.html"));
     EXPECT_TRUE(read_file(dataDir() + "/base/0000000102/text.html").contains("new words"));
 }
+
+TEST_F(ArrivalTest, EarlierTextComesBackAndTheReplacedOneGoesToTheTrash) {
+    open_nested();
+    make_current_branch("10");
+    select_rows({1});
+    auto *area = editor->findChild<EditorTextArea *>("textarea");
+    area->setFocus();
+    QTest::keyClicks(area, "new words ");
+    ASSERT_TRUE(editor->save_textarea_full());
+    const QByteArray edited = read_file(dataDir() + "/base/0000000102/text.html");
+    select_rows({0});
+
+    TrashArchive archive(window->treeView->knowTreeModel,
+                         [this] { return window->treeView->save_knowtree(); });
+    QList<TrashArchive::Entry> entries = archive.entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().kind, TrashArchive::Kind::EarlierText);
+    EXPECT_EQ(entries.first().title, "two");
+    QString why;
+    ASSERT_TRUE(archive.restore(entries.first(), nullptr, nullptr, &why)) << qPrintable(why);
+    EXPECT_EQ(read_file(dataDir() + "/base/0000000102/text.html"),
+              originals["5102"].files.value("text.html"));
+
+    // The text it replaced is an earlier text now, and comes back as a new note beside it.
+    entries = archive.entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(read_file(trashDir() + "/" + entries.first().story.note.files.value("text.html")),
+              edited);
+    ASSERT_TRUE(archive.restore_as_new_note(entries.first(), nullptr, nullptr, &why))
+        << qPrintable(why);
+    EXPECT_EQ(names(0), (QStringList{"one", "two", "two"}));
+    EXPECT_EQ(read_file(note_dir(0, 2) + "/text.html"), edited);
+    EXPECT_NE(table(0)->get_field("id", 2), "5102");
+    EXPECT_TRUE(archive.entries().isEmpty());
+}
+
+// A text an earlier version put into the trash alone is an earlier text, restored as a note.
+TEST_F(ArrivalTest, TextWithoutDescriptionIsAnEarlierTextRestoredAsANewNote) {
+    open_nested();
+    write_file(trashDir() + "/0000000077_text.html", "<html><body><p>old words</p></body></html>");
+    TrashArchive archive(window->treeView->knowTreeModel,
+                         [this] { return window->treeView->save_knowtree(); });
+    const QList<TrashArchive::Entry> entries = archive.entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().kind, TrashArchive::Kind::EarlierText);
+    EXPECT_TRUE(archive.text(entries.first()).contains("old words"));
+    TreeItem *b = window->treeView->knowTreeModel->get_item_by_id("40");
+    QString why;
+    ASSERT_TRUE(archive.restore_as_new_note(entries.first(), b, nullptr, &why)) << qPrintable(why);
+    ASSERT_EQ(b->recordtable_gettabledata()->size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(trashDir() + "/0000000077_text.html"));
+}
+
+// A restore whose base file cannot be written leaves the base and the trash as they were.
+TEST_F(ArrivalTest, RestoreThatCannotSaveTheBaseChangesNothing) {
+    open_nested();
+    make_current_branch("20");
+    tree_action("Cut item")->trigger();
+    const QStringList trashBefore = trashFiles();
+    const QStringList dirsBefore = note_dirs_on_disk();
+    const QByteArray baseBefore = read_file(dataDir() + "/folvara.xml");
+
+    TrashArchive archive(window->treeView->knowTreeModel, [] { return false; });
+    const QList<TrashArchive::Entry> entries = archive.entries();
+    ASSERT_EQ(entries.size(), 1);
+    QString why;
+    EXPECT_FALSE(archive.restore(entries.first(), nullptr, nullptr, &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(window->treeView->knowTreeModel->get_item_by_id("20"), nullptr);
+    EXPECT_EQ(window->treeView->knowTreeModel->get_item_by_id("10")->childCount(), 0);
+    EXPECT_EQ(trashFiles(), trashBefore);
+    EXPECT_EQ(note_dirs_on_disk(), dirsBefore);
+    EXPECT_EQ(read_file(dataDir() + "/folvara.xml"), baseBefore);
+}
+
+struct HostileCase {
+    const char *label;
+    QByteArray description; // %V is the victim directory's absolute path
+};
+
+void PrintTo(const HostileCase &c, std::ostream *os) {
+    *os << c.label;
+}
+
+class HostileDescriptionTest : public ArrivalTest,
+                               public ::testing::WithParamInterface<HostileCase> {};
+
+// Descriptions that lead outside the trash or the base: nothing outside changes, the base gets
+// no note that was not in the trash, and the reason is told.
+TEST_P(HostileDescriptionTest, RestoresNothingOutside) {
+    open_nested();
+    const QString victim = tempDir->path() + "/victim";
+    write_file(victim + "/text.html", "victim text");
+    write_file(victim + "/keep.png", "victim picture");
+    write_file(trashDir() + "/0000000070_text.html", "<p>fine</p>");
+    QByteArray xml = GetParam().description;
+    xml.replace("%V", victim.toUtf8());
+    write_file(trashDir() + "/0000000071_arrival.xml", xml);
+    const QByteArray baseBefore = read_file(dataDir() + "/folvara.xml");
+
+    TrashArchive archive(window->treeView->knowTreeModel,
+                         [this] { return window->treeView->save_knowtree(); });
+    TreeItem *b = window->treeView->knowTreeModel->get_item_by_id("40");
+    for (const TrashArchive::Entry &entry : archive.entries()) {
+        QString why;
+        if (entry.description.isEmpty())
+            continue; // the fine text, listed as an earlier text
+        EXPECT_FALSE(archive.restore(entry, b, nullptr, &why));
+        EXPECT_FALSE(why.isEmpty());
+    }
+    EXPECT_EQ(read_file(victim + "/text.html"), "victim text");
+    EXPECT_EQ(read_file(victim + "/keep.png"), "victim picture");
+    EXPECT_EQ(QDir(victim).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(read_file(dataDir() + "/folvara.xml"), baseBefore);
+    EXPECT_EQ(b->recordtable_gettabledata()->size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileDescriptionTest,
+    ::testing::Values(
+        HostileCase{"DirWithDots",
+                    "<folvaratrash version=\"1\" kind=\"note\"><from/>"
+                    "<note row=\"0\" name=\"x\" dir=\"../../victim\" file=\"text.html\">"
+                    "<file name=\"text.html\" trash=\"0000000069_text.html\"/>"
+                    "</note></folvaratrash>"},
+        HostileCase{"FileNameWithSlash",
+                    "<folvaratrash version=\"1\" kind=\"note\"><from/>"
+                    "<note row=\"0\" name=\"x\" dir=\"0000000999\" file=\"text.html\">"
+                    "<file name=\"../../../victim/keep.png\" trash=\"0000000070_text.html\"/>"
+                    "</note></folvaratrash>"},
+        HostileCase{"AbsoluteTrashPath",
+                    "<folvaratrash version=\"1\" kind=\"note\"><from/>"
+                    "<note row=\"0\" name=\"x\" dir=\"0000000999\" file=\"text.html\">"
+                    "<file name=\"text.html\" trash=\"%V/text.html\"/>"
+                    "</note></folvaratrash>"},
+        HostileCase{"MissingFiles",
+                    "<folvaratrash version=\"1\" kind=\"branch\"><from/>"
+                    "<branch row=\"0\" id=\"900\" name=\"gone\">"
+                    "<note row=\"0\" name=\"x\" dir=\"0000000999\" file=\"text.html\">"
+                    "<file name=\"text.html\" trash=\"0000000068_text.html\"/></note>"
+                    "</branch></folvaratrash>"},
+        HostileCase{"BrokenXml", "<folvaratrash version=\"1\" kind=\"note\"><note name="}),
+    [](const ::testing::TestParamInfo<HostileCase> &info) { return info.param.label; });
 
 // Killed after the base file stopped naming the branch and before its files moved: the trash
 // already tells every note, and the files it names are still where the notes had them.
