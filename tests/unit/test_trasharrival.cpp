@@ -377,6 +377,42 @@ TEST_F(ArrivalTest, EarlierTextComesBackAndTheReplacedOneGoesToTheTrash) {
     EXPECT_TRUE(archive.entries().isEmpty());
 }
 
+// The branch of a deleted note went later, and its id was given to another note meanwhile: the
+// note comes back into the branch given, with a fresh id and everything else of its own.
+TEST_F(ArrivalTest, NoteWhoseBranchIsGoneGoesToTheGivenBranchWithAFreshIdIfItsOwnIsTaken) {
+    open_nested();
+    make_current_branch("20");
+    select_rows({0});
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "Delete"); });
+        action("Delete note(s)")->trigger();
+    }
+    make_current_branch("20");
+    tree_action("Cut item")->trigger();
+    ASSERT_EQ(window->treeView->knowTreeModel->get_item_by_id("20"), nullptr);
+    window->treeView->knowTreeModel->get_item_by_id("10")->recordtable_gettabledata()->set_field(
+        "id", "5103", 0);
+
+    TrashArchive archive(window->treeView->knowTreeModel,
+                         [this] { return window->treeView->save_knowtree(); });
+    QList<TrashArchive::Entry> notes = archive.entries();
+    notes.removeIf([](const TrashArchive::Entry &e) { return e.kind != TrashArchive::Kind::Note; });
+    ASSERT_EQ(notes.size(), 1);
+    TreeItem *b = window->treeView->knowTreeModel->get_item_by_id("40");
+    TreeItem *where = nullptr;
+    QString why;
+    ASSERT_TRUE(archive.restore(notes.first(), b, &where, &why)) << qPrintable(why);
+    EXPECT_EQ(where, b);
+    const RecordTableData *t = b->recordtable_gettabledata();
+    ASSERT_EQ(t->size(), 1);
+    EXPECT_EQ(t->get_field("name", 0), "three");
+    EXPECT_EQ(t->get_field("author", 0), "au three");
+    EXPECT_NE(t->get_field("id", 0), "5103");
+    EXPECT_EQ(get_files_from_directory(dataDir() + "/base/" + t->get_field("dir", 0), "*"),
+              originals["5103"].files);
+}
+
 // A text an earlier version put into the trash alone is an earlier text, restored as a note.
 TEST_F(ArrivalTest, TextWithoutDescriptionIsAnEarlierTextRestoredAsANewNote) {
     open_nested();
