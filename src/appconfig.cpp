@@ -198,6 +198,19 @@ int AppConfig::get_trashmaxfilecount() {
     return get_parameter("trashmaxfilecount").toInt();
 }
 
+int AppConfig::get_trashbasecopies() {
+    bool ok = false;
+    const int count = get_text("trashbasecopies").toInt(&ok);
+    return ok && count >= 0 ? count : defaultTrashBaseCopies;
+}
+
+bool AppConfig::set_trashbasecopies(int count) {
+    if (count < 0)
+        return false;
+    conf->setValue("trashbasecopies", count);
+    return true;
+}
+
 bool AppConfig::set_trashmaxfilecount(int count) {
     if (count <= 0)
         return false;
@@ -427,7 +440,7 @@ void AppConfig::update_version_process() {
     const QString fileName = globalParameters.getWorkDirectory() + "/conf.ini";
     const int fromVersion = get_config_version();
 
-    if (fromVersion < 1 || fromVersion >= 4)
+    if (fromVersion < 1 || fromVersion >= currentVersion)
         return;
 
     auto table = [this](int version) {
@@ -438,14 +451,16 @@ void AppConfig::update_version_process() {
             return get_parameter_table_2(true);
         case 3:
             return get_parameter_table_3(true);
-        default:
+        case 4:
             return get_parameter_table_4(true);
+        default:
+            return get_parameter_table_5(true);
         }
     };
 
     AppConfigUpdater updater;
     updater.set_config_file(fileName);
-    for (int version = fromVersion; version < 4; ++version)
+    for (int version = fromVersion; version < currentVersion; ++version)
         updater.update_version(version, version + 1, table(version), table(version + 1));
 }
 
@@ -557,6 +572,14 @@ QStringList AppConfig::get_parameter_table_4(bool withEndSignature) {
     table << "programm"
           << "QString"
           << "folvara";
+    append_end_signature(table, withEndSignature);
+    return table;
+}
+
+QStringList AppConfig::get_parameter_table_5(bool withEndSignature) {
+    QStringList table = get_parameter_table_4(false);
+    table << "trashbasecopies"
+          << "int" << QString::number(defaultTrashBaseCopies);
     append_end_signature(table, withEndSignature);
     return table;
 }

@@ -53,6 +53,14 @@ public:
     int get_trashmaxfilecount();
     bool set_trashmaxfilecount(int count);
 
+    // How many earlier copies of the base file the trash keeps, apart from the two limits; the
+    // default when the key is missing or no whole number.
+    int get_trashbasecopies();
+    bool set_trashbasecopies(int count);
+    static constexpr int defaultTrashBaseCopies = 10;
+    // The layout of conf.ini this program writes.
+    static constexpr int currentVersion = 5;
+
     bool get_cutbranchconfirm();
     bool set_cutbranchconfirm(bool confirm);
 
@@ -132,6 +140,7 @@ private:
     QStringList get_parameter_table_2(bool withEndSignature = true);
     QStringList get_parameter_table_3(bool withEndSignature = true);
     QStringList get_parameter_table_4(bool withEndSignature = true);
+    QStringList get_parameter_table_5(bool withEndSignature = true);
 
     QSettings *conf;
     QString fileName;

@@ -89,6 +89,19 @@ AppConfigPage_Main::AppConfigPage_Main(QWidget *parent)
     trashmaxfilecountLabel->setBuddy(trashmaxfilecountInput);
     auto *trashmaxfilecountUnit = new QLabel(tr("files"), this);
 
+    auto *trashbasecopiesLabel = new QLabel(tr("Earlier copies of the base file"), this);
+    trashbasecopiesInput = new QSpinBox(this);
+    trashbasecopiesInput->setObjectName("trashbasecopies");
+    trashbasecopiesInput->setRange(0, 1000);
+    trashbasecopiesInput->setValue(folvaraconfig.get_trashbasecopies());
+    const QString trashbasecopiesTip =
+        tr("Kept in the trash apart from its size and file limits, so that they never push out "
+           "a deleted note");
+    trashbasecopiesInput->setToolTip(trashbasecopiesTip);
+    trashbasecopiesInput->setStatusTip(trashbasecopiesTip);
+    trashbasecopiesLabel->setBuddy(trashbasecopiesInput);
+    auto *trashbasecopiesUnit = new QLabel(tr("copies"), this);
+
     auto *languageLabel = new QLabel(tr("Language"), this);
     interfaceLanguage = new QComboBox(this);
     interfaceLanguage->setObjectName("interfacelanguage");
@@ -127,8 +140,11 @@ AppConfigPage_Main::AppConfigPage_Main(QWidget *parent)
     valuesLayout->addWidget(trashmaxfilecountLabel, 1, 0);
     valuesLayout->addWidget(trashmaxfilecountInput, 1, 1);
     valuesLayout->addWidget(trashmaxfilecountUnit, 1, 2);
-    valuesLayout->addWidget(languageLabel, 2, 0);
-    valuesLayout->addLayout(languageRow, 2, 1);
+    valuesLayout->addWidget(trashbasecopiesLabel, 2, 0);
+    valuesLayout->addWidget(trashbasecopiesInput, 2, 1);
+    valuesLayout->addWidget(trashbasecopiesUnit, 2, 2);
+    valuesLayout->addWidget(languageLabel, 3, 0);
+    valuesLayout->addLayout(languageRow, 3, 1);
     valuesLayout->setColumnStretch(1, 100);
 
     auto *pageLayout = new QVBoxLayout(this);
@@ -236,6 +252,11 @@ int AppConfigPage_Main::apply_changes() {
 
     if (trashmaxfilecountInput->value() != folvaraconfig.get_trashmaxfilecount())
         folvaraconfig.set_trashmaxfilecount(trashmaxfilecountInput->value());
+
+    if (trashbasecopiesInput->value() != folvaraconfig.get_trashbasecopies()) {
+        folvaraconfig.set_trashbasecopies(trashbasecopiesInput->value());
+        trashmonitoring.update();
+    }
 
     const QString language = interfaceLanguage->currentText();
     if (!language.isEmpty() && language != folvaraconfig.get_interfacelanguage()) {

@@ -35,6 +35,7 @@ private:
     QLineEdit *trashdirInput;
     QSpinBox *trashsizeInput;
     QSpinBox *trashmaxfilecountInput;
+    QSpinBox *trashbasecopiesInput;
     QComboBox *interfaceLanguage;
 };
 

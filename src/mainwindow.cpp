@@ -34,6 +34,7 @@
 #include "recoverycopy.h"
 #include "recoverykeeper.h"
 #include "settingswritereporter.h"
+#include "trasharrival.h"
 #include "trashmonitoring.h"
 #include "treeitem.h"
 #include "treescreen.h"
@@ -84,6 +85,7 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow() {
     editorView->save_textarea_full();
+    set_trash_note_finder({});
     save_geometry();
     save_tree_position();
     save_expanded_branches();
@@ -123,6 +125,13 @@ void MainWindow::setup_signals() {
         editorView, RecoveryCopy::default_directory(),
         [this](const QString &dir, RecoveryCopy &copy) { return describe_note(dir, copy); }, this);
     new SettingsWriteReporter(&folvaraconfig, this);
+    set_trash_note_finder([this](const QString &dir, QString &id, QString &name) {
+        RecoveryCopy copy;
+        const bool found = describe_note(dir, copy);
+        id = copy.id;
+        name = copy.name;
+        return found;
+    });
 
     set_program_restarter(new ProgramRestarter(this));
 }

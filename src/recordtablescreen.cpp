@@ -35,7 +35,9 @@
 #include "recordlistscreen.h"
 #include "recordtabledata.h"
 #include "recordtablemodel.h"
+#include "trasharrival.h"
 #include "trashmonitoring.h"
+#include "treeitem.h"
 #include "treescreen.h"
 
 namespace {
@@ -613,6 +615,26 @@ void RecordTableScreen::delete_records() {
     for (const int row : std::as_const(delItems))
         removedFields << table->get_all_fields(row);
 
+    // Each note's story reaches the trash before the note leaves the base.
+    const TreeItem *branch = tree->getItem(tree_pane()->get_current_item_index());
+    if (branch != nullptr && branch->recordtable_gettabledata() != table)
+        branch = nullptr;
+    QList<TrashArrival> arrivals;
+    for (int i = 0; i < delItems.size(); ++i)
+        arrivals << TrashArrival::for_note(branch, removedFields.at(i), delItems.at(i));
+    if (!write_trash_descriptions(arrivals, folvaraconfig.get_folvadir() + "/base",
+                                  &trashProblem)) {
+        QMessageBox box(this);
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(tr("Note not deleted"));
+        box.setText(tr("The files of the note can not be moved into the trash:\n%1\n\n"
+                       "Nothing was deleted.")
+                        .arg(trashProblem));
+        box.addButton(tr("OK"), QMessageBox::AcceptRole);
+        box.exec();
+        return;
+    }
+
     for (const int row : std::as_const(delItems)) {
         if (editor->get_work_directory() == note_directory(table, row)) {
             editor->clear_all();
@@ -636,10 +658,18 @@ void RecordTableScreen::delete_records() {
         QSet<QString> kept;
         for (int i = 0; i < paths.size(); ++i) {
             QString why;
-            if (!remove_directory_to_trash(paths.at(i), &why)) {
+            const QMap<QString, QString> names = trash_names_of(arrivals, directories.at(i));
+            if (!remove_directory_to_trash(paths.at(i), &why, &names)) {
                 kept.insert(directories.at(i));
                 refused << why;
             }
+        }
+        // A note that stays in the base has no story in the trash.
+        for (TrashArrival &arrival : arrivals) {
+            if (kept.contains(arrival.story().note.fields.value("dir")))
+                arrival.withdraw();
+            else
+                arrival.commit();
         }
         // A move that failed put the files back: their notes come back too, where they were.
         if (!kept.isEmpty()) {
@@ -659,6 +689,11 @@ void RecordTableScreen::delete_records() {
             }
             treeScreen->save_knowtree();
         }
+    } else {
+        // The base file on disk still names the notes; the next save will not. The stories stay
+        // so that the notes can come back then, from their directories.
+        for (TrashArrival &arrival : arrivals)
+            arrival.commit();
     }
     treeScreen->update_selected_branch();
     recordModel->update();

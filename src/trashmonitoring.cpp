@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "appconfig.h"
 #include "filehelpers.h"
 #include "main.h"
+#include "trasharrival.h"
 
 namespace {
 
@@ -40,9 +42,26 @@ QString next_free_trash_name(const QString &trashDirectory, const QString &bareN
     for (;;) {
         const QString trashName = folvaraconfig.get_lastprefixnum_as_line() + "_" + bareName;
         folvaraconfig.inc_lastprefixnum();
-        if (!QFileInfo::exists(trashDirectory + "/" + trashName))
+        if (!QFileInfo(trashDirectory + "/" + trashName).exists() &&
+            !QFileInfo(trashDirectory + "/" + trashName).isSymLink())
             return trashName;
     }
+}
+
+// The trash files a description names, by the file names of the trash only: a name that could
+// lead elsewhere is none of them.
+QStringList described_files(const QString &descriptionFile) {
+    QFile file(descriptionFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    TrashStory story;
+    if (!TrashStory::from_xml(file.readAll(), &story))
+        return {};
+    QStringList files = story.trash_files();
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const QString &name) { return !is_plain_name(name); }),
+                files.end());
+    return files;
 }
 
 // A directory that lands in the trash counts with everything below it.
@@ -80,6 +99,14 @@ bool is_trash_file_name(const QString &name) {
     return is_trash_file_name(name, folvaraconfig.get_lastprefixnum());
 }
 
+bool is_base_copy_name(const QString &trashName) {
+    return trashName.endsWith("_folvara.xml");
+}
+
+QString form_trash_name(const QString &bareName) {
+    return next_free_trash_name(trashmonitoring.directory(), bareName);
+}
+
 int foreign_entry_count(const QString &directory) {
     const qint64 nextPrefix = folvaraconfig.get_lastprefixnum();
     const QStringList entries = QDir(directory).entryList(
@@ -90,7 +117,8 @@ int foreign_entry_count(const QString &directory) {
         }));
 }
 
-bool remove_directory_to_trash(QString nameDirFrom, QString *reason) {
+bool remove_directory_to_trash(QString nameDirFrom, QString *reason,
+                               const QMap<QString, QString> *names) {
     const QString trashDirectory = trashmonitoring.directory();
 
     // A link standing where a note directory should be is removed as a link: the files it
@@ -110,12 +138,16 @@ bool remove_directory_to_trash(QString nameDirFrom, QString *reason) {
     QList<std::pair<QString, QString>> moved; // source, trash name
     for (const QString &entry : entries) {
         const QString source = nameDirFrom + "/" + entry;
-        const QString trashName = next_free_trash_name(trashDirectory, entry);
+        const bool planned = names != nullptr && is_plain_name(names->value(entry));
+        const QString trashName =
+            planned ? names->value(entry) : next_free_trash_name(trashDirectory, entry);
         const QString target = trashDirectory + "/" + trashName;
 
         qDebug().noquote() << "Move file from" << source << "to" << target;
 
-        if (!QFile::rename(source, target)) {
+        // A rename would replace a file that took the planned name meanwhile.
+        const bool taken = planned && (QFileInfo(target).exists() || QFileInfo(target).isSymLink());
+        if (taken || !QFile::rename(source, target)) {
             const QString why =
                 QCoreApplication::translate("Trash", "The file %1 can not be moved into the trash "
                                                      "directory %2.")
@@ -136,8 +168,10 @@ bool remove_directory_to_trash(QString nameDirFrom, QString *reason) {
         moved.append({source, trashName});
     }
 
+    // Files moved under names of a description are counted with it, as one arrival.
     for (const auto &entry : std::as_const(moved))
-        trashmonitoring.add_file(entry.second);
+        if (names == nullptr || names->value(QFileInfo(entry.first).fileName()) != entry.second)
+            trashmonitoring.add_file(entry.second);
 
     qDebug().noquote() << "Try delete directory" << nameDirFrom;
     if (QDir().rmdir(nameDirFrom))
@@ -246,7 +280,10 @@ bool copy_file_to_trash(const QString &fileName, QString *target) {
             return false;
     }
 
-    trashmonitoring.add_file(trashName);
+    // A note's text comes with the story of which note it was; the file alone still counts
+    // when that cannot be told.
+    if (!describe_earlier_text(fileName, trashName))
+        trashmonitoring.add_file(trashName);
     return true;
 }
 
@@ -263,6 +300,7 @@ void TrashMonitoring::init(QString trashPath) {
     path = trashPath;
     dirSize = 0;
     filesTable.clear();
+    baseCopies.clear();
 
     // A directory chosen by mistake may hold the user's own documents: they are no part of the
     // trash, neither counted nor ever deleted.
@@ -273,6 +311,16 @@ void TrashMonitoring::init(QString trashPath) {
                                    return !is_trash_file_name(file.fileName(), nextPrefix);
                                }),
                 files.end());
+
+    // The arrivals are found from their descriptions: each file they name goes with them.
+    QHash<QString, QString> arrivalOf;
+    for (const QFileInfo &file : std::as_const(files)) {
+        if (!file.fileName().endsWith(trashDescriptionSuffix))
+            continue;
+        arrivalOf.insert(file.fileName(), file.fileName());
+        for (const QString &name : described_files(file.absoluteFilePath()))
+            arrivalOf.insert(name, file.fileName());
+    }
 
     // Newest first by whole seconds of modification time; within a second by name.
     std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
@@ -288,8 +336,55 @@ void TrashMonitoring::init(QString trashPath) {
         data.fileName = file.fileName();
         data.fileTime = file.metadataChangeTime().toSecsSinceEpoch();
         data.fileSize = static_cast<quint64>(file.size());
+        data.arrival = arrivalOf.value(data.fileName);
+        if (data.arrival.isEmpty() && is_base_copy_name(data.fileName)) {
+            baseCopies.append(data);
+            continue;
+        }
         dirSize += data.fileSize;
         filesTable.append(data);
+    }
+}
+
+void TrashMonitoring::add_entry(FileData data) {
+    if (data.arrival.isEmpty() && is_base_copy_name(data.fileName))
+        baseCopies.prepend(data);
+    else {
+        dirSize += data.fileSize;
+        filesTable.prepend(data);
+    }
+}
+
+void TrashMonitoring::add_arrival(const QString &description, const QStringList &files) {
+    if (!is_trash_file_name(description)) {
+        qWarning().noquote() << "Description" << description << "was not named by the trash";
+        return;
+    }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // The description goes last, so that it stands at the front: the newest.
+    QStringList all = files;
+    all << description;
+    for (const QString &name : std::as_const(all)) {
+        const QString fullName = path + "/" + name;
+        if (!is_trash_file_name(name) || !QFileInfo::exists(fullName))
+            continue;
+        FileData data;
+        data.fileName = name;
+        data.fileTime = now;
+        data.fileSize = entry_size(fullName);
+        data.arrival = description;
+        add_entry(data);
+    }
+    update();
+}
+
+void TrashMonitoring::remove_arrival(const QString &description) {
+    for (int i = filesTable.size() - 1; i >= 0; --i) {
+        if (filesTable.at(i).arrival != description)
+            continue;
+        delete_from_trash(path + "/" + filesTable.at(i).fileName);
+        dirSize -= filesTable.at(i).fileSize;
+        filesTable.removeAt(i);
     }
 }
 
@@ -308,7 +403,7 @@ void TrashMonitoring::add_file(QString filename) {
     // moment would evict everything older: at a large base every save of the base file would
     // empty the trash, deleted notes included. Such a file alone is let go.
     const quint64 maxSize = static_cast<quint64>(folvaraconfig.get_trashsize()) * 1000000ULL;
-    if (maxSize > 0 && data.fileSize > maxSize) {
+    if (maxSize > 0 && data.fileSize > maxSize && !is_base_copy_name(filename)) {
         qDebug().noquote() << "File" << filename << "of" << data.fileSize
                            << "bytes is larger than the whole trash, not kept";
         delete_from_trash(path + "/" + filename);
@@ -316,9 +411,7 @@ void TrashMonitoring::add_file(QString filename) {
         return;
     }
 
-    dirSize += data.fileSize;
-    filesTable.prepend(data);
-
+    add_entry(data);
     update();
 }
 
@@ -335,12 +428,26 @@ void TrashMonitoring::update() {
         }
         if (filesTable.size() <= maxCount && dirSize <= maxSize)
             break;
+        // The newest arrival is kept whole, even alone over a limit: it is the deletion just
+        // made, and the next one will push it out.
+        const QString &newest = filesTable.first().arrival;
+        if (!newest.isEmpty() && filesTable.last().arrival == newest)
+            break;
         remove_oldes_file();
+    }
+
+    int maxCopies = folvaraconfig.get_trashbasecopies();
+    if (maxCopies < 0)
+        maxCopies = 0;
+    while (baseCopies.size() > maxCopies) {
+        qDebug().noquote() << "Remove base copy" << baseCopies.last().fileName << "from trash";
+        delete_from_trash(path + "/" + baseCopies.last().fileName);
+        baseCopies.removeLast();
     }
 }
 
 void TrashMonitoring::remove_oldes_file() {
-    const FileData &oldest = filesTable.last();
+    const FileData oldest = filesTable.last();
     const QString fullName = path + "/" + oldest.fileName;
 
     qDebug().noquote() << "Remove file" << fullName << "from trash";
@@ -348,6 +455,10 @@ void TrashMonitoring::remove_oldes_file() {
 
     dirSize -= oldest.fileSize;
     filesTable.removeLast();
+
+    // Never half a note: the rest of its arrival goes with it.
+    if (!oldest.arrival.isEmpty())
+        remove_arrival(oldest.arrival);
 }
 
 QString TrashMonitoring::directory() const {
@@ -356,6 +467,19 @@ QString TrashMonitoring::directory() const {
 
 int TrashMonitoring::file_count() const {
     return filesTable.size();
+}
+
+int TrashMonitoring::base_copy_count() const {
+    return baseCopies.size();
+}
+
+QStringList TrashMonitoring::file_names() const {
+    QStringList names;
+    for (const FileData &data : filesTable)
+        names << data.fileName;
+    for (const FileData &data : baseCopies)
+        names << data.fileName;
+    return names;
 }
 
 quint64 TrashMonitoring::dir_size() const {

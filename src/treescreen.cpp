@@ -36,6 +36,7 @@
 #include "metaeditor.h"
 #include "movetobranchdialog.h"
 #include "recordtablescreen.h"
+#include "trasharrival.h"
 #include "trashmonitoring.h"
 #include "treeitem.h"
 
@@ -740,6 +741,37 @@ void TreeScreen::del_branch(QString mode) {
             }
         }
 
+        // Each deleted subtree's story reaches the trash before the subtree leaves the base; a
+        // branch inside another deleted one is told with it.
+        QList<TrashArrival> arrivals;
+        if (goOn) {
+            for (const QPersistentModelIndex &index : std::as_const(ordered)) {
+                const TreeItem *item = knowTreeModel->getItem(index);
+                bool inside = false;
+                for (const QPersistentModelIndex &other : std::as_const(ordered)) {
+                    const TreeItem *up = item->parent();
+                    for (; up != nullptr && up != knowTreeModel->getItem(other); up = up->parent())
+                        ;
+                    inside = inside || up != nullptr;
+                }
+                if (!inside)
+                    arrivals << TrashArrival::for_branch(item);
+            }
+            QString trashProblem;
+            if (!write_trash_descriptions(arrivals, folvaraconfig.get_folvadir() + "/base",
+                                          &trashProblem)) {
+                QMessageBox box(this);
+                box.setIcon(QMessageBox::Warning);
+                box.setWindowTitle(tr("Item not deleted"));
+                box.setText(tr("The files of the item can not be moved into the trash:\n%1\n\n"
+                               "Nothing was deleted.")
+                                .arg(trashProblem));
+                box.addButton(tr("OK"), QMessageBox::AcceptRole);
+                box.exec();
+                goOn = false;
+            }
+        }
+
         if (goOn) {
             // The note list and the editor let go of a table that is about to go, before the
             // view moves the current branch: the current branch may lie deep inside a deleted
@@ -790,19 +822,35 @@ void TreeScreen::del_branch(QString mode) {
                 deleteBetweenStepsHook();
 
             QModelIndex firstKept;
+            QSet<QString> keptWhole;
             if (saved) {
                 for (TakenBranch &branch : taken) {
                     for (const QString &directory : std::as_const(branch.directories)) {
+                        const QMap<QString, QString> names =
+                            trash_names_of(arrivals, QFileInfo(directory).fileName());
                         // After a refusal the rest of the branch is left as it is: it comes
                         // back.
-                        if (!remove_directory_to_trash(directory, &branch.refusal)) {
+                        if (!remove_directory_to_trash(directory, &branch.refusal, &names)) {
                             branch.refused = true;
                             break;
                         }
                         branch.moved.insert(directory);
                     }
                 }
+                for (const TakenBranch &branch : taken)
+                    if (branch.refused && branch.moved.isEmpty() && branch.item != nullptr)
+                        keptWhole.insert(branch.item->get_id());
                 firstKept = put_back_refused(taken);
+            }
+
+            // The branch is gone from the base either way (a base file not written now is at
+            // the next save): its story stays, and files left behind are taken from their
+            // directories at a restore. A branch that came back whole has no story to tell.
+            for (TrashArrival &arrival : arrivals) {
+                if (keptWhole.contains(arrival.story().branch.fields.value("id")))
+                    arrival.withdraw();
+                else
+                    arrival.commit();
             }
 
             if (firstKept.isValid())

@@ -128,6 +128,18 @@ Use it as the trash directory all the same?</source>
 
 Всё же использовать его как каталог корзины?</translation>
     </message>
+    <message>
+        <source>Earlier copies of the base file</source>
+        <translation>Прежние копии файла базы</translation>
+    </message>
+    <message>
+        <source>Kept in the trash apart from its size and file limits, so that they never push out a deleted note</source>
+        <translation>Хранятся в корзине помимо её ограничений размера и числа файлов, чтобы никогда не вытеснять удалённую запись</translation>
+    </message>
+    <message>
+        <source>copies</source>
+        <translation>копий</translation>
+    </message>
 </context>
 <context>
     <name>AppConfigPage_Misc</name>
@@ -1024,6 +1036,18 @@ The program goes on with the data directory and the language it has.</source>
         <source>The picture could not be encoded.</source>
         <translation>Не удалось закодировать картинку.</translation>
     </message>
+    <message>
+        <source>The description is no trash description of this program.</source>
+        <translation>Это описание не является описанием корзины этой программы.</translation>
+    </message>
+    <message>
+        <source>The description names no known kind of entry.</source>
+        <translation>В описании указан неизвестный вид записи корзины.</translation>
+    </message>
+    <message>
+        <source>The description is broken.</source>
+        <translation>Описание повреждено.</translation>
+    </message>
 </context>
 <context>
     <name>RecordTableData</name>
@@ -1317,6 +1341,41 @@ The program keeps them; the next change and Quit try again.</source>
     <message>
         <source>The file %1 can not be moved.</source>
         <translation>Файл %1 невозможно переместить.</translation>
+    </message>
+</context>
+<context>
+    <name>TrashArchive</name>
+    <message>
+        <source>The description names a file outside the trash: %1</source>
+        <translation>Описание указывает на файл вне корзины: %1</translation>
+    </message>
+    <message>
+        <source>The text of the note is no longer in the trash.</source>
+        <translation>Текста записи в корзине больше нет.</translation>
+    </message>
+    <message>
+        <source>The note &quot;%1&quot; could not be written: %2</source>
+        <translation>Не удалось записать запись «%1»: %2</translation>
+    </message>
+    <message>
+        <source>There is no branch to restore the note into.</source>
+        <translation>Нет ветки, в которую можно восстановить запись.</translation>
+    </message>
+    <message>
+        <source>The note of this text is no longer in the base.</source>
+        <translation>Записи этого текста в базе больше нет.</translation>
+    </message>
+    <message>
+        <source>The note has no directory of its own.</source>
+        <translation>У записи нет собственного каталога.</translation>
+    </message>
+    <message>
+        <source>The text could not be written: %1</source>
+        <translation>Не удалось записать текст: %1</translation>
+    </message>
+    <message>
+        <source>The base file could not be written; nothing was restored.</source>
+        <translation>Не удалось записать файл базы; ничего не восстановлено.</translation>
     </message>
 </context>
 <context>

@@ -252,10 +252,11 @@ TEST_F(AcceptanceTest, EditingANoteTwiceKeepsBothPreviousVersionsInTheTrashWithi
     const QByteArray original = read_whole_file(note);
     ASSERT_FALSE(original.isEmpty());
 
-    // The trash already holds five older files. Limits of six files and 1 MB: the first
-    // previous version still fits; the second one makes seven files, so the oldest goes, and
-    // then the size is over, so the next oldest (the big one) goes too.
-    setConfValue(work, "trashmaxfilecount", "6");
+    // The trash already holds five older files. Limits of eight files and 1 MB; each previous
+    // version comes with the description of its note: the first one is just over the size, so
+    // the oldest file goes; the second one is over it again, so the next oldest (the big one)
+    // goes too.
+    setConfValue(work, "trashmaxfilecount", "8");
     setConfValue(work, "trashsize", "1");
     const int big = 1000000 - 3 * 500 - 396000 - int(original.size()) - 50;
     seed_trash(trashDir(work), {{"0000000001_oldest.txt", 500},
@@ -300,8 +301,12 @@ TEST_F(AcceptanceTest, EditingANoteTwiceKeepsBothPreviousVersionsInTheTrashWithi
     EXPECT_EQ(second.size(), 1) << qPrintable(files.join(", "));
 
     // The limits held, and what went were the oldest files.
-    EXPECT_EQ(files, QStringList({"0000000003_middle.bin", "0000000004_newer.txt",
-                                  "0000000005_newest.txt", first.value(0), second.value(0)}));
+    QStringList withoutDescriptions = files;
+    withoutDescriptions.removeIf([](const QString &name) { return name.endsWith("_arrival.xml"); });
+    EXPECT_EQ(withoutDescriptions,
+              QStringList({"0000000003_middle.bin", "0000000004_newer.txt", "0000000005_newest.txt",
+                           first.value(0), second.value(0)}));
+    EXPECT_EQ(files.size() - withoutDescriptions.size(), 2);
     qint64 size = 0;
     for (const QString &name : files)
         size += QFileInfo(trashDir(work) + "/" + name).size();

@@ -133,9 +133,9 @@ TEST_F(PreferencesEndToEndTest, MiscSwitchIsStoredAndANewLanguageRestartsTheProg
         auto run = start(work);
         ASSERT_TRUE(run->waitForStderr(sessionRestored)) << run->standardError().constData();
         ASSERT_TRUE(openPreferences(*run)) << run->standardError().constData();
-        // The language box comes next after the file limit; the item after "en" is "ru".
-        ASSERT_TRUE(
-            a11y({"focus", QString::number(run->pid()), "spin button", "Maximum files in trash"}));
+        // The language box comes next after the base copies; the item after "en" is "ru".
+        ASSERT_TRUE(a11y({"focus", QString::number(run->pid()), "spin button",
+                          "Earlier copies of the base file"}));
         ASSERT_TRUE(xdotool({"key", "--delay", "200", "Tab", "Down", "Return"}));
         const QString warning = windowOf(*run, "Warning");
         ASSERT_FALSE(warning.isEmpty()) << run->standardError().constData();

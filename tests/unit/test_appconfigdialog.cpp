@@ -211,6 +211,7 @@ protected:
 TEST_F(PreferencesTest, PagesShowTheCurrentSettingsWithTheMainPageFirst) {
     folvaraconfig.set_trashsize(7);
     folvaraconfig.set_trashmaxfilecount(77);
+    folvaraconfig.set_trashbasecopies(4);
     folvaraconfig.set_cutbranchconfirm(false);
     const QStringList seen = preferences(
         [this](QWidget *dialog) {
@@ -231,6 +232,7 @@ TEST_F(PreferencesTest, PagesShowTheCurrentSettingsWithTheMainPageFirst) {
             EXPECT_EQ(field<QSpinBox>(dialog, "trashsize")->maximum(), 1000);
             EXPECT_EQ(field<QSpinBox>(dialog, "trashmaxfilecount")->value(), 77);
             EXPECT_EQ(field<QSpinBox>(dialog, "trashmaxfilecount")->maximum(), 3000);
+            EXPECT_EQ(field<QSpinBox>(dialog, "trashbasecopies")->value(), 4);
             EXPECT_EQ(field<QComboBox>(dialog, "interfacelanguage")->currentText(), "en");
             EXPECT_FALSE(field<QCheckBox>(dialog, "cutbranchconfirm")->isChecked());
             EXPECT_TRUE(field<QCheckBox>(dialog, "printdebugmessages")->isChecked());
@@ -256,6 +258,8 @@ TEST_F(PreferencesTest, ChangesThatNeedNoRestartAreStoredWithoutWarning) {
          [] { return folvaraconfig.get_trashsize() == 17; }},
         {"file limit", [](QWidget *d) { field<QSpinBox>(d, "trashmaxfilecount")->setValue(321); },
          [] { return folvaraconfig.get_trashmaxfilecount() == 321; }},
+        {"base copies", [](QWidget *d) { field<QSpinBox>(d, "trashbasecopies")->setValue(3); },
+         [] { return folvaraconfig.get_trashbasecopies() == 3; }},
         {"trash directory",
          [otherTrash](QWidget *d) { field<QLineEdit>(d, "trashdir")->setText(otherTrash); },
          [otherTrash] { return folvaraconfig.get_trashdir() == otherTrash; }},

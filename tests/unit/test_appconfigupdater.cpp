@@ -43,7 +43,8 @@ KeyValues newest_defaults(const QString &folvadir) {
         {"printdebugmessages", "false"},
         {"interfacelanguage", "en"},
         {"programm", "folvara"},
-        {"version", "4"},
+        {"trashbasecopies", "10"},
+        {"version", "5"},
     };
 }
 
@@ -89,7 +90,7 @@ TEST_F(MigrationTest, UserValuesAreCarriedThroughEveryStep) {
     EXPECT_EQ(result.at("lastidnum"), "9001");
     EXPECT_EQ(result.at("tree_position"), "0,5,6");
     EXPECT_EQ(result.at("printdebugmessages"), "false");
-    EXPECT_EQ(result.at("version"), "4");
+    EXPECT_EQ(result.at("version"), "5");
 }
 
 TEST_F(MigrationTest, ValuesAreWrittenByType) {
@@ -107,14 +108,25 @@ TEST_F(MigrationTest, UnknownKeyGoesWithAMigrationStepOnly) {
     start_with("version=3\nfolvadir=/d\nhandmade=1\n");
     EXPECT_EQ(stored().count("handmade"), 0u);
 
-    start_with(QByteArray("programm=folvara\n") + "version=4\nfolvadir=/d\nhandmade=1\n");
+    start_with(QByteArray("programm=folvara\n") + "version=5\nfolvadir=/d\nhandmade=1\n");
     EXPECT_EQ(stored().at("handmade"), "1");
+}
+
+TEST_F(MigrationTest, PreviousLayoutGetsTheBaseCopyAllowanceAndKeepsItsValues) {
+    start_with("version=4\nprogramm=folvara\nfolvadir=/d\ntrashmaxfilecount=30\ntrashsize=7\n"
+               "interfacelanguage=ru\n");
+    const KeyValues result = stored();
+    EXPECT_EQ(result.at("trashbasecopies"), "10");
+    EXPECT_EQ(result.at("trashmaxfilecount"), "30");
+    EXPECT_EQ(result.at("trashsize"), "7");
+    EXPECT_EQ(result.at("interfacelanguage"), "ru");
+    EXPECT_EQ(result.at("version"), "5");
 }
 
 TEST_F(MigrationTest, CurrentAndUnversionedFilesAreNotRewritten) {
     // Odd spacing and a comment would not survive a rewrite by the settings object.
     const QByteArray files[] = {
-        "; kept by hand\nversion = 4\nprogramm=folvara\nfolvadir=/d\nlastidnum=12\n",
+        "; kept by hand\nversion = 5\nprogramm=folvara\nfolvadir=/d\nlastidnum=12\n",
         "; kept by hand\nprogramm=folvara\nfolvadir=/d\nlastidnum=12\n",
         "; kept by hand\nversion = 9\nprogramm=folvara\nfolvadir=/d\n",
     };

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -101,8 +102,10 @@ TEST_F(EditorCoreTest, ChangedNoteIsSavedWithThePreviousTextInTheTrash) {
     editor->save_textarea_full();
 
     EXPECT_FALSE(editor->get_textarea_modified());
-    ASSERT_EQ(trashFiles().size(), 1);
+    // The previous text, and the description that tells whose text it was.
+    ASSERT_EQ(trashFiles().size(), 2);
     EXPECT_TRUE(trashFiles().first().endsWith("_text.html"));
+    EXPECT_TRUE(trashFiles().last().endsWith("_arrival.xml"));
     EXPECT_EQ(read_file(trashDir() + "/" + trashFiles().first()), original);
     const QByteArray saved = read_file(noteDir + "/text.html");
     EXPECT_TRUE(saved.startsWith("<!DOCTYPE HTML")) << saved.constData();
@@ -111,9 +114,11 @@ TEST_F(EditorCoreTest, ChangedNoteIsSavedWithThePreviousTextInTheTrash) {
 
     QTest::keyClicks(text_area(), "again ");
     editor->save_textarea_full();
-    EXPECT_EQ(trashFiles().size(), 2);
+    EXPECT_EQ(trashFiles().size(), 4);
     EXPECT_EQ(note_files(noteDir), QStringList{"text.html"});
-    EXPECT_EQ(read_file(trashDir() + "/" + trashFiles().last()), saved);
+    const QStringList texts = trashFiles().filter(QRegularExpression("_text\\.html$"));
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(read_file(trashDir() + "/" + texts.last()), saved);
 }
 
 TEST_F(EditorCoreTest, UnchangedNoteIsNeverWritten) {
@@ -215,8 +220,8 @@ TEST_F(EditorCoreTest, FullSaveTrashesUnusedPngFilesOnly) {
 
     EXPECT_EQ(note_files(noteDir), (QStringList{".hidden.png", "OLD.PNG", "notes.txt", "sub.png",
                                                 "text.html", "used.png"}));
-    // The unused picture went to the trash beside the previous text.
-    EXPECT_EQ(trashFiles().size(), 2);
+    // The unused picture went to the trash beside the previous text and its description.
+    EXPECT_EQ(trashFiles().size(), 3);
     EXPECT_EQ(QDir(trashDir()).entryList({"*_old.png"}, QDir::Files).size(), 1);
 }
 

@@ -229,7 +229,9 @@ TEST_F(SafeSaveTest, PreviousVersionGoesToTheTrash) {
     EXPECT_EQ(read_file(name), "next");
     EXPECT_EQ(trashFiles(), QStringList{trashName});
     EXPECT_EQ(read_file(trashDir() + "/" + trashName), "previous");
-    EXPECT_EQ(trashmonitoring.file_count(), 1);
+    // An earlier copy of the base file counts against its own allowance, not the file limit.
+    EXPECT_EQ(trashmonitoring.base_copy_count(), 1);
+    EXPECT_EQ(trashmonitoring.file_count(), 0);
     // Only a name, no data directory entry, is left beside the file.
     EXPECT_EQ(QDir(dataDir()).entryList(QDir::Files), QStringList{"folvara.xml"});
 }

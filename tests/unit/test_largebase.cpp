@@ -77,21 +77,18 @@ TEST_F(LargeBaseTest, BaseFileLargerThanTheTrashLeavesDeletedNotesInIt) {
     const qint64 baseSize = QFileInfo(dataDir() + "/folvara.xml").size();
     ASSERT_GT(baseSize, 1000000);
 
-    // The previous base file is larger than the whole limit: it is let go, nothing else is.
+    // The previous base file is larger than the whole limit, but it counts against its own
+    // allowance of copies: it is kept, and so is the deleted note.
     model->root_item()->child(0)->setData("name", "Bigger");
     save_knowtree_file(*model, dataDir());
 
-    EXPECT_EQ(trashFiles(), deleted);
-    EXPECT_EQ(trashmonitoring.file_count(), 2);
-    EXPECT_EQ(read_file(trashDir() + "/" + deleted.at(1)), "<html>deleted note</html>");
-    EXPECT_TRUE(read_file(dataDir() + "/folvara.xml").contains("<node name=\"Bigger\" id=\"1\">"));
-
-    // With room for it, the previous base file is kept beside the deleted note.
-    set_trash_megabytes(5);
-    save_knowtree_file(*model, dataDir());
     EXPECT_EQ(trashFiles().size(), 3);
     EXPECT_TRUE(trashFiles().contains(deleted.at(0)));
     EXPECT_TRUE(trashFiles().contains(deleted.at(1)));
+    EXPECT_EQ(trashmonitoring.file_count(), 2);
+    EXPECT_EQ(trashmonitoring.base_copy_count(), 1);
+    EXPECT_EQ(read_file(trashDir() + "/" + deleted.at(1)), "<html>deleted note</html>");
+    EXPECT_TRUE(read_file(dataDir() + "/folvara.xml").contains("<node name=\"Bigger\" id=\"1\">"));
 }
 
 TEST_F(LargeBaseTest, BaseFileWithCarriageReturnsLoadsAsWithout) {

@@ -1,0 +1,90 @@
+#ifndef FOLVARA_TRASHARCHIVE_H
+#define FOLVARA_TRASHARCHIVE_H
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "trasharrival.h"
+
+class KnowTreeModel;
+class TreeItem;
+
+// What can be had back from the trash, and getting it back: the arrivals that the descriptions
+// tell (deleted or cut notes and branches, replaced texts), and the texts that earlier versions
+// put there without a description, listed as earlier texts.
+//
+// A restore writes the note's files into a fresh directory of the base, puts the note or branch
+// into the tree and saves the base file once; only then does the entry leave the trash. Whatever
+// fails before (a full disk, a read-only base, a description that is broken or names files
+// outside the trash) leaves the base and the trash as they were and says why. Nothing a
+// description names is read from outside the trash, except a file that a deletion cut short left
+// in the note's old directory under base/.
+//
+// The tree model changes without the note list knowing: after a restore, the caller shows the
+// branch anew (and reloads the editor after restore_text).
+class TrashArchive {
+public:
+    enum class Kind { Note, Branch, EarlierText };
+
+    struct Entry {
+        Kind kind = Kind::Note;
+        QString title;
+        QString from; // branch path, names joined by " / "
+        QDateTime when;
+        quint64 size = 0;
+        // The trash files of the entry, its description included.
+        QStringList files;
+        // The description's trash name; empty for a text an earlier version put there alone.
+        QString description;
+        TrashStory story;
+    };
+
+    // saveBase writes the base file and says whether it could.
+    TrashArchive(KnowTreeModel *model, std::function<bool()> saveBase);
+
+    // Every entry, newest first.
+    QList<Entry> entries() const;
+
+    // The HTML text of the entry's note (for a branch, of its first note), for a preview.
+    QString text(const Entry &entry) const;
+
+    // A note or branch goes back under the branch it came from (a note at its old row) when that
+    // still exists, else under fallback; an earlier text becomes its note's text again (its
+    // current text going to the trash first), or, when the note is gone, a new note in fallback.
+    // where receives the branch it went to.
+    bool restore(const Entry &entry, TreeItem *fallback, TreeItem **where = nullptr,
+                 QString *reason = nullptr);
+    // An earlier text as a copy: a new note beside its note (or in fallback when it is gone).
+    bool restore_as_new_note(const Entry &entry, TreeItem *fallback, TreeItem **where = nullptr,
+                             QString *reason = nullptr);
+
+    // Deletes the entry's files for good.
+    void delete_for_good(const Entry &entry);
+    // Deletes every entry for good; earlier copies of the base file stay.
+    void empty_trash();
+
+private:
+    struct NoteFiles {
+        QString text;
+        QMap<QString, QByteArray> pictures;
+    };
+    bool read_note_files(const TrashNote &note, NoteFiles *files, QString *reason) const;
+    bool restore_note(const Entry &entry, TreeItem *fallback, TreeItem **where, QString *reason);
+    bool restore_branch(const Entry &entry, TreeItem *fallback, TreeItem **where, QString *reason);
+    bool restore_text(const Entry &entry, TreeItem **where, QString *reason);
+    bool write_note(const TrashNote &note, QSet<QString> &ids, QMap<QString, QString> *fields,
+                    QString *reason) const;
+    TreeItem *branch_by_path(const QStringList &ids) const;
+    QSet<QString> ids_in_base() const;
+    void leave_trash(const Entry &entry);
+
+    KnowTreeModel *model;
+    std::function<bool()> saveBase;
+};
+
+#endif // FOLVARA_TRASHARCHIVE_H
