@@ -597,19 +597,6 @@ void RecordTableScreen::delete_records() {
     QStringList paths;
     for (const QString &dir : std::as_const(directories))
         paths << folvaraconfig.get_folvadir() + "/base/" + dir;
-    QString trashProblem;
-    if (!trash_can_take(paths, &trashProblem)) {
-        QMessageBox box(this);
-        box.setIcon(QMessageBox::Warning);
-        box.setWindowTitle(tr("Note not deleted"));
-        box.setText(tr("The files of the note can not be moved into the trash:\n%1\n\n"
-                       "Nothing was deleted.")
-                        .arg(trashProblem));
-        box.addButton(tr("OK"), QMessageBox::AcceptRole);
-        box.exec();
-        return;
-    }
-
     // The notes as they were, should the trash refuse their files after all.
     QList<QMap<QString, QString>> removedFields;
     for (const int row : std::as_const(delItems))
@@ -622,7 +609,10 @@ void RecordTableScreen::delete_records() {
     QList<TrashArrival> arrivals;
     for (int i = 0; i < delItems.size(); ++i)
         arrivals << TrashArrival::for_note(branch, removedFields.at(i), delItems.at(i));
-    if (!write_trash_descriptions(arrivals, folvaraconfig.get_folvadir() + "/base",
+
+    QString trashProblem;
+    if (!trash_can_take(paths, &trashProblem) ||
+        !write_trash_descriptions(arrivals, folvaraconfig.get_folvadir() + "/base",
                                   &trashProblem)) {
         QMessageBox box(this);
         box.setIcon(QMessageBox::Warning);

@@ -699,6 +699,7 @@ void TreeScreen::del_branch(QString mode) {
         QList<QPersistentModelIndex> ordered;
         QList<QStringList> branchDirectories;
         QStringList directories;
+        QList<TrashArrival> arrivals;
         if (goOn) {
             // A branch inside another selected one goes with that one.
             for (const QModelIndex &index : selected) {
@@ -727,38 +728,14 @@ void TreeScreen::del_branch(QString mode) {
                 directories << branchDirectories.last();
             }
             directories = unshared_directories(directories);
-            QString trashProblem;
-            if (!trash_can_take(directories, &trashProblem)) {
-                QMessageBox box(this);
-                box.setIcon(QMessageBox::Warning);
-                box.setWindowTitle(tr("Item not deleted"));
-                box.setText(tr("The files of the item can not be moved into the trash:\n%1\n\n"
-                               "Nothing was deleted.")
-                                .arg(trashProblem));
-                box.addButton(tr("OK"), QMessageBox::AcceptRole);
-                box.exec();
-                goOn = false;
-            }
-        }
 
-        // Each deleted subtree's story reaches the trash before the subtree leaves the base; a
-        // branch inside another deleted one is told with it.
-        QList<TrashArrival> arrivals;
-        if (goOn) {
-            for (const QPersistentModelIndex &index : std::as_const(ordered)) {
-                const TreeItem *item = knowTreeModel->getItem(index);
-                bool inside = false;
-                for (const QPersistentModelIndex &other : std::as_const(ordered)) {
-                    const TreeItem *up = item->parent();
-                    for (; up != nullptr && up != knowTreeModel->getItem(other); up = up->parent())
-                        ;
-                    inside = inside || up != nullptr;
-                }
-                if (!inside)
-                    arrivals << TrashArrival::for_branch(item);
-            }
+            // Each deleted subtree's story reaches the trash before the subtree leaves the base.
+            for (const QPersistentModelIndex &index : std::as_const(ordered))
+                arrivals << TrashArrival::for_branch(knowTreeModel->getItem(index));
+
             QString trashProblem;
-            if (!write_trash_descriptions(arrivals, folvaraconfig.get_folvadir() + "/base",
+            if (!trash_can_take(directories, &trashProblem) ||
+                !write_trash_descriptions(arrivals, folvaraconfig.get_folvadir() + "/base",
                                           &trashProblem)) {
                 QMessageBox box(this);
                 box.setIcon(QMessageBox::Warning);

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -72,6 +74,21 @@ void insert_picture(QTextDocument *document, const QString &name, Qt::GlobalColo
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     cursor.insertImage(name);
+}
+
+QMap<QString, QByteArray> snapshot(const QString &directory) {
+    QMap<QString, QByteArray> result;
+    QDirIterator it(directory,
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        result.insert(name.mid(directory.size()),
+                      it.fileInfo().isDir()
+                          ? QByteArray("dir")
+                          : QCryptographicHash::hash(read_file(name), QCryptographicHash::Sha1));
+    }
+    return result;
 }
 
 QByteArray read_file(const QString &fileName) {

@@ -2,6 +2,7 @@
 #define FOLVARA_TESTSUPPORT_H
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -33,6 +34,10 @@ void answer_modal_boxes();
         ::testing::ExitedWithCode(1), regex)
 
 QByteArray read_file(const QString &fileName);
+
+// Every entry below a directory (hidden ones too) with a hash of its content, to see that
+// nothing there changed.
+QMap<QString, QByteArray> snapshot(const QString &directory);
 
 // A small PNG picture of one colour, as a note's picture file holds it.
 QByteArray png_bytes(Qt::GlobalColor color, int width = 4, int height = 3);

@@ -55,6 +55,15 @@ protected:
         FolvaraTest::TearDown();
     }
 
+    // The tree pane's action with that text, as its context menu offers it.
+    QAction *tree_action(const QString &text) const {
+        for (QAction *a : window->treeView->findChildren<QAction *>())
+            if (a->text() == text)
+                return a;
+        ADD_FAILURE() << "no tree action " << qPrintable(text);
+        return nullptr;
+    }
+
     static QString html_of(const NoteSpec &note) {
         QString html = "<html><body><p>" + note.body + "</p>";
         for (auto it = note.pictures.cbegin(); it != note.pictures.cend(); ++it)

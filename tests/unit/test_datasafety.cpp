@@ -95,22 +95,6 @@ private:
     GTEST_SKIP() << "cannot mount a tmpfs at " << qPrintable((disk).path())                        \
                  << " (the full-disk cases need root): " << qPrintable((disk).why_not())
 
-// Every entry of a directory with the hash of its content, to see that nothing changed.
-QMap<QString, QByteArray> snapshot(const QString &directory) {
-    QMap<QString, QByteArray> result;
-    QDirIterator it(directory,
-                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString name = it.next();
-        result.insert(name.mid(directory.size()),
-                      it.fileInfo().isDir()
-                          ? QByteArray("dir")
-                          : QCryptographicHash::hash(read_file(name), QCryptographicHash::Sha1));
-    }
-    return result;
-}
-
 QByteArray png_of(Qt::GlobalColor color) {
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(color);

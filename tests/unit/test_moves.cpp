@@ -149,14 +149,6 @@ protected:
         return rows;
     }
 
-    QAction *tree_action(const QString &text) const {
-        for (QAction *a : window->treeView->findChildren<QAction *>())
-            if (a->text() == text)
-                return a;
-        ADD_FAILURE() << "no tree action " << qPrintable(text);
-        return nullptr;
-    }
-
     // Delivers a drag onto the tree's view as the window system does: it enters, moves to the
     // point and drops there. Whether the view took the drop.
     bool drop_on_tree(const QMimeData *data, QPoint pos) {

@@ -25,21 +25,6 @@
 
 namespace {
 
-// Every entry below a directory with a hash of its content, to see that nothing changed.
-QMap<QString, QByteArray> snapshot(const QString &directory) {
-    QMap<QString, QByteArray> result;
-    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString name = it.next();
-        result.insert(name.mid(directory.size()),
-                      it.fileInfo().isDir()
-                          ? QByteArray("dir")
-                          : QCryptographicHash::hash(read_file(name), QCryptographicHash::Sha1));
-    }
-    return result;
-}
-
 // A small file system of its own laid over a directory for as long as it lives. Full, every
 // write below it fails for want of space; empty, it is another file system, which a directory
 // cannot be renamed into.
@@ -98,14 +83,6 @@ protected:
     bool protect(const QString &file) {
         protectedFiles << file;
         return make_undeletable(file);
-    }
-
-    QAction *tree_action(const QString &text) const {
-        for (QAction *a : window->treeView->findChildren<QAction *>())
-            if (a->text() == text)
-                return a;
-        ADD_FAILURE() << "no tree action " << qPrintable(text);
-        return nullptr;
     }
 
     EditorTextArea *text_area() const { return window->findChild<EditorTextArea *>("textarea"); }

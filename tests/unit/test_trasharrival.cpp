@@ -131,14 +131,6 @@ protected:
         window->treeView->set_cursor_to_index(branch_index(id));
     }
 
-    QAction *tree_action(const QString &text) const {
-        for (QAction *a : window->treeView->findChildren<QAction *>())
-            if (a->text() == text)
-                return a;
-        ADD_FAILURE() << "no tree action " << qPrintable(text);
-        return nullptr;
-    }
-
     // The note's fields as the description holds them, and each of its trash files holding what
     // its directory held.
     void expect_told(const TrashNote &told, bool withPictures = true) {
