@@ -37,6 +37,10 @@ public:
     bool is_selected_set_to_top();
     bool is_selected_set_to_bottom();
 
+signals:
+    // The user asked for the earlier texts of the note with that id.
+    void earlier_versions_requested(const QString &noteId);
+
 public slots:
     void cut();
     void copy();
@@ -55,6 +59,7 @@ private slots:
     void moveup();
     void movedn();
     void findinbase_open();
+    void earlier_versions_context();
 
 private:
     void setup_actions();
@@ -93,6 +98,7 @@ private:
     QAction *actionMoveUp;
     QAction *actionMoveDn;
     QAction *actionFindInBase;
+    QAction *actionEarlierVersions;
 
     QMenu *contextMenu;
 

@@ -1,0 +1,134 @@
+#include "trashlistmodel.h"
+
+#include <QLocale>
+
+namespace {
+
+void add_fields(const TrashNote &note, QString &haystack) {
+    for (const QString &value : note.fields)
+        haystack += ' ' + value;
+}
+
+void add_branch(const TrashBranch &branch, QString &haystack) {
+    for (const QString &value : branch.fields)
+        haystack += ' ' + value;
+    for (const TrashNote &note : branch.notes)
+        add_fields(note, haystack);
+    for (const TrashBranch &sub : branch.branches)
+        add_branch(sub, haystack);
+}
+
+QString haystack_of(const TrashArchive::Entry &entry) {
+    QString haystack = entry.title + ' ' + entry.from;
+    add_fields(entry.story.note, haystack);
+    add_branch(entry.story.branch, haystack);
+    return haystack.toLower();
+}
+
+} // namespace
+
+TrashListModel::TrashListModel(QObject *parent)
+    : QAbstractTableModel(parent) {}
+
+void TrashListModel::set_entries(const QList<TrashArchive::Entry> &newEntries) {
+    beginResetModel();
+    entries = newEntries;
+    haystacks.clear();
+    haystacks.reserve(entries.size());
+    for (const TrashArchive::Entry &entry : entries)
+        haystacks << haystack_of(entry);
+    apply_filter();
+    endResetModel();
+}
+
+void TrashListModel::set_filter(const QString &filter) {
+    beginResetModel();
+    filterWords = filter.toLower().split(' ', Qt::SkipEmptyParts);
+    apply_filter();
+    endResetModel();
+}
+
+void TrashListModel::apply_filter() {
+    shown.clear();
+    for (int i = 0; i < haystacks.size(); ++i) {
+        bool matches = true;
+        for (const QString &word : filterWords) {
+            if (!haystacks.at(i).contains(word)) {
+                matches = false;
+                break;
+            }
+        }
+        if (matches)
+            shown << i;
+    }
+}
+
+const TrashArchive::Entry *TrashListModel::entry(int row) const {
+    if (row < 0 || row >= shown.size())
+        return nullptr;
+    return &entries.at(shown.at(row));
+}
+
+quint64 TrashListModel::total_size() const {
+    quint64 total = 0;
+    for (const TrashArchive::Entry &entry : entries)
+        total += entry.size;
+    return total;
+}
+
+QString TrashListModel::kind_name(TrashArchive::Kind kind) {
+    switch (kind) {
+    case TrashArchive::Kind::Note:
+        return tr("Note");
+    case TrashArchive::Kind::Branch:
+        return tr("Branch");
+    case TrashArchive::Kind::EarlierText:
+        return tr("Earlier text");
+    }
+    return QString();
+}
+
+int TrashListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(shown.size());
+}
+
+int TrashListModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TrashListModel::data(const QModelIndex &index, int role) const {
+    const TrashArchive::Entry *shownEntry = index.isValid() ? entry(index.row()) : nullptr;
+    if (shownEntry == nullptr || role != Qt::DisplayRole)
+        return QVariant();
+    switch (index.column()) {
+    case What:
+        return kind_name(shownEntry->kind);
+    case Title:
+        return shownEntry->title;
+    case From:
+        return shownEntry->from;
+    case When:
+        return QLocale().toString(shownEntry->when.toLocalTime(), QLocale::ShortFormat);
+    case Size:
+        return QLocale().formattedDataSize(static_cast<qint64>(shownEntry->size));
+    }
+    return QVariant();
+}
+
+QVariant TrashListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QVariant();
+    switch (section) {
+    case What:
+        return tr("What");
+    case Title:
+        return tr("Title");
+    case From:
+        return tr("From");
+    case When:
+        return tr("When");
+    case Size:
+        return tr("Size");
+    }
+    return QVariant();
+}

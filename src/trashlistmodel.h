@@ -1,0 +1,50 @@
+#ifndef FOLVARA_TRASHLISTMODEL_H
+#define FOLVARA_TRASHLISTMODEL_H
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "trasharchive.h"
+
+// The trash's entries as the Trash window lists them, newest first, and the filter over them.
+// Each entry's titles, branch path and note fields are lowered into one string when the entries
+// are set, so that a key typed into the filter goes over them without reading a file.
+class TrashListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { What, Title, From, When, Size, ColumnCount };
+
+    explicit TrashListModel(QObject *parent = nullptr);
+
+    void set_entries(const QList<TrashArchive::Entry> &entries);
+    // Shows only the entries whose title, branch path or any note field holds every word of the
+    // filter, in any case.
+    void set_filter(const QString &filter);
+
+    // The entry of a shown row; null for a row not shown.
+    const TrashArchive::Entry *entry(int row) const;
+    // All entries, filtered or not.
+    int entry_count() const { return static_cast<int>(entries.size()); }
+    quint64 total_size() const;
+
+    static QString kind_name(TrashArchive::Kind kind);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    void apply_filter();
+
+    QList<TrashArchive::Entry> entries;
+    QStringList haystacks;
+    QStringList filterWords;
+    QList<int> shown;
+};
+
+#endif // FOLVARA_TRASHLISTMODEL_H

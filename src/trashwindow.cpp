@@ -1,0 +1,348 @@
+#include "trashwindow.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "filehelpers.h"
+#include "knowtreemodel.h"
+#include "main.h"
+#include "metaeditor.h"
+#include "recordtabledata.h"
+#include "recordtablescreen.h"
+#include "trashlistmodel.h"
+#include "trashmonitoring.h"
+#include "treeitem.h"
+#include "treescreen.h"
+
+namespace {
+
+QString branch_names(const TreeItem *branch, const TreeItem *root) {
+    QStringList names;
+    for (const TreeItem *item = branch; item != nullptr && item != root; item = item->parent())
+        names.prepend(item->data("name").toString());
+    return names.join(" / ");
+}
+
+void add_branch_html(const TrashBranch &branch, QString &html) {
+    html += "<li><b>" + branch.fields.value("name").toHtmlEscaped() + "</b><ul>";
+    for (const TrashNote &note : branch.notes)
+        html += "<li>" + note.fields.value("name").toHtmlEscaped() + "</li>";
+    for (const TrashBranch &sub : branch.branches)
+        add_branch_html(sub, html);
+    html += "</ul></li>";
+}
+
+} // namespace
+
+TrashWindow::TrashWindow(TreeScreen *tree, RecordTableScreen *notes, MetaEditor *editor,
+                         QStatusBar *statusBar, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , tree(tree)
+    , notes(notes)
+    , editor(editor)
+    , statusBar(statusBar)
+    , archive(tree->knowTreeModel, [tree] { return tree->save_knowtree(); })
+    , model(nullptr)
+    , filter(nullptr)
+    , list(nullptr)
+    , preview(nullptr)
+    , restoreButton(nullptr)
+    , restoreAsNewButton(nullptr)
+    , deleteButton(nullptr)
+    , emptyButton(nullptr)
+    , actionClose(nullptr)
+    , previewDocument(nullptr) {
+    setObjectName("trashwindow");
+    setWindowTitle(tr("Trash"));
+    setup_actions();
+    setup_ui();
+    setup_signals();
+    assembly();
+}
+
+void TrashWindow::setup_actions() {
+    actionClose = new QAction(tr("Close"), this);
+    actionClose->setShortcut(QKeySequence::Close);
+    actionClose->setShortcutContext(Qt::WindowShortcut);
+    addAction(actionClose);
+}
+
+void TrashWindow::setup_ui() {
+    model = new TrashListModel(this);
+
+    filter = new QLineEdit(this);
+    filter->setObjectName("trashfilter");
+    filter->setAccessibleName(tr("Filter"));
+    filter->setPlaceholderText(tr("Filter"));
+    filter->setClearButtonEnabled(true);
+
+    list = new QTreeView(this);
+    list->setObjectName("trashlist");
+    list->setAccessibleName(tr("Trash entries"));
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setModel(model);
+
+    preview = new QTextBrowser(this);
+    preview->setObjectName("trashpreview");
+    preview->setAccessibleName(tr("Preview"));
+    preview->setOpenLinks(false);
+
+    restoreButton = new QPushButton(tr("Restore"), this);
+    restoreAsNewButton = new QPushButton(tr("Restore as new note"), this);
+    deleteButton = new QPushButton(tr("Delete for good"), this);
+    emptyButton = new QPushButton(tr("Empty trash"), this);
+}
+
+void TrashWindow::setup_signals() {
+    connect(actionClose, &QAction::triggered, this, &QWidget::close);
+    connect(filter, &QLineEdit::textChanged, model, &TrashListModel::set_filter);
+    connect(model, &QAbstractItemModel::modelReset, this, &TrashWindow::update_preview);
+    connect(model, &QAbstractItemModel::modelReset, this, &TrashWindow::update_buttons);
+    connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TrashWindow::update_preview);
+    connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TrashWindow::update_buttons);
+    connect(restoreButton, &QPushButton::clicked, this, &TrashWindow::restore);
+    connect(restoreAsNewButton, &QPushButton::clicked, this, &TrashWindow::restore_as_new_note);
+    connect(deleteButton, &QPushButton::clicked, this, &TrashWindow::delete_for_good);
+    connect(emptyButton, &QPushButton::clicked, this, &TrashWindow::empty_trash);
+}
+
+void TrashWindow::assembly() {
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(list);
+    splitter->addWidget(preview);
+    splitter->setCollapsible(0, false);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->addWidget(restoreButton);
+    buttons->addWidget(restoreAsNewButton);
+    buttons->addWidget(deleteButton);
+    buttons->addStretch();
+    buttons->addWidget(emptyButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(filter);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(buttons);
+
+    resize(760, 560);
+    update_buttons();
+}
+
+void TrashWindow::open() {
+    filter->clear();
+    refresh();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TrashWindow::show_earlier_versions(const QString &noteId) {
+    refresh();
+    filter->setText(noteId);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TrashWindow::refresh() {
+    model->set_entries(archive.entries());
+    list->header()->resizeSections(QHeaderView::ResizeToContents);
+    if (model->rowCount() > 0)
+        list->setCurrentIndex(model->index(0, 0));
+}
+
+bool TrashWindow::event(QEvent *event) {
+    // What was deleted while the window was in the background is listed when it comes back.
+    if (event->type() == QEvent::WindowActivate && isVisible()) {
+        const TrashArchive::Entry *entry = selected_entry();
+        const QString kept = entry != nullptr ? entry->files.value(0) : QString();
+        model->set_entries(archive.entries());
+        int row = 0;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->entry(r)->files.value(0) == kept)
+                row = r;
+        if (model->rowCount() > 0)
+            list->setCurrentIndex(model->index(row, 0));
+    }
+    return QWidget::event(event);
+}
+
+const TrashArchive::Entry *TrashWindow::selected_entry() const {
+    return model->entry(list->currentIndex().row());
+}
+
+void TrashWindow::update_buttons() {
+    const TrashArchive::Entry *entry = selected_entry();
+    restoreButton->setEnabled(entry != nullptr);
+    restoreAsNewButton->setEnabled(entry != nullptr &&
+                                   entry->kind == TrashArchive::Kind::EarlierText);
+    deleteButton->setEnabled(entry != nullptr);
+    emptyButton->setEnabled(model->entry_count() > 0);
+}
+
+QString TrashWindow::branch_preview(const TrashArchive::Entry &entry) const {
+    QString html = "<ul>";
+    add_branch_html(entry.story.branch, html);
+    return html + "</ul>";
+}
+
+void TrashWindow::update_preview() {
+    // A fresh document each time: pictures of the entry shown before must not stay as resources.
+    auto *document = new QTextDocument(this);
+    const TrashArchive::Entry *entry = selected_entry();
+    if (entry != nullptr) {
+        QString html = entry->kind == TrashArchive::Kind::Branch ? branch_preview(*entry)
+                                                                 : archive.text(*entry);
+        const QList<const TrashNote *> shownNotes = entry->story.all_notes();
+        if (entry->kind != TrashArchive::Kind::Branch && !shownNotes.isEmpty()) {
+            const TrashNote *note = shownNotes.first();
+            for (auto it = note->files.cbegin(); it != note->files.cend(); ++it) {
+                if (!is_plain_name(it.key()) || !is_plain_name(it.value()))
+                    continue;
+                const QImage image(trashmonitoring.directory() + "/" + it.value());
+                if (!image.isNull())
+                    document->addResource(QTextDocument::ImageResource, QUrl(it.key()), image);
+            }
+        }
+        document->setHtml(html);
+    }
+    preview->setDocument(document);
+    delete previewDocument;
+    previewDocument = document;
+}
+
+void TrashWindow::restore() {
+    const TrashArchive::Entry *entry = selected_entry();
+    if (entry != nullptr && entry->kind == TrashArchive::Kind::EarlierText &&
+        entry->description.isEmpty()) {
+        // A text an earlier version put there alone names no note to go back to.
+        restore_selected(true);
+        return;
+    }
+    restore_selected(false);
+}
+
+void TrashWindow::restore_as_new_note() {
+    restore_selected(true);
+}
+
+bool TrashWindow::restore_selected(bool asNewNote) {
+    const TrashArchive::Entry *selected = selected_entry();
+    if (selected == nullptr)
+        return false;
+    const TrashArchive::Entry entry = *selected;
+    if (!editor->save_textarea_full())
+        return false;
+
+    KnowTreeModel *treeModel = tree->knowTreeModel;
+    TreeItem *fallback = treeModel->getItem(tree->get_current_item_index());
+    TreeItem *where = nullptr;
+    QString why;
+    const bool restored = asNewNote ? archive.restore_as_new_note(entry, fallback, &where, &why)
+                                    : archive.restore(entry, fallback, &where, &why);
+    if (!restored) {
+        QMessageBox::warning(this, tr("Trash"),
+                             tr("\"%1\" could not be restored.").arg(entry.title) + "\n\n" + why);
+        refresh();
+        return false;
+    }
+    show_restored(entry, where, asNewNote);
+    refresh();
+    return true;
+}
+
+void TrashWindow::show_restored(const TrashArchive::Entry &entry, TreeItem *where, bool asNewNote) {
+    if (where == nullptr)
+        return;
+    KnowTreeModel *treeModel = tree->knowTreeModel;
+    const QString place = branch_names(where, treeModel->root_item());
+
+    if (entry.kind == TrashArchive::Kind::Branch) {
+        const QString id = entry.story.branch.fields.value("id");
+        TreeItem *shown = where->childCount() > 0 ? where->child(where->childCount() - 1) : where;
+        for (int c = 0; c < where->childCount(); ++c)
+            if (where->child(c)->get_id() == id)
+                shown = where->child(c);
+        tree->set_cursor_to_index(treeModel->get_index_by_item(shown));
+        statusBar->showMessage(
+            place.isEmpty()
+                ? tr("The branch \"%1\" was restored at the top of the tree.").arg(entry.title)
+                : tr("The branch \"%1\" was restored into \"%2\".").arg(entry.title, place));
+        return;
+    }
+
+    // The table of the branch changed under the note list: it is shown anew.
+    const QModelIndex index = treeModel->get_index_by_item(where);
+    if (tree->get_current_item_index() != index)
+        tree->set_cursor_to_index(index);
+    RecordTableData *table = where->recordtable_gettabledata();
+    notes->set_tabledata(table);
+    tree->update_selected_branch();
+
+    const QString id = entry.story.note.fields.value("id");
+    int row = table->size() - 1;
+    for (int r = 0; r < table->size(); ++r) {
+        if (table->get_field("id", r) == id) {
+            row = asNewNote && r + 1 < table->size() ? r + 1 : r;
+            break;
+        }
+    }
+    notes->set_selection_to_pos(row);
+    statusBar->showMessage(
+        tr("\"%1\" was restored into \"%2\".").arg(table->get_field("name", row), place));
+}
+
+void TrashWindow::delete_for_good() {
+    const TrashArchive::Entry *selected = selected_entry();
+    if (selected == nullptr)
+        return;
+    const TrashArchive::Entry entry = *selected;
+    const auto answer = QMessageBox::question(
+        this, tr("Delete for good"),
+        tr("Delete \"%1\" for good? It cannot be restored afterwards.").arg(entry.title),
+        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes)
+        return;
+    archive.delete_for_good(entry);
+    refresh();
+}
+
+void TrashWindow::empty_trash() {
+    const int count = model->entry_count();
+    if (count == 0)
+        return;
+    const QString size = QLocale().formattedDataSize(static_cast<qint64>(model->total_size()));
+    const auto answer = QMessageBox::question(
+        this, tr("Empty trash"),
+        tr("Delete everything in the trash for good?\n\nEntries: %1, together %2. They cannot be "
+           "restored afterwards.")
+            .arg(count)
+            .arg(size),
+        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes)
+        return;
+    archive.empty_trash();
+    refresh();
+}
