@@ -1,6 +1,10 @@
 #include "trashlistmodel.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
+
+#include "filehelpers.h"
 
 namespace {
 
@@ -25,7 +29,56 @@ QString haystack_of(const TrashArchive::Entry &entry) {
     return haystack.toLower();
 }
 
+// Plain enough for matching words: the head goes, tags become spaces, the usual entities their
+// characters.
+QString plain_words(const QString &html) {
+    static const QRegularExpression head("<head>.*</head>",
+                                         QRegularExpression::DotMatchesEverythingOption |
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag("<[^>]*>");
+    QString text = html;
+    text.remove(head);
+    text.replace(tag, " ");
+    text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&nbsp;", " ");
+    text.replace("&amp;", "&");
+    return text.simplified().toLower();
+}
+
+// Texts are read up to this size: the words a user remembers are rarely further in.
+constexpr qint64 longestTextRead = 256 * 1024;
+
 } // namespace
+
+QStringList TrashListModel::texts_of(const QList<TrashArchive::Entry> &entries,
+                                     const QString &trashDirectory) {
+    QStringList result;
+    result.reserve(entries.size());
+    for (const TrashArchive::Entry &entry : entries) {
+        QString words;
+        for (const TrashNote *note : entry.story.all_notes()) {
+            const QString name = note->files.value(note->fields.value("file", "text.html"));
+            if (!is_plain_name(name))
+                continue;
+            QFile file(trashDirectory + "/" + name);
+            if (file.open(QIODevice::ReadOnly))
+                words += ' ' + plain_words(QString::fromUtf8(file.read(longestTextRead)));
+        }
+        result << words;
+    }
+    return result;
+}
+
+void TrashListModel::set_texts(const QStringList &newTexts) {
+    if (newTexts.size() != entries.size())
+        return;
+    texts = newTexts;
+    // Nothing shown changes while no filter is typed: the selection stays.
+    if (filterWords.isEmpty())
+        return;
+    beginResetModel();
+    apply_filter();
+    endResetModel();
+}
 
 TrashListModel::TrashListModel(QObject *parent)
     : QAbstractTableModel(parent) {}
@@ -33,6 +86,7 @@ TrashListModel::TrashListModel(QObject *parent)
 void TrashListModel::set_entries(const QList<TrashArchive::Entry> &newEntries) {
     beginResetModel();
     entries = newEntries;
+    texts.clear();
     haystacks.clear();
     haystacks.reserve(entries.size());
     for (const TrashArchive::Entry &entry : entries)
@@ -53,7 +107,8 @@ void TrashListModel::apply_filter() {
     for (int i = 0; i < haystacks.size(); ++i) {
         bool matches = true;
         for (const QString &word : filterWords) {
-            if (!haystacks.at(i).contains(word)) {
+            if (!haystacks.at(i).contains(word) &&
+                (i >= texts.size() || !texts.at(i).contains(word))) {
                 matches = false;
                 break;
             }

@@ -10,7 +10,9 @@
 
 // The trash's entries as the Trash window lists them, newest first, and the filter over them.
 // Each entry's titles, branch path and note fields are lowered into one string when the entries
-// are set, so that a key typed into the filter goes over them without reading a file.
+// are set, so that a key typed into the filter goes over them without reading a file. The words
+// of the texts come later, read away from the window's thread (texts_of), and are matched as
+// soon as they are there.
 class TrashListModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -23,6 +25,13 @@ public:
     // Shows only the entries whose title, branch path or any note field holds every word of the
     // filter, in any case.
     void set_filter(const QString &filter);
+
+    // The lowered plain words of each entry's texts, read from the trash directory; a worker
+    // thread may call it.
+    static QStringList texts_of(const QList<TrashArchive::Entry> &entries,
+                                const QString &trashDirectory);
+    // The words of the texts of the entries last set, as texts_of gave them.
+    void set_texts(const QStringList &texts);
 
     // The entry of a shown row; null for a row not shown.
     const TrashArchive::Entry *entry(int row) const;
@@ -43,6 +52,7 @@ private:
 
     QList<TrashArchive::Entry> entries;
     QStringList haystacks;
+    QStringList texts;
     QStringList filterWords;
     QList<int> shown;
 };

@@ -19,11 +19,13 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include "filehelpers.h"
 #include "knowtreemodel.h"
 #include "main.h"
 #include "metaeditor.h"
+#include "plaintext.h"
 #include "recordtabledata.h"
 #include "recordtablescreen.h"
 #include "trashlistmodel.h"
@@ -68,7 +70,8 @@ TrashWindow::TrashWindow(TreeScreen *tree, RecordTableScreen *notes, MetaEditor 
     , deleteButton(nullptr)
     , emptyButton(nullptr)
     , actionClose(nullptr)
-    , previewDocument(nullptr) {
+    , previewDocument(nullptr)
+    , textReader(nullptr) {
     setObjectName("trashwindow");
     setWindowTitle(tr("Trash"));
     setup_actions();
@@ -86,6 +89,7 @@ void TrashWindow::setup_actions() {
 
 void TrashWindow::setup_ui() {
     model = new TrashListModel(this);
+    textReader = new QFutureWatcher<QStringList>(this);
 
     filter = new QLineEdit(this);
     filter->setObjectName("trashfilter");
@@ -116,6 +120,8 @@ void TrashWindow::setup_ui() {
 void TrashWindow::setup_signals() {
     connect(actionClose, &QAction::triggered, this, &QWidget::close);
     connect(filter, &QLineEdit::textChanged, model, &TrashListModel::set_filter);
+    connect(textReader, &QFutureWatcher<QStringList>::finished, this,
+            [this] { model->set_texts(textReader->result()); });
     connect(model, &QAbstractItemModel::modelReset, this, &TrashWindow::update_preview);
     connect(model, &QAbstractItemModel::modelReset, this, &TrashWindow::update_buttons);
     connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -167,26 +173,42 @@ void TrashWindow::show_earlier_versions(const QString &noteId) {
 }
 
 void TrashWindow::refresh() {
-    model->set_entries(archive.entries());
+    load_entries();
     list->header()->resizeSections(QHeaderView::ResizeToContents);
+}
+
+void TrashWindow::load_entries(const QString &keepFile) {
+    const QList<TrashArchive::Entry> entries = archive.entries();
+    model->set_entries(entries);
+    int row = 0;
+    for (int r = 0; r < model->rowCount() && !keepFile.isEmpty(); ++r)
+        if (model->entry(r)->files.value(0) == keepFile)
+            row = r;
     if (model->rowCount() > 0)
-        list->setCurrentIndex(model->index(0, 0));
+        list->setCurrentIndex(model->index(row, 0));
+
+    // A worker gets copies only: it may outlive the window. A newer read replaces the older.
+    const QString directory = trashmonitoring.directory();
+    textReader->setFuture(QtConcurrent::run(
+        [entries, directory] { return TrashListModel::texts_of(entries, directory); }));
 }
 
 bool TrashWindow::event(QEvent *event) {
     // What was deleted while the window was in the background is listed when it comes back.
     if (event->type() == QEvent::WindowActivate && isVisible()) {
         const TrashArchive::Entry *entry = selected_entry();
-        const QString kept = entry != nullptr ? entry->files.value(0) : QString();
-        model->set_entries(archive.entries());
-        int row = 0;
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->entry(r)->files.value(0) == kept)
-                row = r;
-        if (model->rowCount() > 0)
-            list->setCurrentIndex(model->index(row, 0));
+        load_entries(entry != nullptr ? entry->files.value(0) : QString());
     }
     return QWidget::event(event);
+}
+
+bool TrashWindow::ask(const QString &title, const QString &question) {
+    // Titles are shown as typed, never read as markup.
+    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::Cancel,
+                    this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes;
 }
 
 const TrashArchive::Entry *TrashWindow::selected_entry() const {
@@ -263,8 +285,8 @@ bool TrashWindow::restore_selected(bool asNewNote) {
     const bool restored = asNewNote ? archive.restore_as_new_note(entry, fallback, &where, &why)
                                     : archive.restore(entry, fallback, &where, &why);
     if (!restored) {
-        QMessageBox::warning(this, tr("Trash"),
-                             tr("\"%1\" could not be restored.").arg(entry.title) + "\n\n" + why);
+        plain_message_box(this, QMessageBox::Warning, tr("Trash"),
+                          tr("\"%1\" could not be restored.").arg(entry.title) + "\n\n" + why);
         refresh();
         return false;
     }
@@ -319,11 +341,8 @@ void TrashWindow::delete_for_good() {
     if (selected == nullptr)
         return;
     const TrashArchive::Entry entry = *selected;
-    const auto answer = QMessageBox::question(
-        this, tr("Delete for good"),
-        tr("Delete \"%1\" for good? It cannot be restored afterwards.").arg(entry.title),
-        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer != QMessageBox::Yes)
+    if (!ask(tr("Delete for good"),
+             tr("Delete \"%1\" for good? It cannot be restored afterwards.").arg(entry.title)))
         return;
     archive.delete_for_good(entry);
     refresh();
@@ -334,14 +353,13 @@ void TrashWindow::empty_trash() {
     if (count == 0)
         return;
     const QString size = QLocale().formattedDataSize(static_cast<qint64>(model->total_size()));
-    const auto answer = QMessageBox::question(
-        this, tr("Empty trash"),
+    const bool yes = ask(
+        tr("Empty trash"),
         tr("Delete everything in the trash for good?\n\nEntries: %1, together %2. They cannot be "
            "restored afterwards.")
             .arg(count)
-            .arg(size),
-        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer != QMessageBox::Yes)
+            .arg(size));
+    if (!yes)
         return;
     archive.empty_trash();
     refresh();

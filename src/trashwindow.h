@@ -1,6 +1,8 @@
 #ifndef FOLVARA_TRASHWINDOW_H
 #define FOLVARA_TRASHWINDOW_H
 
+#include <QFutureWatcher>
+#include <QStringList>
 #include <QWidget>
 
 #include "trasharchive.h"
@@ -54,6 +56,10 @@ private:
     void setup_signals();
     void assembly();
 
+    // Lists the trash anew, the entry of the first trash file keepFile (when given) selected,
+    // and starts reading the words of its texts.
+    void load_entries(const QString &keepFile = QString());
+    bool ask(const QString &title, const QString &question);
     const TrashArchive::Entry *selected_entry() const;
     bool restore_selected(bool asNewNote);
     void show_restored(const TrashArchive::Entry &entry, TreeItem *where, bool asNewNote);
@@ -76,6 +82,7 @@ private:
     QAction *actionClose;
     // Made by this window for the preview; the browser's own first document it deletes itself.
     QTextDocument *previewDocument;
+    QFutureWatcher<QStringList> *textReader;
 };
 
 #endif // FOLVARA_TRASHWINDOW_H

@@ -149,6 +149,11 @@ TEST_F(TrashWindowTest, ListsEntriesNewestFirstAndFilters) {
     EXPECT_EQ(rows(), QString("Earlier text|two|"));
     filter->setText("three");
     EXPECT_EQ(rows(), QString("Branch|B|"));
+    // Words of the texts match once they are read.
+    filter->setText("WORDS");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return listModel->rowCount() == 3; }, 5000));
+    filter->setText("words of two");
+    EXPECT_EQ(rows(), QString("Earlier text|two|"));
     filter->setText("nothing like it");
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_FALSE(button(trash, "Restore")->isEnabled());
@@ -187,7 +192,14 @@ TEST_F(TrashWindowTest, RestorePutsTheNoteBackInItsBranchWithFieldsAndFiles) {
     TrashWindow *trash = open_trash();
     ASSERT_NE(trash, nullptr);
     select_entry("one");
+    // What is typed into the open note is saved before the restore.
+    ASSERT_EQ(open_note(), note_dir(0, 0));
+    auto *area = editor->findChild<EditorTextArea *>("textarea");
+    area->setFocus();
+    QTest::keyClicks(area, "typed before ");
+    const QString two = note_dir(0, 0);
     button(trash, "Restore")->click();
+    EXPECT_TRUE(read_file(two + "/text.html").contains("typed before"));
 
     ASSERT_EQ(names(0), (QStringList{"one", "two"}));
     const QMap<QString, QString> fields = table(0)->get_all_fields(0);
@@ -200,7 +212,7 @@ TEST_F(TrashWindowTest, RestorePutsTheNoteBackInItsBranchWithFieldsAndFiles) {
     EXPECT_EQ(current_row(), 0);
     EXPECT_EQ(open_note(), note_dir(0, 0));
     EXPECT_TRUE(window->statusBar->currentMessage().contains("A"));
-    EXPECT_EQ(rows(), QString("Branch|B|; Earlier text|two|"));
+    EXPECT_EQ(rows(), QString("Earlier text|two|; Branch|B|; Earlier text|two|"));
 }
 
 TEST_F(TrashWindowTest, RestoreThatFailsSaysWhyAndKeepsTheEntry) {
