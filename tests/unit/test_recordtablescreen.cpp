@@ -472,7 +472,8 @@ TEST_F(RecordTableScreenTest, ContextMenuHoldsTheNoteCommands) {
         entries << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(entries, QStringList({"Add note", "Add note before", "Add note after", "-",
                                     "Edit properties (name, author, tags...)", "Delete note(s)",
-                                    "-", "&Cut note(s)", "&Copy note(s)", "&Paste note(s)"}));
+                                    "-", "&Cut note(s)", "&Copy note(s)", "&Paste note(s)", "-",
+                                    "Earlier versions..."}));
     EXPECT_EQ(view->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
