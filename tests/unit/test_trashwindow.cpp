@@ -215,6 +215,34 @@ TEST_F(TrashWindowTest, RestorePutsTheNoteBackInItsBranchWithFieldsAndFiles) {
     EXPECT_EQ(rows(), QString("Earlier text|two|; Branch|B|; Earlier text|two|"));
 }
 
+TEST_F(TrashWindowTest, RestoreBringsABranchBackAndAnEarlierTextAsANewNote) {
+    TrashWindow *trash = open_trash();
+    ASSERT_NE(trash, nullptr);
+    select_entry("B");
+    button(trash, "Restore")->click();
+    KnowTreeModel *tree = window->treeView->knowTreeModel;
+    TreeItem *b = tree->get_item_by_id(branchIds.at(1));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->parent(), tree->root_item());
+    ASSERT_EQ(names(1), QStringList{"three"});
+    EXPECT_TRUE(read_file(note_dir(1, 0) + "/text.html").contains("words of three"));
+    // The tree shows the restored branch.
+    EXPECT_EQ(tree->getItem(window->treeView->get_current_item_index()), b);
+    EXPECT_TRUE(window->statusBar->currentMessage().contains("B"));
+    EXPECT_EQ(rows(), QString("Earlier text|two|; Note|one|A"));
+
+    show_branch(0);
+    select_entry("two");
+    button(trash, "Restore as new note")->click();
+    ASSERT_EQ(names(0), (QStringList{"two", "two"}));
+    const QByteArray copy = read_file(note_dir(0, 1) + "/text.html");
+    EXPECT_TRUE(copy.contains("words of two"));
+    EXPECT_FALSE(copy.contains("new words"));
+    EXPECT_TRUE(read_file(note_dir(0, 0) + "/text.html").contains("new words"));
+    EXPECT_EQ(current_row(), 1);
+    EXPECT_EQ(rows(), QString("Note|one|A"));
+}
+
 TEST_F(TrashWindowTest, RestoreThatFailsSaysWhyAndKeepsTheEntry) {
     TrashWindow *trash = open_trash();
     ASSERT_NE(trash, nullptr);
