@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -49,6 +50,34 @@ void add_branch_html(const TrashBranch &branch, QString &html) {
     for (const TrashBranch &sub : branch.branches)
         add_branch_html(sub, html);
     html += "</ul></li>";
+}
+
+// An earlier text's description names only its note: the branch it is from is where that note
+// is now. The tree is walked once, and only when such an entry is listed.
+void fill_in_places(QList<TrashArchive::Entry> &entries, const TreeItem *root) {
+    QMap<QString, int> wanted; // note id -> count of entries
+    for (const TrashArchive::Entry &entry : entries)
+        if (entry.kind == TrashArchive::Kind::EarlierText && entry.from.isEmpty())
+            wanted[entry.story.note.fields.value("id")] += 1;
+    wanted.remove(QString());
+    if (wanted.isEmpty())
+        return;
+    QMap<QString, QString> places;
+    QList<const TreeItem *> pending{root};
+    while (!pending.isEmpty() && places.size() < wanted.size()) {
+        const TreeItem *item = pending.takeLast();
+        for (int c = 0; c < item->childCount(); ++c)
+            pending << item->child(c);
+        const RecordTableData *table = item->recordtable_gettabledata();
+        for (int row = 0; row < table->size(); ++row) {
+            const QString id = table->get_field("id", row);
+            if (wanted.contains(id))
+                places.insert(id, branch_names(item, root));
+        }
+    }
+    for (TrashArchive::Entry &entry : entries)
+        if (entry.kind == TrashArchive::Kind::EarlierText && entry.from.isEmpty())
+            entry.from = places.value(entry.story.note.fields.value("id"));
 }
 
 } // namespace
@@ -178,7 +207,8 @@ void TrashWindow::refresh() {
 }
 
 void TrashWindow::load_entries(const QString &keepFile) {
-    const QList<TrashArchive::Entry> entries = archive.entries();
+    QList<TrashArchive::Entry> entries = archive.entries();
+    fill_in_places(entries, tree->knowTreeModel->root_item());
     model->set_entries(entries);
     int row = 0;
     for (int r = 0; r < model->rowCount() && !keepFile.isEmpty(); ++r)

@@ -139,21 +139,21 @@ protected:
 TEST_F(TrashWindowTest, ListsEntriesNewestFirstAndFilters) {
     TrashWindow *trash = open_trash();
     ASSERT_NE(trash, nullptr);
-    EXPECT_EQ(rows(), QString("Branch|B|; Earlier text|two|; Note|one|A"));
+    EXPECT_EQ(rows(), QString("Branch|B|; Earlier text|two|A; Note|one|A"));
     EXPECT_EQ(filter->accessibleName(), "Filter");
 
     // Titles, branch paths and fields match, in any case, every word.
     filter->setText("ONE");
     EXPECT_EQ(rows(), QString("Note|one|A"));
     filter->setText("tWo");
-    EXPECT_EQ(rows(), QString("Earlier text|two|"));
+    EXPECT_EQ(rows(), QString("Earlier text|two|A"));
     filter->setText("three");
     EXPECT_EQ(rows(), QString("Branch|B|"));
     // Words of the texts match once they are read.
     filter->setText("WORDS");
     EXPECT_TRUE(QTest::qWaitFor([this] { return listModel->rowCount() == 3; }, 5000));
     filter->setText("words of two");
-    EXPECT_EQ(rows(), QString("Earlier text|two|"));
+    EXPECT_EQ(rows(), QString("Earlier text|two|A"));
     filter->setText("nothing like it");
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_FALSE(button(trash, "Restore")->isEnabled());
@@ -185,7 +185,7 @@ TEST_F(TrashWindowTest, EarlierVersionsOfANoteAreListedFromTheNoteList) {
     list = trash->findChild<QTreeView *>("trashlist");
     listModel = qobject_cast<TrashListModel *>(list->model());
     EXPECT_TRUE(trash->isVisible());
-    EXPECT_EQ(rows(), QString("Earlier text|two|"));
+    EXPECT_EQ(rows(), QString("Earlier text|two|A"));
 }
 
 TEST_F(TrashWindowTest, RestorePutsTheNoteBackInItsBranchWithFieldsAndFiles) {
@@ -212,7 +212,7 @@ TEST_F(TrashWindowTest, RestorePutsTheNoteBackInItsBranchWithFieldsAndFiles) {
     EXPECT_EQ(current_row(), 0);
     EXPECT_EQ(open_note(), note_dir(0, 0));
     EXPECT_TRUE(window->statusBar->currentMessage().contains("A"));
-    EXPECT_EQ(rows(), QString("Earlier text|two|; Branch|B|; Earlier text|two|"));
+    EXPECT_EQ(rows(), QString("Earlier text|two|A; Branch|B|; Earlier text|two|A"));
 }
 
 TEST_F(TrashWindowTest, RestoreBringsABranchBackAndAnEarlierTextAsANewNote) {
@@ -229,7 +229,7 @@ TEST_F(TrashWindowTest, RestoreBringsABranchBackAndAnEarlierTextAsANewNote) {
     // The tree shows the restored branch.
     EXPECT_EQ(tree->getItem(window->treeView->get_current_item_index()), b);
     EXPECT_TRUE(window->statusBar->currentMessage().contains("B"));
-    EXPECT_EQ(rows(), QString("Earlier text|two|; Note|one|A"));
+    EXPECT_EQ(rows(), QString("Earlier text|two|A; Note|one|A"));
 
     show_branch(0);
     select_entry("two");
@@ -276,7 +276,7 @@ TEST_F(TrashWindowTest, DeleteForGoodAndEmptyTrashAskFirst) {
         script.then([](QWidget *box) { click_box_button(box, "&Yes"); });
         button(trash, "Delete for good")->click();
     }
-    EXPECT_EQ(rows(), QString("Branch|B|; Earlier text|two|"));
+    EXPECT_EQ(rows(), QString("Branch|B|; Earlier text|two|A"));
 
     ModalScript script;
     script.then([](QWidget *box) { click_box_button(box, "&Yes"); });
