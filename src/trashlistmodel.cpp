@@ -102,10 +102,19 @@ void TrashListModel::set_filter(const QString &filter) {
     endResetModel();
 }
 
+void TrashListModel::set_note(const QString &noteId) {
+    beginResetModel();
+    onlyNote = noteId;
+    apply_filter();
+    endResetModel();
+}
+
 void TrashListModel::apply_filter() {
     shown.clear();
     for (int i = 0; i < haystacks.size(); ++i) {
-        bool matches = true;
+        const TrashArchive::Entry &entry = entries.at(i);
+        bool matches = onlyNote.isEmpty() || (entry.kind == TrashArchive::Kind::EarlierText &&
+                                              entry.story.note.fields.value("id") == onlyNote);
         for (const QString &word : filterWords) {
             if (!haystacks.at(i).contains(word) &&
                 (i >= texts.size() || !texts.at(i).contains(word))) {

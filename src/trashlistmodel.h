@@ -25,6 +25,8 @@ public:
     // Shows only the entries whose title, branch path or any note field holds every word of the
     // filter, in any case.
     void set_filter(const QString &filter);
+    // Shows only the earlier texts of the note with that id (all entries again when empty).
+    void set_note(const QString &noteId);
 
     // The lowered plain words of each entry's texts, read from the trash directory; a worker
     // thread may call it.
@@ -54,6 +56,7 @@ private:
     QStringList haystacks;
     QStringList texts;
     QStringList filterWords;
+    QString onlyNote;
     QList<int> shown;
 };
 

@@ -92,6 +92,8 @@ TrashWindow::TrashWindow(TreeScreen *tree, RecordTableScreen *notes, MetaEditor 
     , archive(tree->knowTreeModel, [tree] { return tree->save_knowtree(); })
     , model(nullptr)
     , filter(nullptr)
+    , noteLabel(nullptr)
+    , showAllButton(nullptr)
     , list(nullptr)
     , preview(nullptr)
     , restoreButton(nullptr)
@@ -126,6 +128,13 @@ void TrashWindow::setup_ui() {
     filter->setPlaceholderText(tr("Filter"));
     filter->setClearButtonEnabled(true);
 
+    noteLabel = new QLabel(this);
+    noteLabel->setObjectName("trashnote");
+    noteLabel->setTextFormat(Qt::PlainText);
+    showAllButton = new QPushButton(tr("Show all"), this);
+    noteLabel->hide();
+    showAllButton->hide();
+
     list = new QTreeView(this);
     list->setObjectName("trashlist");
     list->setAccessibleName(tr("Trash entries"));
@@ -157,6 +166,7 @@ void TrashWindow::setup_signals() {
             &TrashWindow::update_preview);
     connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TrashWindow::update_buttons);
+    connect(showAllButton, &QPushButton::clicked, this, &TrashWindow::open);
     connect(restoreButton, &QPushButton::clicked, this, &TrashWindow::restore);
     connect(restoreAsNewButton, &QPushButton::clicked, this, &TrashWindow::restore_as_new_note);
     connect(deleteButton, &QPushButton::clicked, this, &TrashWindow::delete_for_good);
@@ -176,8 +186,13 @@ void TrashWindow::assembly() {
     buttons->addStretch();
     buttons->addWidget(emptyButton);
 
+    auto *noteLine = new QHBoxLayout();
+    noteLine->addWidget(noteLabel, 1);
+    noteLine->addWidget(showAllButton);
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(filter);
+    layout->addLayout(noteLine);
     layout->addWidget(splitter, 1);
     layout->addLayout(buttons);
 
@@ -187,6 +202,9 @@ void TrashWindow::assembly() {
 
 void TrashWindow::open() {
     filter->clear();
+    model->set_note(QString());
+    noteLabel->hide();
+    showAllButton->hide();
     refresh();
     show();
     raise();
@@ -194,8 +212,14 @@ void TrashWindow::open() {
 }
 
 void TrashWindow::show_earlier_versions(const QString &noteId) {
+    filter->clear();
+    model->set_note(noteId);
     refresh();
-    filter->setText(noteId);
+    const TrashArchive::Entry *entry = model->entry(0);
+    noteLabel->setText(entry != nullptr ? tr("Earlier texts of \"%1\"").arg(entry->title)
+                                        : tr("The note has no earlier texts in the trash."));
+    noteLabel->show();
+    showAllButton->show();
     show();
     raise();
     activateWindow();

@@ -9,6 +9,7 @@
 
 class MetaEditor;
 class QAction;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
@@ -73,6 +74,9 @@ private:
 
     TrashListModel *model;
     QLineEdit *filter;
+    // Shown while the list holds only one note's earlier texts.
+    QLabel *noteLabel;
+    QPushButton *showAllButton;
     QTreeView *list;
     QTextBrowser *preview;
     QPushButton *restoreButton;

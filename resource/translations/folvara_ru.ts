@@ -1345,6 +1345,18 @@ Entries: %1, together %2. They cannot be restored afterwards.</source>
 
 Записей: %1, всего %2. Восстановить их потом будет нельзя.</translation>
     </message>
+    <message>
+        <source>Show all</source>
+        <translation>Показать всё</translation>
+    </message>
+    <message>
+        <source>Earlier texts of &quot;%1&quot;</source>
+        <translation>Прежние тексты записи «%1»</translation>
+    </message>
+    <message>
+        <source>The note has no earlier texts in the trash.</source>
+        <translation>В корзине нет прежних текстов этой записи.</translation>
+    </message>
 </context>
 <context>
     <name>TreeScreen</name>

@@ -2,6 +2,7 @@
 // gets it back into the base, or deletes it for good after asking.
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -186,6 +187,17 @@ TEST_F(TrashWindowTest, EarlierVersionsOfANoteAreListedFromTheNoteList) {
     listModel = qobject_cast<TrashListModel *>(list->model());
     EXPECT_TRUE(trash->isVisible());
     EXPECT_EQ(rows(), QString("Earlier text|two|A"));
+    EXPECT_EQ(trash->findChild<QLabel *>("trashnote")->text(), "Earlier texts of \"two\"");
+    // The filter narrows the note's texts further; "Show all" lists the whole trash again.
+    auto *field = trash->findChild<QLineEdit *>("trashfilter");
+    EXPECT_TRUE(field->text().isEmpty());
+    field->setText("one");
+    EXPECT_TRUE(rows().isEmpty());
+    QPushButton *all = button(trash, "Show all");
+    ASSERT_NE(all, nullptr);
+    all->click();
+    EXPECT_EQ(rows(), QString("Branch|B|; Earlier text|two|A; Note|one|A"));
+    EXPECT_FALSE(all->isVisible());
 }
 
 TEST_F(TrashWindowTest, RestorePutsTheNoteBackInItsBranchWithFieldsAndFiles) {
