@@ -36,6 +36,7 @@
 #include "settingswritereporter.h"
 #include "trasharrival.h"
 #include "trashmonitoring.h"
+#include "trashwindow.h"
 #include "treeitem.h"
 #include "treescreen.h"
 
@@ -52,12 +53,14 @@ MainWindow::MainWindow()
     , actionTrayMaximize(nullptr)
     , actionTrayMinimize(nullptr)
     , actionTrayQuit(nullptr)
+    , actionTrash(nullptr)
     , trayIcon(nullptr)
     , trayIconMenu(nullptr)
     , vSplitter(nullptr)
     , hSplitter(nullptr)
     , findSplitter(nullptr)
     , recoveryKeeper(nullptr)
+    , trashWindow(nullptr)
     , restarter(nullptr) {
     setWindowTitle("Folvara");
     qApp->installEventFilter(new DialogFitter(this));
@@ -134,6 +137,8 @@ void MainWindow::setup_signals() {
     });
 
     set_program_restarter(new ProgramRestarter(this));
+    connect(recordTableView, &RecordTableScreen::earlier_versions_requested, this,
+            &MainWindow::show_earlier_versions);
 }
 
 void MainWindow::set_program_restarter(ProgramRestarter *programRestarter) {
@@ -219,6 +224,10 @@ void MainWindow::initToolsMenu() {
     QAction *find = menu->addAction(tr("Find in ba&se"));
     connect(find, &QAction::triggered, this, &MainWindow::toolsFind);
 
+    // The tray menu has it too.
+    actionTrash = menu->addAction(tr("&Trash..."));
+    connect(actionTrash, &QAction::triggered, this, &MainWindow::toolsTrash);
+
     menu->addSeparator();
 
     QAction *preferences = menu->addAction(tr("&Preferences"));
@@ -255,6 +264,8 @@ void MainWindow::create_tray_icon() {
     trayIconMenu->addAction(actionTrayRestore);
     trayIconMenu->addAction(actionTrayMaximize);
     trayIconMenu->addAction(actionTrayMinimize);
+    trayIconMenu->addSeparator();
+    trayIconMenu->addAction(actionTrash);
     trayIconMenu->addSeparator();
     trayIconMenu->addAction(actionTrayQuit);
 
@@ -416,6 +427,20 @@ void MainWindow::toolsFind() {
     // Only the plain visibility: neither findscreen_show nor the splitter sizes are stored.
     FindScreen *findScreen = find_object<FindScreen>("findscreendisp");
     findScreen->setVisible(findScreen->isHidden());
+}
+
+TrashWindow *MainWindow::trash_window() {
+    if (trashWindow == nullptr)
+        trashWindow = new TrashWindow(treeView, recordTableView, editorView, statusBar, this);
+    return trashWindow;
+}
+
+void MainWindow::toolsTrash() {
+    trash_window()->open();
+}
+
+void MainWindow::show_earlier_versions(const QString &noteId) {
+    trash_window()->show_earlier_versions(noteId);
 }
 
 void MainWindow::restore_tree_position() {

@@ -17,6 +17,7 @@ class ProgramRestarter;
 class RecoveryCopy;
 class RecoveryKeeper;
 class RecordTableScreen;
+class TrashWindow;
 class TreeScreen;
 
 // The application's only main window: the tree, the note list, the note editor with its header
@@ -91,6 +92,8 @@ private slots:
     void filePrintPreview();
     void filePrintPdf();
     void toolsFind();
+    void toolsTrash();
+    void show_earlier_versions(const QString &noteId);
     void toolsPreferences();
     void on_click_helpAboutFolvara();
     void on_click_helpAboutQt();
@@ -115,6 +118,7 @@ private:
     QAction *actionTrayMaximize;
     QAction *actionTrayMinimize;
     QAction *actionTrayQuit;
+    QAction *actionTrash;
 
     QSystemTrayIcon *trayIcon;
     QMenu *trayIconMenu;
@@ -126,6 +130,9 @@ private:
     // Which note of the base a recovery copy of the editor's text belongs to.
     bool describe_note(const QString &dir, RecoveryCopy &copy) const;
     RecoveryKeeper *recoveryKeeper;
+    // Made when first opened.
+    TrashWindow *trash_window();
+    TrashWindow *trashWindow;
     ProgramRestarter *restarter;
 };
 

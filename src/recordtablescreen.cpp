@@ -130,6 +130,11 @@ void RecordTableScreen::setup_actions() {
         make_action(tr("Find in base"), tr("Find in base"), "resource/pic/find_in_base.svg");
     connect(actionFindInBase, &QAction::triggered, this, &RecordTableScreen::findinbase_open);
 
+    actionEarlierVersions = make_action(tr("Earlier versions..."),
+                                        tr("Show the earlier texts of the note in the trash"), "");
+    connect(actionEarlierVersions, &QAction::triggered, this,
+            &RecordTableScreen::earlier_versions_context);
+
     disable_all_actions();
 }
 
@@ -214,6 +219,7 @@ void RecordTableScreen::assembly_context_menu() {
     contextMenu->addAction(actionPaste);
     contextMenu->addSeparator();
     contextMenu->addAction(actionMoveToBranch);
+    contextMenu->addAction(actionEarlierVersions);
 }
 
 void RecordTableScreen::on_customContextMenuRequested(const QPoint &pos) {
@@ -233,6 +239,7 @@ void RecordTableScreen::disable_all_actions() {
     actionMoveUp->setEnabled(false);
     actionMoveDn->setEnabled(false);
     actionMoveToBranch->setEnabled(false);
+    actionEarlierVersions->setEnabled(false);
 }
 
 void RecordTableScreen::tools_update() {
@@ -250,6 +257,7 @@ void RecordTableScreen::tools_update() {
     actionAddNewBefore->setEnabled(table && selectedCount == 1);
     actionAddNewAfter->setEnabled(table && selectedCount == 1);
     actionEditField->setEnabled(table && selectedCount == 1);
+    actionEarlierVersions->setEnabled(table && selectedCount == 1);
     actionDelete->setEnabled(table && selectedCount > 0);
     actionCut->setEnabled(table && selectedCount > 0);
     actionCopy->setEnabled(table && selectedCount > 0);
@@ -860,4 +868,12 @@ void RecordTableScreen::findinbase_open() {
         findScreen->widget_show();
     else
         findScreen->widget_hide();
+}
+
+void RecordTableScreen::earlier_versions_context() {
+    const int pos = get_first_selection_pos();
+    const RecordTableData *table = recordModel->get_tabledata();
+    if (pos < 0 || table == nullptr || pos >= table->size())
+        return;
+    emit earlier_versions_requested(table->get_field("id", pos));
 }

@@ -40,6 +40,10 @@ public:
     bool is_selected_set_to_top();
     bool is_selected_set_to_bottom();
 
+signals:
+    // The user asked for the earlier texts of the note with that id.
+    void earlier_versions_requested(const QString &noteId);
+
 public slots:
     void cut();
     void copy();
@@ -60,6 +64,7 @@ private slots:
     // Asks for a branch and moves the selected notes there.
     void move_to_branch();
     void findinbase_open();
+    void earlier_versions_context();
 
 private:
     void setup_actions();
@@ -99,6 +104,7 @@ private:
     QAction *actionMoveDn;
     QAction *actionMoveToBranch;
     QAction *actionFindInBase;
+    QAction *actionEarlierVersions;
 
     QMenu *contextMenu;
 

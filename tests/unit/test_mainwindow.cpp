@@ -87,6 +87,7 @@ TEST_F(MainWindowTest, PanesSplittersMenusAndTray) {
         {"&File", "&Export PDF...", QKeySequence("Ctrl+D")},
         {"&File", "&Quit", QKeySequence("Ctrl+Q")},
         {"&Tools", "Find in ba&se", QKeySequence()},
+        {"&Tools", "&Trash...", QKeySequence()},
         {"&Tools", "&Preferences", QKeySequence()},
         {"&Help", "About Folvara", QKeySequence()},
         {"&Help", "About Qt", QKeySequence()},
@@ -105,7 +106,7 @@ TEST_F(MainWindowTest, PanesSplittersMenusAndTray) {
     for (QAction *action : tray->contextMenu()->actions())
         trayEntries << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(trayEntries, QStringList({"&Restore window", "Ma&ximize window", "Mi&nimize window",
-                                        "-", "&Quit"}));
+                                        "-", "&Trash...", "-", "&Quit"}));
 }
 
 TEST_F(MainWindowTest, AboutBoxNamesTheVersion) {

@@ -473,7 +473,7 @@ TEST_F(RecordTableScreenTest, ContextMenuHoldsTheNoteCommands) {
     EXPECT_EQ(entries, QStringList({"Add note", "Add note before", "Add note after", "-",
                                     "Edit properties (name, author, tags...)", "Delete note(s)",
                                     "-", "&Cut note(s)", "&Copy note(s)", "&Paste note(s)", "-",
-                                    "Move to branch..."}));
+                                    "Move to branch...", "Earlier versions..."}));
     EXPECT_EQ(view->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
