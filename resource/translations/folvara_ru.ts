@@ -840,6 +840,10 @@ The text stays in the editor; the next save tries again.</source>
         <translation>Не удалось сохранить настройки в файл
 %1</translation>
     </message>
+    <message>
+        <source>&amp;Trash...</source>
+        <translation>&amp;Корзина...</translation>
+    </message>
 </context>
 <context>
     <name>MetaEditor</name>
@@ -1226,6 +1230,14 @@ Nothing was deleted.</source>
         <source>Move %1 notes to the item:</source>
         <translation>Переместить заметки (%1) в ветку:</translation>
     </message>
+    <message>
+        <source>Earlier versions...</source>
+        <translation>Прежние версии...</translation>
+    </message>
+    <message>
+        <source>Show the earlier texts of the note in the trash</source>
+        <translation>Показать прежние тексты записи в корзине</translation>
+    </message>
 </context>
 <context>
     <name>RecoveryDialog</name>
@@ -1376,6 +1388,120 @@ The program keeps them; the next change and Quit try again.</source>
     <message>
         <source>The base file could not be written; nothing was restored.</source>
         <translation>Не удалось записать файл базы; ничего не восстановлено.</translation>
+    </message>
+</context>
+<context>
+    <name>TrashListModel</name>
+    <message>
+        <source>Note</source>
+        <translation>Запись</translation>
+    </message>
+    <message>
+        <source>Branch</source>
+        <translation>Ветка</translation>
+    </message>
+    <message>
+        <source>Earlier text</source>
+        <translation>Прежний текст</translation>
+    </message>
+    <message>
+        <source>What</source>
+        <translation>Что</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Заголовок</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Откуда</translation>
+    </message>
+    <message>
+        <source>When</source>
+        <translation>Когда</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Размер</translation>
+    </message>
+</context>
+<context>
+    <name>TrashWindow</name>
+    <message>
+        <source>Trash</source>
+        <translation>Корзина</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Фильтр</translation>
+    </message>
+    <message>
+        <source>Show all</source>
+        <translation>Показать всё</translation>
+    </message>
+    <message>
+        <source>Trash entries</source>
+        <translation>Содержимое корзины</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Просмотр</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Восстановить</translation>
+    </message>
+    <message>
+        <source>Restore as new note</source>
+        <translation>Восстановить как новую запись</translation>
+    </message>
+    <message>
+        <source>Delete for good</source>
+        <translation>Удалить навсегда</translation>
+    </message>
+    <message>
+        <source>Empty trash</source>
+        <translation>Очистить корзину</translation>
+    </message>
+    <message>
+        <source>Earlier texts of &quot;%1&quot;</source>
+        <translation>Прежние тексты записи «%1»</translation>
+    </message>
+    <message>
+        <source>The note has no earlier texts in the trash.</source>
+        <translation>В корзине нет прежних текстов этой записи.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be restored.</source>
+        <translation>Не удалось восстановить «%1».</translation>
+    </message>
+    <message>
+        <source>The branch &quot;%1&quot; was restored at the top of the tree.</source>
+        <translation>Ветка «%1» восстановлена в корне дерева.</translation>
+    </message>
+    <message>
+        <source>The branch &quot;%1&quot; was restored into &quot;%2&quot;.</source>
+        <translation>Ветка «%1» восстановлена в «%2».</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was restored into &quot;%2&quot;.</source>
+        <translation>«%1» восстановлена в ветку «%2».</translation>
+    </message>
+    <message>
+        <source>Delete &quot;%1&quot; for good? It cannot be restored afterwards.</source>
+        <translation>Удалить «%1» навсегда? Восстановить это потом будет нельзя.</translation>
+    </message>
+    <message>
+        <source>Delete everything in the trash for good?
+
+Entries: %1, together %2. They cannot be restored afterwards.</source>
+        <translation>Удалить навсегда всё содержимое корзины?
+
+Записей: %1, всего %2. Восстановить их потом будет нельзя.</translation>
     </message>
 </context>
 <context>
