@@ -323,15 +323,20 @@ bool TrashArchive::restore_note(const Entry &entry, TreeItem *fallback, TreeItem
         return false;
     }
 
+    const RecordTableData *table = branch->recordtable_gettabledata();
+    const int row =
+        atOldPlace && note.row >= 0 && note.row <= table->size() ? note.row : table->size();
+    return put_note(entry, note, branch, 1, row, where, reason);
+}
+
+bool TrashArchive::put_note(const Entry &entry, const TrashNote &note, TreeItem *branch, int mode,
+                            int row, TreeItem **where, QString *reason) {
     QSet<QString> ids = ids_in_base();
     QMap<QString, QString> fields;
     if (!write_note(note, ids, &fields, reason))
         return false;
-
     RecordTableData *table = branch->recordtable_gettabledata();
-    const int row =
-        atOldPlace && note.row >= 0 && note.row <= table->size() ? note.row : table->size();
-    const int inserted = table->insert_written_record(1, row, fields);
+    const int inserted = table->insert_written_record(mode, row, fields);
     if (!saveBase()) {
         table->detach_record(inserted);
         remove_written({fields});
@@ -487,23 +492,7 @@ bool TrashArchive::restore_as_new_note(const Entry &entry, TreeItem *fallback, T
     if (note.fields.value("name").isEmpty())
         note.fields.insert("name", entry.title);
 
-    QSet<QString> ids = ids_in_base();
-    QMap<QString, QString> fields;
-    if (!write_note(note, ids, &fields, reason))
-        return false;
-    RecordTableData *table = branch->recordtable_gettabledata();
-    const int inserted = table->insert_written_record(row < 0 ? 0 : 2, row, fields);
-    if (!saveBase()) {
-        table->detach_record(inserted);
-        remove_written({fields});
-        if (reason != nullptr)
-            *reason = base_not_saved();
-        return false;
-    }
-    leave_trash(entry);
-    if (where != nullptr)
-        *where = branch;
-    return true;
+    return put_note(entry, note, branch, row < 0 ? 0 : 2, row, where, reason);
 }
 
 void TrashArchive::delete_for_good(const Entry &entry) {

@@ -75,6 +75,10 @@ private:
     };
     bool read_note_files(const TrashNote &note, NoteFiles *files, QString *reason) const;
     bool restore_note(const Entry &entry, TreeItem *fallback, TreeItem **where, QString *reason);
+    // Writes the note into a fresh directory, puts it into branch's table (mode and row as
+    // insert_written_record takes them) and saves the base; the entry leaves the trash only then.
+    bool put_note(const Entry &entry, const TrashNote &note, TreeItem *branch, int mode, int row,
+                  TreeItem **where, QString *reason);
     bool restore_branch(const Entry &entry, TreeItem *fallback, TreeItem **where, QString *reason);
     bool restore_text(const Entry &entry, TreeItem **where, QString *reason);
     bool write_note(const TrashNote &note, QSet<QString> &ids, QMap<QString, QString> *fields,
