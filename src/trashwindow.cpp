@@ -113,7 +113,8 @@ TrashWindow::TrashWindow(TreeScreen *tree, RecordTableScreen *notes, MetaEditor 
 
 void TrashWindow::setup_actions() {
     actionClose = new QAction(tr("Close"), this);
-    actionClose->setShortcut(QKeySequence::Close);
+    // Esc as in any tool window; the list and the filter have no use of their own for it.
+    actionClose->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});
     actionClose->setShortcutContext(Qt::WindowShortcut);
     addAction(actionClose);
 }

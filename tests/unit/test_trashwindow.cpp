@@ -177,6 +177,20 @@ TEST_F(TrashWindowTest, ListsEntriesNewestFirstAndFilters) {
     EXPECT_TRUE(preview->toPlainText().contains("three"));
 }
 
+TEST_F(TrashWindowTest, EscapeOrCloseKeysCloseTheWindowFromItsFilter) {
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        SCOPED_TRACE(qPrintable(keys.toString()));
+        TrashWindow *trash = open_trash();
+        ASSERT_NE(trash, nullptr);
+        trash->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(trash));
+        filter->setFocus();
+        QTest::keySequence(filter, keys);
+        EXPECT_FALSE(trash->isVisible());
+    }
+}
+
 TEST_F(TrashWindowTest, EarlierVersionsOfANoteAreListedFromTheNoteList) {
     select_rows({0});
     ASSERT_EQ(names(0), QStringList{"two"});
