@@ -4,7 +4,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
@@ -52,11 +55,71 @@ void AddNewRecord::assembly() {
 
     setSizeGripEnabled(true);
 
-    // Tab from the last line goes on into the note's text.
-    if (auto *text = recordTextEditor->findChild<QWidget *>("textarea"))
-        QWidget::setTabOrder(infoField->last_field(), text);
+    // Tab from the last line goes on into the note's text, Ctrl+Tab from there through the
+    // editor's tools to OK and Cancel: Shift+Tab from the title comes to the buttons first, not
+    // to the tools.
+    textArea = recordTextEditor->findChild<QWidget *>("textarea");
+    if (textArea != nullptr) {
+        QWidget::setTabOrder(infoField->last_field(), textArea);
+        textArea->installEventFilter(this);
+    }
 
     infoField->set_focus_to_start();
+}
+
+bool AddNewRecord::anything_typed() const {
+    for (const char *field : {"name", "author", "url", "tags"}) {
+        if (!infoField->get_field(field).isEmpty())
+            return true;
+    }
+    return !recordTextEditor->get_textarea_document()->isEmpty();
+}
+
+void AddNewRecord::close_by_escape() {
+    if (anything_typed()) {
+        QMessageBox box(this);
+        box.setIcon(QMessageBox::Question);
+        box.setWindowTitle(tr("Discard the new note"));
+        box.setText(tr("The new note is not added yet. Close the dialog and discard what you "
+                       "typed?"));
+        QPushButton *discard = box.addButton(tr("Discard"), QMessageBox::DestructiveRole);
+        QPushButton *keep = box.addButton(tr("Go on writing"), QMessageBox::RejectRole);
+        // Another Esc, or Enter, keeps the note.
+        box.setDefaultButton(keep);
+        box.setEscapeButton(keep);
+        box.exec();
+        if (box.clickedButton() != discard)
+            return;
+    }
+    reject();
+}
+
+void AddNewRecord::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close_by_escape();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool AddNewRecord::eventFilter(QObject *watched, QEvent *event) {
+    // The editor keeps the keys of its text to itself; Esc is the dialog's.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            close_by_escape();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool AddNewRecord::focusNextPrevChild(bool next) {
+    if (!next && textArea != nullptr && focusWidget() == buttonBox->button(QDialogButtonBox::Ok)) {
+        textArea->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return QDialog::focusNextPrevChild(next);
 }
 
 void AddNewRecord::ok_click() {

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QDialogButtonBox;
+class QKeyEvent;
 class Editor;
 class InfoFieldEnter;
 
@@ -23,6 +24,14 @@ public:
     // Where the pictures of the text were written; only after the dialog was accepted.
     QString get_images_directory();
 
+protected:
+    // Esc asks before it drops what was typed, also from the note's text; Cancel does not.
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Back from the buttons Shift+Tab goes to the note's text; the editor's tools are reached
+    // from the text, with Ctrl+Tab.
+    bool focusNextPrevChild(bool next) override;
+
 private slots:
     void ok_click();
 
@@ -31,8 +40,12 @@ private:
     void setup_signals();
     void assembly();
 
+    bool anything_typed() const;
+    void close_by_escape();
+
     InfoFieldEnter *infoField;
     Editor *recordTextEditor;
+    QWidget *textArea = nullptr;
     QDialogButtonBox *buttonBox;
     QString imagesDirName;
 };

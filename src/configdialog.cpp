@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -73,6 +74,21 @@ void ConfigDialog::add_widget(QWidget *inswidget, QString name) {
     // The list shows which page is open from the start: the first one.
     if (contentsWidget->count() == 1)
         contentsWidget->setCurrentRow(0);
+
+    // The pages are made after the buttons; Tab goes from the list through the page to OK and
+    // Cancel, the order in which the dialog is read. The box itself would send Tab from the
+    // list to its default button: it passes the focus on to nothing.
+    confirmButtons->setFocusProxy(nullptr);
+    QWidget *ok = confirmButtons->button(QDialogButtonBox::Ok);
+    QWidget *cancel = confirmButtons->button(QDialogButtonBox::Cancel);
+    QWidget *last = previousInFocusChain();
+    while (last != this && last != cancel && last != ok &&
+           (last->focusPolicy() == Qt::NoFocus || last->focusProxy() != nullptr))
+        last = last->previousInFocusChain();
+    if (last != this && last != cancel && last != ok) {
+        QWidget::setTabOrder(last, ok);
+        QWidget::setTabOrder(ok, cancel);
+    }
 }
 
 void ConfigDialog::set_restart_handler(RestartHandler handler) {

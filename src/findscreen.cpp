@@ -7,11 +7,13 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QThread>
@@ -189,6 +191,10 @@ void FindScreen::setup_signals() {
     connect(findText, &QLineEdit::returnPressed, this, &FindScreen::find_clicked);
     connect(findStart, &QPushButton::clicked, this, &FindScreen::find_clicked);
     connect(closeButton, &QToolButton::clicked, this, &FindScreen::widget_hide);
+    // The pane stays open with its hits; only the keys go back to the note.
+    auto *backToNote = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    backToNote->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(backToNote, &QShortcut::activated, this, &FindScreen::focus_editor);
     connect(wordRegard, &QComboBox::currentIndexChanged, this, &FindScreen::changed_wordregard);
     connect(howExtract, &QComboBox::currentIndexChanged, this, &FindScreen::changed_howextract);
     connect(findInName, &QCheckBox::stateChanged, this, &FindScreen::changed_find_in_name);
@@ -238,6 +244,16 @@ void FindScreen::widget_show() {
     folvaraconfig.set_findscreen_show(true);
     show();
     findText->setFocus();
+}
+
+void FindScreen::focus_query() {
+    findText->setFocus(Qt::ShortcutFocusReason);
+    findText->selectAll();
+}
+
+void FindScreen::focus_editor() {
+    if (auto *text = find_object<QWidget>("editorview")->findChild<QWidget *>("textarea"))
+        text->setFocus(Qt::ShortcutFocusReason);
 }
 
 void FindScreen::widget_hide() {

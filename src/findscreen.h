@@ -55,6 +55,10 @@ public slots:
     // Remembers the sizes of the splitter "findsplitter" and that the pane is hidden, then
     // closes it.
     void widget_hide();
+    // The cursor into the query, its text selected so that typing replaces it.
+    void focus_query();
+    // The cursor back into the note's text, as Esc in the pane does.
+    void focus_editor();
 
 private slots:
     void enable_find_button(QString text);

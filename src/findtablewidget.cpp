@@ -45,6 +45,8 @@ void FindTableWidget::setup_ui() {
         findTableView->verticalHeader()->minimumSectionSize());
     findTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     findTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the hits as it leaves any list; the arrow keys go from hit to hit.
+    findTableView->setTabKeyNavigation(false);
 }
 
 void FindTableWidget::setup_signals() {

@@ -28,6 +28,21 @@ InfoFieldEnter::InfoFieldEnter(QWidget *parent)
 InfoFieldEnter::~InfoFieldEnter() = default;
 
 void InfoFieldEnter::setup_ui() {
+    // The button's side follows the style: half the smaller side of the size it has before any
+    // layout touches it.
+    expandInfo = new QToolButton(this);
+    expandInfo->setVisible(true);
+    const int side = imin(expandInfo->width(), expandInfo->height()) / 2;
+    expandInfo->setMinimumSize(side, side);
+    expandInfo->setMaximumSize(side, side);
+    expandInfo->resize(side, side);
+    expandInfo->setSizePolicy(QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+    // Made first, so that Tab reaches it before the title (Shift+Tab from there) and never
+    // between two lines, where a space typed after Tab would fold them instead of writing.
+    expandInfo->setFocusPolicy(Qt::TabFocus);
+    expandInfo->setToolTip(tr("Show or hide the author, URL and tags"));
+    expandInfo->setAccessibleName(expandInfo->toolTip());
+
     recordNameLabel = new QLabel(this);
     recordNameLabel->setText(tr("Title"));
     recordName = new QLineEdit(this);
@@ -44,20 +59,6 @@ void InfoFieldEnter::setup_ui() {
     recordTagsLabel = new QLabel(this);
     recordTagsLabel->setText(tr("Tags"));
     recordTags = new QLineEdit(this);
-
-    // The button's side follows the style: half the smaller side of the size it has before any
-    // layout touches it.
-    expandInfo = new QToolButton(this);
-    expandInfo->setVisible(true);
-    const int side = imin(expandInfo->width(), expandInfo->height()) / 2;
-    expandInfo->setMinimumSize(side, side);
-    expandInfo->setMaximumSize(side, side);
-    expandInfo->resize(side, side);
-    expandInfo->setSizePolicy(QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
-    // Out of the Tab chain: a space typed after Tab would fold the fields instead of writing.
-    expandInfo->setFocusPolicy(Qt::NoFocus);
-    expandInfo->setToolTip(tr("Show or hide the author, URL and tags"));
-    expandInfo->setAccessibleName(expandInfo->toolTip());
 
     // Screen readers announce each line by its label.
     recordName->setAccessibleName(recordNameLabel->text());

@@ -41,7 +41,7 @@ QString display_unavailable_reason();
 // Reports an unrecoverable error and ends the process with exit status 1.
 [[noreturn]] void critical_error(const QString &message);
 
-// Shows a long text in a window of its own with a Close button.
+// Shows a long text, read-only, in a dialog of its own with a Close button; Esc closes it too.
 void info_window(const QString &text, const QString &title = QString(), QWidget *over = nullptr);
 
 namespace find_object_failure {

@@ -4,6 +4,7 @@
 #include "main.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -161,7 +162,8 @@ void critical_error(const QString &message) {
 void info_window(const QString &text, const QString &title, QWidget *over) {
     // Over the window it belongs to, so that it opens where the user looks and goes with it.
     QWidget *owner = over != nullptr ? over->window() : nullptr;
-    auto *window = new QWidget(owner, Qt::Window);
+    // A dialog: Esc closes it, and a screen reader announces it as one.
+    auto *window = new QDialog(owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::ApplicationModal);
     window->setWindowTitle(plain_window_title(title));
@@ -171,6 +173,10 @@ void info_window(const QString &text, const QString &title, QWidget *over) {
     textArea->setLineWrapMode(QTextEdit::NoWrap);
     textArea->setFont(MonospaceFont::choose());
     textArea->setPlainText(text);
+    // It shows the note's markup; what is typed here would reach nothing. Still read with the
+    // keys, line by line, and copied.
+    textArea->setReadOnly(true);
+    textArea->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     auto *closeButton = new QPushButton(QCoreApplication::translate("main", "Close"), window);
     closeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -20,13 +20,16 @@
 
 #include <functional>
 
+#include "actionshortcut.h"
 #include "appconfig.h"
 #include "appconfigdialog.h"
+#include "ctrltabfocus.h"
 #include "dialogfitter.h"
 #include "findscreen.h"
 #include "globalparameters.h"
 #include "knowtreemodel.h"
 #include "main.h"
+#include "menukeys.h"
 #include "metaeditor.h"
 #include "programrestarter.h"
 #include "recordtabledata.h"
@@ -64,6 +67,8 @@ MainWindow::MainWindow()
     , restarter(nullptr) {
     setWindowTitle("Folvara");
     qApp->installEventFilter(new DialogFitter(this));
+    qApp->installEventFilter(new MenuKeys(this));
+    qApp->installEventFilter(new CtrlTabFocus(this));
 
     setup_ui();
     setup_signals();
@@ -222,6 +227,7 @@ void MainWindow::initToolsMenu() {
     menuBar()->addMenu(menu);
 
     QAction *find = menu->addAction(tr("Find in ba&se"));
+    give_shortcut(find, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     connect(find, &QAction::triggered, this, &MainWindow::toolsFind);
 
     // The tray menu has it too.
@@ -424,9 +430,17 @@ void MainWindow::restore_findonbase_visible() {
 }
 
 void MainWindow::toolsFind() {
-    // Only the plain visibility: neither findscreen_show nor the splitter sizes are stored.
+    // Only the plain visibility: neither findscreen_show nor the splitter sizes are stored. A
+    // pane that is shown but not in use is taken to, not closed: the command is where a
+    // search starts.
     FindScreen *findScreen = find_object<FindScreen>("findscreendisp");
-    findScreen->setVisible(findScreen->isHidden());
+    if (findScreen->isHidden() || !findScreen->isAncestorOf(focusWidget())) {
+        findScreen->show();
+        findScreen->focus_query();
+        return;
+    }
+    findScreen->hide();
+    findScreen->focus_editor();
 }
 
 TrashWindow *MainWindow::trash_window() {

@@ -71,6 +71,10 @@ PrintPreview::PrintPreview(const QTextDocument *document, QWidget *parent,
     centralLayout->setContentsMargins(1, 1, 1, 1);
 
     resize(800, 600);
+
+    // The keys start on the first button, in the order the buttons are read; the pages after.
+    QWidget::setTabOrder(closeButton, view);
+    printButton->setFocus(Qt::OtherFocusReason);
 }
 
 void PrintPreview::setup() {

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 
+#include "actionshortcut.h"
 #include "addnewrecord.h"
 #include "appconfig.h"
 #include "clipboardrecords.h"
@@ -166,6 +167,12 @@ void RecordTableScreen::setup_ui() {
     // Selected notes are dragged onto a branch of the tree, which moves them there.
     recordView->setDragDropMode(QAbstractItemView::DragOnly);
     recordView->setDefaultDropAction(Qt::MoveAction);
+
+    give_shortcut(actionEditField, QKeySequence(Qt::Key_F2), recordView);
+    give_shortcut(actionDelete, QKeySequence(Qt::Key_Delete), recordView);
+    give_shortcut(actionMoveUp, QKeySequence(Qt::CTRL | Qt::Key_Up), recordView);
+    give_shortcut(actionMoveDn, QKeySequence(Qt::CTRL | Qt::Key_Down), recordView);
+    give_shortcut(actionAddNewToEnd, QKeySequence(Qt::CTRL | Qt::Key_N));
 }
 
 void RecordTableScreen::setup_signals() {
@@ -218,6 +225,8 @@ void RecordTableScreen::assembly_context_menu() {
     contextMenu->addAction(actionCopy);
     contextMenu->addAction(actionPaste);
     contextMenu->addSeparator();
+    contextMenu->addAction(actionMoveUp);
+    contextMenu->addAction(actionMoveDn);
     contextMenu->addAction(actionMoveToBranch);
     contextMenu->addAction(actionEarlierVersions);
 }

@@ -24,6 +24,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "actionshortcut.h"
 #include "appconfig.h"
 #include "basereadprogress.h"
 #include "clipboardbranch.h"
@@ -229,6 +230,10 @@ void TreeScreen::setup_ui() {
     knowTree->setDragDropMode(QAbstractItemView::DragDrop);
     knowTree->setDefaultDropAction(Qt::MoveAction);
     knowTree->setDropIndicatorShown(true);
+
+    give_shortcut(actionEditBranch, QKeySequence(Qt::Key_F2), knowTree);
+    give_shortcut(actionDelBranch, QKeySequence(Qt::Key_Delete), knowTree);
+    give_shortcut(actionInsSubbranch, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
 }
 
 void TreeScreen::init_knowtree() {

@@ -27,6 +27,22 @@ could not be created.</source>
 %1
 не удалось создать.</translation>
     </message>
+    <message>
+        <source>Discard the new note</source>
+        <translation>Отказаться от новой заметки</translation>
+    </message>
+    <message>
+        <source>The new note is not added yet. Close the dialog and discard what you typed?</source>
+        <translation>Новая заметка ещё не добавлена. Закрыть окно и отбросить набранное?</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Отбросить</translation>
+    </message>
+    <message>
+        <source>Go on writing</source>
+        <translation>Продолжить ввод</translation>
+    </message>
 </context>
 <context>
     <name>AppConfig</name>

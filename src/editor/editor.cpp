@@ -288,6 +288,7 @@ void Editor::setup_buttons() {
 
     indentSlider = new IndentSlider(width(), 16, this);
     indentSlider->setObjectName("editor_tb_indentslider");
+    indentSlider->set_key_step(editorConfig->get_indent_step());
 
     hide_all_tools_elements();
 }

@@ -349,7 +349,8 @@ TEST_F(EditorTest, NewNoteTabGoesFromTheLastLineIntoTheText) {
                                         : "none");
     auto *fold = fields->findChild<QToolButton *>();
     ASSERT_NE(fold, nullptr);
-    EXPECT_EQ(fold->focusPolicy(), Qt::NoFocus);
+    // Reached by Tab only after the buttons, so the Tab from the last line above passed it by.
+    EXPECT_EQ(fold->focusPolicy(), Qt::TabFocus);
     EXPECT_FALSE(fold->accessibleName().isEmpty());
     for (QLineEdit *line : fields->findChildren<QLineEdit *>())
         EXPECT_FALSE(line->accessibleName().isEmpty());

@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, PanesSplittersMenusAndTray) {
         {"&File", "Print Preview...", QKeySequence()},
         {"&File", "&Export PDF...", QKeySequence("Ctrl+D")},
         {"&File", "&Quit", QKeySequence("Ctrl+Q")},
-        {"&Tools", "Find in ba&se", QKeySequence()},
+        {"&Tools", "Find in ba&se", QKeySequence("Ctrl+Shift+F")},
         {"&Tools", "&Trash...", QKeySequence()},
         {"&Tools", "&Preferences", QKeySequence()},
         {"&Help", "About Folvara", QKeySequence()},
@@ -95,7 +95,8 @@ TEST_F(MainWindowTest, PanesSplittersMenusAndTray) {
     for (const Entry &entry : entries) {
         QAction *action = menuAction(entry.menu, entry.text);
         ASSERT_NE(action, nullptr) << entry.text;
-        EXPECT_EQ(action->shortcut(), entry.shortcut) << entry.text;
+        EXPECT_EQ(action->shortcut(), entry.shortcut)
+            << entry.text << " " << qPrintable(action->shortcut().toString());
     }
 
     auto *tray = window->findChild<QSystemTrayIcon *>();

@@ -470,10 +470,11 @@ TEST_F(RecordTableScreenTest, ContextMenuHoldsTheNoteCommands) {
     QStringList entries;
     for (QAction *a : menu->actions())
         entries << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(entries, QStringList({"Add note", "Add note before", "Add note after", "-",
-                                    "Edit properties (name, author, tags...)", "Delete note(s)",
-                                    "-", "&Cut note(s)", "&Copy note(s)", "&Paste note(s)", "-",
-                                    "Move to branch...", "Earlier versions..."}));
+    EXPECT_EQ(entries,
+              QStringList({"Add note", "Add note before", "Add note after", "-",
+                           "Edit properties (name, author, tags...)", "Delete note(s)", "-",
+                           "&Cut note(s)", "&Copy note(s)", "&Paste note(s)", "-", "&Move Up",
+                           "&Move Down", "Move to branch...", "Earlier versions..."}));
     EXPECT_EQ(view->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -73,27 +74,28 @@ TEST_F(TreeScreenTest, ActionsToolLineAndView) {
         const char *text;
         const char *statusTip;
         bool icon;
+        const char *keys;
     };
     const ActionCase actions[] = {
-        {"Expand all sub items", "Expand all sub items", true},
-        {"Collapse all sub items", "Collapse all sub items", true},
-        {"Move item up", "Move item up", true},
-        {"Move item down", "Move item down", true},
-        {"Insert a new sub item", "Insert a new sub item into selected", true},
-        {"Insert a new sibling item", "Insert a new sibling item after selected", true},
-        {"Edit item name", "Edit name of selected item", true},
-        {"Delete item", "Delete selected item and all sub items", true},
-        {"Cut item", "Cut item including sub items", false},
-        {"Copy item", "Copy item including sub items", false},
-        {"Paste item", "Paste sibling item after selected", false},
-        {"Paste as sub item", "Paste item as sub item for selected", false},
+        {"Expand all sub items", "Expand all sub items", true, ""},
+        {"Collapse all sub items", "Collapse all sub items", true, ""},
+        {"Move item up", "Move item up", true, ""},
+        {"Move item down", "Move item down", true, ""},
+        {"Insert a new sub item", "Insert a new sub item into selected", true, "Ctrl+Shift+N"},
+        {"Insert a new sibling item", "Insert a new sibling item after selected", true, ""},
+        {"Edit item name", "Edit name of selected item", true, "F2"},
+        {"Delete item", "Delete selected item and all sub items", true, "Del"},
+        {"Cut item", "Cut item including sub items", false, ""},
+        {"Copy item", "Copy item including sub items", false, ""},
+        {"Paste item", "Paste sibling item after selected", false, ""},
+        {"Paste as sub item", "Paste item as sub item for selected", false, ""},
     };
     for (const ActionCase &c : actions) {
         QAction *a = action(c.text);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->statusTip(), c.statusTip);
         EXPECT_EQ(!a->icon().isNull(), c.icon) << c.text;
-        EXPECT_TRUE(a->shortcut().isEmpty());
+        EXPECT_EQ(a->shortcut(), QKeySequence(c.keys)) << c.text;
     }
 
     auto *line = tree()->findChild<QToolBar *>();

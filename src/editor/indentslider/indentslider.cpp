@@ -1,6 +1,8 @@
 #include "indentslider.h"
 
 #include <QDebug>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -12,6 +14,8 @@
 IndentSlider::IndentSlider(int width, int height, QWidget *parent)
     : QWidget(parent) {
     set_widget_geometry(width, height);
+    // Tab only: a click on the ruler leaves the cursor in the text.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 IndentSlider::~IndentSlider() = default;
@@ -56,7 +60,11 @@ int IndentSlider::get_geometry_rightindent_pos() const {
 }
 
 int IndentSlider::get_current_indentedge_pos() const {
-    switch (current_sel_indent) {
+    return marker_pos(current_sel_indent);
+}
+
+int IndentSlider::marker_pos(int marker) const {
+    switch (marker) {
     case TextIndent:
         return get_geometry_textindent_pos();
     case LeftIndent:
@@ -116,6 +124,16 @@ void IndentSlider::paintEvent(QPaintEvent *event) {
     };
     drawBottomMarker(inside(get_geometry_leftindent_pos()));
     drawBottomMarker(inside(get_geometry_rightindent_pos()));
+
+    // The marker the keys move, framed.
+    if (focused_marker != NoIndent) {
+        const int x = inside(marker_pos(focused_marker));
+        const int top = focused_marker == TextIndent ? 0 : h / 2;
+        const int bottom = focused_marker == TextIndent ? h / 2 : h;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::SolidLine));
+        painter.drawRect(x - w / 2 - 2, top, w + 3, bottom - top);
+    }
 }
 
 void IndentSlider::resizeEvent(QResizeEvent *event) {
@@ -160,7 +178,10 @@ void IndentSlider::mouseMoveEvent(QMouseEvent *event) {
         return;
     }
 
-    const int x = event->position().toPoint().x();
+    move_selected_marker(event->position().toPoint().x());
+}
+
+void IndentSlider::move_selected_marker(int x) {
     const int left = indentline_left_pos;
     const int right = indentline_right_pos;
     // std::clamp needs lo <= hi; a ruler narrower than nothing keeps its markers at its start.
@@ -203,4 +224,53 @@ void IndentSlider::mouseReleaseEvent(QMouseEvent *event) {
     event->accept();
     current_sel_indent = NoIndent;
     emit mouse_release();
+}
+
+void IndentSlider::set_key_step(int step) {
+    key_step = step > 0 ? step : 10;
+}
+
+int IndentSlider::get_focused_marker() const {
+    return focused_marker;
+}
+
+void IndentSlider::keyPressEvent(QKeyEvent *event) {
+    const bool left = event->key() == Qt::Key_Left;
+    const bool right = event->key() == Qt::Key_Right;
+    if (focused_marker == NoIndent || (!left && !right) || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A step as a drag of one move: the text follows, then the drag ends.
+    current_sel_indent = focused_marker;
+    move_selected_marker(marker_pos(focused_marker) + (right ? key_step : -key_step));
+    current_sel_indent = NoIndent;
+    emit mouse_release();
+}
+
+void IndentSlider::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    focused_marker = event->reason() == Qt::BacktabFocusReason ? RightIndent : TextIndent;
+    update();
+}
+
+void IndentSlider::focusOutEvent(QFocusEvent *event) {
+    QWidget::focusOutEvent(event);
+    focused_marker = NoIndent;
+    update();
+}
+
+bool IndentSlider::focusNextPrevChild(bool next) {
+    if (next && focused_marker != NoIndent && focused_marker < RightIndent) {
+        ++focused_marker;
+        update();
+        return true;
+    }
+    if (!next && focused_marker > TextIndent) {
+        --focused_marker;
+        update();
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }

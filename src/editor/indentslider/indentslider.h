@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+class QFocusEvent;
+class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
 class QResizeEvent;
@@ -15,6 +17,10 @@ class QResizeEvent;
 // the text area) and the indents of the paragraph at the cursor (the three slots, which emit
 // nothing); a drag reports the new value through the change_* signals and ends with
 // mouse_release().
+//
+// From the keyboard the ruler is one stop of the Tab chain with three inside: Tab and Shift+Tab
+// go from marker to marker before they leave it, and Left and Right move the focused marker by
+// the key step, each press a step of its own (changed, then released).
 class IndentSlider : public QWidget {
     Q_OBJECT
 
@@ -38,6 +44,12 @@ public:
     // Position of the marker being dragged, 0 when none is.
     int get_current_indentedge_pos() const;
 
+    // How far Left and Right move the focused marker; 10 until set.
+    void set_key_step(int step);
+    // The marker the keys move: 1 first-line indent, 2 left indent, 3 right indent; 0 while
+    // the ruler has no focus.
+    int get_focused_marker() const;
+
 public slots:
     void set_textindent_pos(int i);
     void set_leftindent_pos(int i);
@@ -55,6 +67,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     enum SelectedIndent { NoIndent = 0, TextIndent = 1, LeftIndent = 2, RightIndent = 3 };
@@ -69,6 +85,12 @@ private:
     int leftindent_pos = 0;
     int rightindent_pos = 0;
     int current_sel_indent = NoIndent;
+    int focused_marker = NoIndent;
+    int key_step = 10;
+
+    // The picked marker follows the pointer (or the key) to x, within the bar.
+    void move_selected_marker(int x);
+    int marker_pos(int marker) const;
 };
 
 #endif // FOLVARA_INDENTSLIDER_H
