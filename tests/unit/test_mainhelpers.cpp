@@ -139,7 +139,8 @@ TEST(InfoWindow, ShowsPlainTextInAModalWindowThatClosesItsButton) {
     auto *text = window->findChild<QTextEdit *>();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->toPlainText(), "<b>not bold</b>\nsecond line");
-    EXPECT_FALSE(text->isReadOnly());
+    // It shows the note's markup; nothing typed there would reach the note.
+    EXPECT_TRUE(text->isReadOnly());
 
     auto *button = window->findChild<QPushButton *>();
     ASSERT_NE(button, nullptr);
