@@ -171,6 +171,8 @@ void info_window(const QString &text, const QString &title, QWidget *over) {
     textArea->setLineWrapMode(QTextEdit::NoWrap);
     textArea->setFont(MonospaceFont::choose());
     textArea->setPlainText(text);
+    textArea->setAccessibleName(title.isEmpty() ? QCoreApplication::translate("main", "Text")
+                                                : plain_window_title(title));
 
     auto *closeButton = new QPushButton(QCoreApplication::translate("main", "Close"), window);
     closeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

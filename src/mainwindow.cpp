@@ -22,6 +22,7 @@
 
 #include "appconfig.h"
 #include "appconfigdialog.h"
+#include "comboboxaccessible.h"
 #include "dialogfitter.h"
 #include "findscreen.h"
 #include "globalparameters.h"
@@ -33,6 +34,7 @@
 #include "recordtablescreen.h"
 #include "recoverycopy.h"
 #include "recoverykeeper.h"
+#include "screenfit.h"
 #include "settingswritereporter.h"
 #include "trasharrival.h"
 #include "trashmonitoring.h"
@@ -63,6 +65,7 @@ MainWindow::MainWindow()
     , trashWindow(nullptr)
     , restarter(nullptr) {
     setWindowTitle("Folvara");
+    ComboBoxAccessible::install();
     qApp->installEventFilter(new DialogFitter(this));
 
     setup_ui();
@@ -260,7 +263,8 @@ void MainWindow::setup_icon_actions() {
 }
 
 void MainWindow::create_tray_icon() {
-    trayIconMenu = new QMenu(this);
+    // A screen reader names the menu by its title.
+    trayIconMenu = new QMenu(QStringLiteral("Folvara"), this);
     trayIconMenu->addAction(actionTrayRestore);
     trayIconMenu->addAction(actionTrayMaximize);
     trayIconMenu->addAction(actionTrayMinimize);
@@ -391,15 +395,7 @@ void MainWindow::application_exit() {
 void MainWindow::restore_geometry() {
     // A stored geometry from a larger screen, or one that grew past this one, is brought back
     // onto the screen.
-    QRect rect = folvaraconfig.get_mainwingeometry();
-    if (const QScreen *shown = screen()) {
-        const QRect available = shown->availableGeometry();
-        rect.setSize(rect.size().boundedTo(available.size()));
-        if (!available.intersects(rect))
-            rect.moveTopLeft(available.topLeft());
-    }
-    resize(rect.width(), rect.height());
-    move(rect.x(), rect.y());
+    (new ScreenFit(this))->restore(folvaraconfig.get_mainwingeometry());
 
     vSplitter->setSizes(folvaraconfig.get_vspl_size_list());
     hSplitter->setSizes(folvaraconfig.get_hspl_size_list());
@@ -551,19 +547,20 @@ void MainWindow::toolsPreferences() {
 }
 
 void MainWindow::on_click_helpAboutFolvara() {
-    const QString title = QString("Folvara v.%1.%2")
-                              .arg(APPLICATION_RELEASE_VERSION)
-                              .arg(APPLICATION_RELEASE_SUBVERSION);
+    const QString title =
+        tr("Folvara v.%1.%2").arg(APPLICATION_RELEASE_VERSION).arg(APPLICATION_RELEASE_SUBVERSION);
     const QString text =
-        "<b>Folvara</b> - smart manager<br/>for information collecting<br/><br/>"
-        "Author: Folvara developers<br/><br/>"
-        "This program is free software: you can redistribute it and/or modify it under the terms "
-        "of the GNU General Public License as published by the Free Software Foundation, either "
-        "version 3 of the License, or (at your option) any later version.<br/><br/>"
-        "This program is distributed in the hope that it will be useful, but WITHOUT ANY "
-        "WARRANTY; without even the implied warranty of MERCHANTABILITY or FITNESS FOR A "
-        "PARTICULAR PURPOSE. See the GNU General Public License for more details: "
-        "https://www.gnu.org/licenses/gpl-3.0.html";
+        "<b>Folvara</b> - " + tr("smart manager<br/>for information collecting") + "<br/><br/>" +
+        tr("Author: Folvara developers") + "<br/><br/>" +
+        tr("This program is free software: you can redistribute it and/or modify it under the "
+           "terms of the GNU General Public License as published by the Free Software "
+           "Foundation, either version 3 of the License, or (at your option) any later "
+           "version.") +
+        "<br/><br/>" +
+        tr("This program is distributed in the hope that it will be useful, but WITHOUT ANY "
+           "WARRANTY; without even the implied warranty of MERCHANTABILITY or FITNESS FOR A "
+           "PARTICULAR PURPOSE. See the GNU General Public License for more details:") +
+        " https://www.gnu.org/licenses/gpl-3.0.html";
 
     QMessageBox::about(this, title, text);
 }
