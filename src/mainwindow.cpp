@@ -263,8 +263,9 @@ void MainWindow::setup_icon_actions() {
 }
 
 void MainWindow::create_tray_icon() {
-    // A screen reader names the menu by its title.
+    // Named for a screen reader, which has no tray to see it by.
     trayIconMenu = new QMenu(QStringLiteral("Folvara"), this);
+    trayIconMenu->setAccessibleName(trayIconMenu->title());
     trayIconMenu->addAction(actionTrayRestore);
     trayIconMenu->addAction(actionTrayMaximize);
     trayIconMenu->addAction(actionTrayMinimize);

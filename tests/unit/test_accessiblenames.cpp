@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
+#include <QSystemTrayIcon>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -262,6 +263,32 @@ TEST_F(AccessibleNamesTest, PreferencesNameTheChoosersThePageListAndTheCodeFontB
               "Indent step, Default font, Default font size, Monospace font, Monospace font size, "
               "Code font, "
               "Code font size, Code indent size");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AccessibleNamesTest, TrayIconHasANameAndItsMenuBringsTheWindowBack) {
+    auto *tray = window->findChild<QSystemTrayIcon *>();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->toolTip().toStdString(), "Folvara");
+    QMenu *menu = tray->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(AccessibleWalk::name_of(menu).toStdString(), "Folvara");
+    QAction *restore = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        EXPECT_FALSE(action->text().remove('&').trimmed().isEmpty());
+        if (action->text() == "&Restore window")
+            restore = action;
+    }
+    ASSERT_NE(restore, nullptr);
+
+    window->hide();
+    restore->trigger();
+    EXPECT_TRUE(window->isVisible());
 }
 
 } // namespace
