@@ -13,11 +13,13 @@ FocusVisibleStyle::FocusVisibleStyle(QStyle *style)
     : QProxyStyle(style) {}
 
 bool FocusVisibleStyle::unfocused_view(const QStyleOption *option, const QWidget *widget) {
-    if (!(option->state & State_Selected) || !(option->state & State_Active))
+    if (!(option->state & State_Selected))
         return false;
+    // A view without the focus draws with the inactive colours, as a window in the background
+    // does; many palettes have the same selection for both.
     const auto *view = qobject_cast<const QAbstractItemView *>(widget);
     // A view's editor open on a row holds the focus for the view.
-    if (view == nullptr)
+    if (view == nullptr || !view->isActiveWindow())
         return false;
     const QWidget *focused = QApplication::focusWidget();
     return focused != view && !(focused != nullptr && view->isAncestorOf(focused));
@@ -29,14 +31,16 @@ void FocusVisibleStyle::unfocused_selection(QPalette &palette) {
     const QColor base = palette.color(QPalette::Active, QPalette::Base);
     if (background == palette.color(QPalette::Active, QPalette::Highlight)) {
         const QColor strong = palette.color(QPalette::Active, QPalette::Highlight);
-        background = QColor::fromRgbF(strong.redF() * 0.35 + base.redF() * 0.65,
-                                      strong.greenF() * 0.35 + base.greenF() * 0.65,
-                                      strong.blueF() * 0.35 + base.blueF() * 0.65);
+        background = QColor::fromRgbF(strong.redF() * 0.5 + base.redF() * 0.5,
+                                      strong.greenF() * 0.5 + base.greenF() * 0.5,
+                                      strong.blueF() * 0.5 + base.blueF() * 0.5);
         text = palette.color(QPalette::Active, QPalette::Text);
     }
     text = ThemePalette::readable_on(text, background, ThemePalette::textContrast);
-    palette.setColor(QPalette::Active, QPalette::Highlight, background);
-    palette.setColor(QPalette::Active, QPalette::HighlightedText, text);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, background);
+        palette.setColor(group, QPalette::HighlightedText, text);
+    }
 }
 
 void FocusVisibleStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,

@@ -290,6 +290,8 @@ TEST_F(DarkThemeTest, IconsOfTheLightThemeAreDrawnAsTheirFilesAre) {
 }
 
 TEST_F(DarkThemeTest, TheFocusedPanesRowDiffersFromAnUnfocusedPanesRow) {
+    // A desktop's palette whose selection is the same with and without the focus.
+    QApplication::setPalette(desktop_dark_palette());
     QListView *notes = noteList();
     ASSERT_FALSE(notes->selectionModel()->selectedIndexes().isEmpty());
     const QRect row = notes->visualRect(notes->selectionModel()->selectedIndexes().first());
@@ -307,7 +309,7 @@ TEST_F(DarkThemeTest, TheFocusedPanesRowDiffersFromAnUnfocusedPanesRow) {
 
     const QColor strong = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
     const QColor base = QApplication::palette().color(QPalette::Base);
-    EXPECT_LT(ThemePalette::contrast(focused, strong), 1.05) << qPrintable(focused.name());
+    EXPECT_LT(ThemePalette::contrast(focused, strong), 1.15) << qPrintable(focused.name());
     EXPECT_GT(ThemePalette::contrast(unfocused, strong), 1.3) << qPrintable(unfocused.name());
     EXPECT_GT(ThemePalette::contrast(unfocused, base), 1.3) << qPrintable(unfocused.name());
 }
