@@ -66,7 +66,10 @@ void ThemeApplier::apply(Theme theme) {
         QApplication::setPalette(ThemePalette::dark());
         break;
     default:
-        QApplication::setPalette(system_palette());
+        // The desktop's colours stay its own, free to follow a change of the desktop's theme,
+        // until another theme has replaced them.
+        if (applied != Theme::System)
+            QApplication::setPalette(system_palette());
         break;
     }
     applied = theme;
