@@ -211,6 +211,14 @@ bool AppConfig::set_trashbasecopies(int count) {
     return true;
 }
 
+QString AppConfig::get_theme() {
+    return get_text("theme", "system");
+}
+
+void AppConfig::set_theme(const QString &theme) {
+    conf->setValue("theme", theme);
+}
+
 bool AppConfig::set_trashmaxfilecount(int count) {
     if (count <= 0)
         return false;
@@ -453,8 +461,10 @@ void AppConfig::update_version_process() {
             return get_parameter_table_3(true);
         case 4:
             return get_parameter_table_4(true);
-        default:
+        case 5:
             return get_parameter_table_5(true);
+        default:
+            return get_parameter_table_6(true);
         }
     };
 
@@ -580,6 +590,15 @@ QStringList AppConfig::get_parameter_table_5(bool withEndSignature) {
     QStringList table = get_parameter_table_4(false);
     table << "trashbasecopies"
           << "int" << QString::number(defaultTrashBaseCopies);
+    append_end_signature(table, withEndSignature);
+    return table;
+}
+
+QStringList AppConfig::get_parameter_table_6(bool withEndSignature) {
+    QStringList table = get_parameter_table_5(false);
+    table << "theme"
+          << "QString"
+          << "system";
     append_end_signature(table, withEndSignature);
     return table;
 }

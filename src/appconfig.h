@@ -59,7 +59,11 @@ public:
     bool set_trashbasecopies(int count);
     static constexpr int defaultTrashBaseCopies = 10;
     // The layout of conf.ini this program writes.
-    static constexpr int currentVersion = 5;
+    static constexpr int currentVersion = 6;
+
+    // "system", "light" or "dark"; the system theme when the key is missing.
+    QString get_theme();
+    void set_theme(const QString &theme);
 
     bool get_cutbranchconfirm();
     bool set_cutbranchconfirm(bool confirm);
@@ -141,6 +145,7 @@ private:
     QStringList get_parameter_table_3(bool withEndSignature = true);
     QStringList get_parameter_table_4(bool withEndSignature = true);
     QStringList get_parameter_table_5(bool withEndSignature = true);
+    QStringList get_parameter_table_6(bool withEndSignature = true);
 
     QSettings *conf;
     QString fileName;

@@ -15,6 +15,7 @@
 
 #include "appconfig.h"
 #include "main.h"
+#include "themeapplier.h"
 #include "trashmonitoring.h"
 
 namespace {
@@ -41,11 +42,20 @@ QString overlapping_directory(const QString &dir, const QStringList &directories
     return QString();
 }
 
-QToolButton *chooser_button(QWidget *parent) {
+// Its text says nothing to a listener; the name says what it opens.
+QToolButton *chooser_button(QWidget *parent, const QString &name) {
     auto *button = new QToolButton(parent);
     button->setText("...");
+    button->setAccessibleName(name);
+    button->setToolTip(name);
     return button;
 }
+
+// Each language by its own name, as one who reads only that language finds it.
+const struct {
+    const char *code;
+    const char *name;
+} languages[] = {{"en", "English"}, {"ru", "Русский"}};
 
 } // namespace
 
@@ -59,7 +69,7 @@ AppConfigPage_Main::AppConfigPage_Main(QWidget *parent)
     folvadirInput->setMinimumWidth(350);
     folvadirInput->setText(folvaraconfig.get_folvadir());
     folvadirLabel->setBuddy(folvadirInput);
-    QToolButton *folvadirButton = chooser_button(this);
+    QToolButton *folvadirButton = chooser_button(this, tr("Choose data directory"));
 
     auto *trashdirLabel = new QLabel(tr("Trash directory"), this);
     trashdirInput = new QLineEdit(this);
@@ -71,7 +81,7 @@ AppConfigPage_Main::AppConfigPage_Main(QWidget *parent)
     trashdirInput->setStatusTip(trashdirTip);
     trashdirInput->setToolTip(trashdirTip);
     trashdirLabel->setBuddy(trashdirInput);
-    QToolButton *trashdirButton = chooser_button(this);
+    QToolButton *trashdirButton = chooser_button(this, tr("Choose trash directory"));
 
     auto *trashsizeLabel = new QLabel(tr("Trash size"), this);
     trashsizeInput = new QSpinBox(this);
@@ -106,15 +116,26 @@ AppConfigPage_Main::AppConfigPage_Main(QWidget *parent)
     interfaceLanguage = new QComboBox(this);
     interfaceLanguage->setObjectName("interfacelanguage");
     interfaceLanguage->setMinimumContentsLength(2);
-    interfaceLanguage->addItems({"en", "ru"});
+    for (const auto &offered : languages)
+        interfaceLanguage->addItem(QString::fromUtf8(offered.name), QString(offered.code));
     // A code that the list does not offer is shown as it is and kept unless another is chosen:
     // storing nothing in its place would leave the next start without a language.
     const QString language = folvaraconfig.get_interfacelanguage();
-    if (interfaceLanguage->findText(language, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-        interfaceLanguage->addItem(language);
-    interfaceLanguage->setCurrentIndex(
-        interfaceLanguage->findText(language, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    if (interfaceLanguage->findData(language) < 0)
+        interfaceLanguage->addItem(language, language);
+    interfaceLanguage->setCurrentIndex(interfaceLanguage->findData(language));
     languageLabel->setBuddy(interfaceLanguage);
+
+    auto *themeLabel = new QLabel(tr("Theme"), this);
+    themeInput = new QComboBox(this);
+    themeInput->setObjectName("theme");
+    themeInput->addItem(tr("System"), ThemeApplier::to_setting(ThemeApplier::Theme::System));
+    themeInput->addItem(tr("Light"), ThemeApplier::to_setting(ThemeApplier::Theme::Light));
+    themeInput->addItem(tr("Dark"), ThemeApplier::to_setting(ThemeApplier::Theme::Dark));
+    themeInput->setCurrentIndex(
+        qMax(0, themeInput->findData(ThemeApplier::to_setting(
+                    ThemeApplier::from_setting(folvaraconfig.get_theme())))));
+    themeLabel->setBuddy(themeInput);
 
     connect(folvadirButton, &QToolButton::clicked, this,
             &AppConfigPage_Main::open_folvadir_select_dialog);
@@ -133,6 +154,10 @@ AppConfigPage_Main::AppConfigPage_Main(QWidget *parent)
     languageRow->addWidget(interfaceLanguage);
     languageRow->addStretch(1);
 
+    auto *themeRow = new QHBoxLayout();
+    themeRow->addWidget(themeInput);
+    themeRow->addStretch(1);
+
     auto *valuesLayout = new QGridLayout();
     valuesLayout->addWidget(trashsizeLabel, 0, 0);
     valuesLayout->addWidget(trashsizeInput, 0, 1);
@@ -145,6 +170,8 @@ AppConfigPage_Main::AppConfigPage_Main(QWidget *parent)
     valuesLayout->addWidget(trashbasecopiesUnit, 2, 2);
     valuesLayout->addWidget(languageLabel, 3, 0);
     valuesLayout->addLayout(languageRow, 3, 1);
+    valuesLayout->addWidget(themeLabel, 4, 0);
+    valuesLayout->addLayout(themeRow, 4, 1);
     valuesLayout->setColumnStretch(1, 100);
 
     auto *pageLayout = new QVBoxLayout(this);
@@ -258,10 +285,17 @@ int AppConfigPage_Main::apply_changes() {
         trashmonitoring.update();
     }
 
-    const QString language = interfaceLanguage->currentText();
+    const QString language = interfaceLanguage->currentData().toString();
     if (!language.isEmpty() && language != folvaraconfig.get_interfacelanguage()) {
         folvaraconfig.set_interfacelanguage(language);
         restart = 1;
+    }
+
+    // Put on at once: the colours need no restart.
+    const QString theme = themeInput->currentData().toString();
+    if (theme != folvaraconfig.get_theme()) {
+        folvaraconfig.set_theme(theme);
+        ThemeApplier::apply(ThemeApplier::from_setting(theme));
     }
 
     return restart;

@@ -11,7 +11,7 @@ class QLineEdit;
 class QSpinBox;
 
 // The "Main" page of the application settings: the data and trash directories, the trash
-// limits and the interface language.
+// limits, the interface language and the theme.
 class AppConfigPage_Main : public ConfigPage {
     Q_OBJECT
 
@@ -19,6 +19,7 @@ public:
     explicit AppConfigPage_Main(QWidget *parent = nullptr);
 
     // A new data directory or language needs a restart; a refused directory keeps its old value.
+    // A new theme is put on at once.
     int apply_changes() override;
 
 private slots:
@@ -37,6 +38,7 @@ private:
     QSpinBox *trashmaxfilecountInput;
     QSpinBox *trashbasecopiesInput;
     QComboBox *interfaceLanguage;
+    QComboBox *themeInput;
 };
 
 #endif // FOLVARA_APPCONFIGPAGE_MAIN_H

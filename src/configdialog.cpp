@@ -31,6 +31,7 @@ void ConfigDialog::setup_ui() {
     contentsWidget->setViewMode(QListView::ListMode);
     contentsWidget->setMovement(QListView::Static);
     contentsWidget->setMaximumWidth(128);
+    contentsWidget->setAccessibleName(tr("Settings pages"));
 
     pagesWidget = new QStackedWidget(this);
 

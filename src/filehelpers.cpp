@@ -254,6 +254,17 @@ void insert_action_as_button(QToolBar *tools_line, QAction *action) {
         button->setToolTip(tip);
         button->setAccessibleName(tip);
     }
+    name_tool_line_extension(tools_line);
+}
+
+void name_tool_line_extension(QToolBar *tools_line) {
+    // Shown when the line is too narrow for its buttons; Qt gives it an arrow and no name.
+    auto *extension = tools_line->findChild<QToolButton *>("qt_toolbar_ext_button");
+    if (extension != nullptr && extension->accessibleName().isEmpty()) {
+        const QString name = QCoreApplication::translate("filehelpers", "More tools");
+        extension->setAccessibleName(name);
+        extension->setToolTip(name);
+    }
 }
 
 int imin(int x1, int x2) {

@@ -64,7 +64,9 @@ void show_list_box(QWidget *parent, const QString &title, const QString &text,
                    const QStringList &items);
 
 // Adds an action to a tool bar as a button that keeps its frame.
+// Also names the line's button for the tools it has no room for.
 void insert_action_as_button(QToolBar *tools_line, QAction *action);
+void name_tool_line_extension(QToolBar *tools_line);
 
 int imin(int x1, int x2);
 

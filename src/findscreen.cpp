@@ -94,6 +94,7 @@ FindScreen::~FindScreen() = default;
 void FindScreen::setup_toolsline() {
     findText = new QLineEdit(this);
     findText->setObjectName("findtext");
+    findText->setAccessibleName(tr("Words to find"));
 
     findStart = new QPushButton(tr("Find"), this);
     findStart->setObjectName("findstart");
@@ -102,12 +103,14 @@ void FindScreen::setup_toolsline() {
 
     wordRegard = new QComboBox(this);
     wordRegard->setObjectName("wordregard");
+    wordRegard->setAccessibleName(tr("Words to match"));
     wordRegard->addItem(load_icon("resource/pic/find_in_base_any.svg"), tr("Any word"));
     wordRegard->addItem(load_icon("resource/pic/find_in_base_all.svg"), tr("All words"));
     wordRegard->setCurrentIndex(folvaraconfig.get_findscreen_wordregard());
 
     howExtract = new QComboBox(this);
     howExtract->setObjectName("howextract");
+    howExtract->setAccessibleName(tr("How words match"));
     howExtract->addItem(load_icon("resource/pic/find_in_base_separate.svg"), tr("Whole words"));
     howExtract->addItem(load_icon("resource/pic/find_in_base_substring.svg"), tr("Substring"));
     howExtract->setCurrentIndex(folvaraconfig.get_findscreen_howextract());
@@ -122,6 +125,8 @@ void FindScreen::setup_toolsline() {
     closeButton->setSizePolicy(
         QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed, QSizePolicy::ToolButton));
     closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    closeButton->setAccessibleName(tr("Close the search"));
+    closeButton->setToolTip(closeButton->accessibleName());
 }
 
 void FindScreen::assembly_toolsline() {

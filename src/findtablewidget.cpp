@@ -39,6 +39,7 @@ FindTableWidget::~FindTableWidget() = default;
 void FindTableWidget::setup_ui() {
     findTableView = new QTableWidget(this);
     findTableView->setObjectName("findtableview");
+    findTableView->setAccessibleName(tr("Found notes"));
     findTableView->setMinimumSize(1, 1);
     findTableView->horizontalHeader()->hide();
     findTableView->verticalHeader()->setDefaultSectionSize(

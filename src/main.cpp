@@ -15,6 +15,7 @@
 #include "recoverydialog.h"
 #include "resourcefiles.h"
 #include "singleinstance.h"
+#include "themeapplier.h"
 #include "trashmonitoring.h"
 
 // The message handler comes first, so that the lines of the work-directory search wait for
@@ -71,6 +72,15 @@ int main(int argc, char **argv) {
         globalParameters.getWorkDirectory() + "/resource/translations/folvara_" + language + ".qm";
     qDebug().noquote() << "Use language file" << langFileName;
 
+    // Qt's own texts first: a translator installed later is asked first, so that the program's
+    // own words win where both have one.
+    QTranslator qtTranslator;
+    const QString qtLangFile = load_qt_translation(qtTranslator, language);
+    if (!qtLangFile.isEmpty()) {
+        qDebug().noquote() << "Use Qt language file" << qtLangFile;
+        app.installTranslator(&qtTranslator);
+    }
+
     // Installed even when nothing was loaded: the interface then keeps its English texts.
     QTranslator langTranslator;
     const QString loadedLangFile =
@@ -83,6 +93,8 @@ int main(int argc, char **argv) {
 
     // After the translation, so that a value refused here is explained in the user's language.
     folvaraconfig.check_required_parameters();
+
+    ThemeApplier::apply(ThemeApplier::from_setting(folvaraconfig.get_theme()));
 
     int exitCode = 0;
     // Outlives the window: the new process starts once the window has saved everything.

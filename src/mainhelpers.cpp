@@ -177,6 +177,8 @@ void info_window(const QString &text, const QString &title, QWidget *over) {
     // keys, line by line, and copied.
     textArea->setReadOnly(true);
     textArea->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    textArea->setAccessibleName(title.isEmpty() ? QCoreApplication::translate("main", "Text")
+                                                : plain_window_title(title));
 
     auto *closeButton = new QPushButton(QCoreApplication::translate("main", "Close"), window);
     closeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

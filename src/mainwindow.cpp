@@ -24,6 +24,7 @@
 #include "appconfig.h"
 #include "appconfigdialog.h"
 #include "ctrltabfocus.h"
+#include "comboboxaccessible.h"
 #include "dialogfitter.h"
 #include "findscreen.h"
 #include "globalparameters.h"
@@ -36,6 +37,7 @@
 #include "recordtablescreen.h"
 #include "recoverycopy.h"
 #include "recoverykeeper.h"
+#include "screenfit.h"
 #include "settingswritereporter.h"
 #include "trasharrival.h"
 #include "trashmonitoring.h"
@@ -66,6 +68,7 @@ MainWindow::MainWindow()
     , trashWindow(nullptr)
     , restarter(nullptr) {
     setWindowTitle("Folvara");
+    ComboBoxAccessible::install();
     qApp->installEventFilter(new DialogFitter(this));
     qApp->installEventFilter(new MenuKeys(this));
     qApp->installEventFilter(new CtrlTabFocus(this));
@@ -266,7 +269,9 @@ void MainWindow::setup_icon_actions() {
 }
 
 void MainWindow::create_tray_icon() {
-    trayIconMenu = new QMenu(this);
+    // Named for a screen reader, which has no tray to see it by.
+    trayIconMenu = new QMenu(QStringLiteral("Folvara"), this);
+    trayIconMenu->setAccessibleName(trayIconMenu->title());
     trayIconMenu->addAction(actionTrayRestore);
     trayIconMenu->addAction(actionTrayMaximize);
     trayIconMenu->addAction(actionTrayMinimize);
@@ -397,15 +402,7 @@ void MainWindow::application_exit() {
 void MainWindow::restore_geometry() {
     // A stored geometry from a larger screen, or one that grew past this one, is brought back
     // onto the screen.
-    QRect rect = folvaraconfig.get_mainwingeometry();
-    if (const QScreen *shown = screen()) {
-        const QRect available = shown->availableGeometry();
-        rect.setSize(rect.size().boundedTo(available.size()));
-        if (!available.intersects(rect))
-            rect.moveTopLeft(available.topLeft());
-    }
-    resize(rect.width(), rect.height());
-    move(rect.x(), rect.y());
+    (new ScreenFit(this))->restore(folvaraconfig.get_mainwingeometry());
 
     vSplitter->setSizes(folvaraconfig.get_vspl_size_list());
     hSplitter->setSizes(folvaraconfig.get_hspl_size_list());
@@ -565,19 +562,20 @@ void MainWindow::toolsPreferences() {
 }
 
 void MainWindow::on_click_helpAboutFolvara() {
-    const QString title = QString("Folvara v.%1.%2")
-                              .arg(APPLICATION_RELEASE_VERSION)
-                              .arg(APPLICATION_RELEASE_SUBVERSION);
+    const QString title =
+        tr("Folvara v.%1.%2").arg(APPLICATION_RELEASE_VERSION).arg(APPLICATION_RELEASE_SUBVERSION);
     const QString text =
-        "<b>Folvara</b> - smart manager<br/>for information collecting<br/><br/>"
-        "Author: Folvara developers<br/><br/>"
-        "This program is free software: you can redistribute it and/or modify it under the terms "
-        "of the GNU General Public License as published by the Free Software Foundation, either "
-        "version 3 of the License, or (at your option) any later version.<br/><br/>"
-        "This program is distributed in the hope that it will be useful, but WITHOUT ANY "
-        "WARRANTY; without even the implied warranty of MERCHANTABILITY or FITNESS FOR A "
-        "PARTICULAR PURPOSE. See the GNU General Public License for more details: "
-        "https://www.gnu.org/licenses/gpl-3.0.html";
+        "<b>Folvara</b> - " + tr("smart manager<br/>for information collecting") + "<br/><br/>" +
+        tr("Author: Folvara developers") + "<br/><br/>" +
+        tr("This program is free software: you can redistribute it and/or modify it under the "
+           "terms of the GNU General Public License as published by the Free Software "
+           "Foundation, either version 3 of the License, or (at your option) any later "
+           "version.") +
+        "<br/><br/>" +
+        tr("This program is distributed in the hope that it will be useful, but WITHOUT ANY "
+           "WARRANTY; without even the implied warranty of MERCHANTABILITY or FITNESS FOR A "
+           "PARTICULAR PURPOSE. See the GNU General Public License for more details:") +
+        " https://www.gnu.org/licenses/gpl-3.0.html";
 
     QMessageBox::about(this, title, text);
 }

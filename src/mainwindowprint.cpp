@@ -133,7 +133,7 @@ void MainWindow::filePrintPreview() {
 void MainWindow::filePrintPdf() {
     const NoteHeading heading = shown_heading(editorView);
     const QString chosen = QFileDialog::getSaveFileName(
-        this, "Export PDF", NotePrintout::offered_pdf_file(heading.title), "*.pdf");
+        this, tr("Export PDF"), NotePrintout::offered_pdf_file(heading.title), "*.pdf");
     if (chosen.isEmpty())
         return;
 

@@ -160,6 +160,7 @@ void RecordTableScreen::setup_ui() {
 
     recordView = new RecordListScreen(this);
     recordView->setObjectName("recordview");
+    recordView->setAccessibleName(tr("Notes"));
     recordView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Every row is one line of a title: with rows of one size the list lays out a branch of
     // tens of thousands of notes without shaping each title.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QTranslator>
 
@@ -64,5 +65,13 @@ QString load_translation(QTranslator &translator, const QString &workDirectory,
         if (QFileInfo(fileName).isFile() && translator.load(fileName))
             return fileName;
     }
+    return QString();
+}
+
+QString load_qt_translation(QTranslator &translator, const QString &language) {
+    const QString fileName =
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_" + language + ".qm";
+    if (QFileInfo(fileName).isFile() && translator.load(fileName))
+        return fileName;
     return QString();
 }

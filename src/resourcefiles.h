@@ -19,4 +19,9 @@ QIcon load_icon(const QString &iconFile);
 QString load_translation(QTranslator &translator, const QString &workDirectory,
                          const QString &language);
 
+// Loads Qt's own translation of its standard texts (the buttons of message boxes and dialogs,
+// the file chooser) for a language from the translations that come with Qt. Returns the name of
+// the file that was loaded, empty when there is none for the language.
+QString load_qt_translation(QTranslator &translator, const QString &language);
+
 #endif // FOLVARA_RESOURCEFILES_H

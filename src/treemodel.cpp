@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "main.h"
+#include "themepalette.h"
 #include "treeitem.h"
 
 TreeModel::TreeModel(QObject *parent)
@@ -45,8 +46,10 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return item->data("dynamicname");
 
-    if (role == Qt::ForegroundRole)
-        return QBrush(item->recordtable_getrowcount() > 0 ? Qt::black : Qt::darkGray);
+    // A branch with notes in the palette's text colour, one without in a quieter one that still
+    // reads on the palette's base, whether the theme is light or dark.
+    if (role == Qt::ForegroundRole && item->recordtable_getrowcount() == 0)
+        return QBrush(ThemePalette::application_dimmed_text());
 
     return QVariant();
 }

@@ -221,6 +221,7 @@ void TreeScreen::setup_ui() {
 
     knowTree = new KnowTreeView(this);
     knowTree->setObjectName("knowtree");
+    knowTree->setAccessibleName(tr("Branches"));
     knowTree->setMinimumSize(150, 400);
     knowTree->setWordWrap(true);
     knowTree->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -156,6 +156,30 @@ Use it as the trash directory all the same?</source>
         <source>copies</source>
         <translation>копий</translation>
     </message>
+    <message>
+        <source>Choose data directory</source>
+        <translation>Выбрать каталог данных</translation>
+    </message>
+    <message>
+        <source>Choose trash directory</source>
+        <translation>Выбрать каталог корзины</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Тема</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>Системная</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Светлая</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Тёмная</translation>
+    </message>
 </context>
 <context>
     <name>AppConfigPage_Misc</name>
@@ -190,6 +214,10 @@ Use it as the trash directory all the same?</source>
     <message>
         <source>The program will have to be restarted for changes to take effect.</source>
         <translation>Чтобы изменения вступили в силу, программу нужно перезапустить.</translation>
+    </message>
+    <message>
+        <source>Settings pages</source>
+        <translation>Страницы настроек</translation>
     </message>
 </context>
 <context>
@@ -407,6 +435,10 @@ The text stays in the editor; the next save tries again.</source>
         <source>Select a single cell.</source>
         <translation>Выделите одну ячейку.</translation>
     </message>
+    <message>
+        <source>Note text</source>
+        <translation>Текст заметки</translation>
+    </message>
 </context>
 <context>
     <name>EditorAbsTable</name>
@@ -567,6 +599,22 @@ The text stays in the editor; the next save tries again.</source>
         <source>Code font options</source>
         <translation>Параметры шрифта кода</translation>
     </message>
+    <message>
+        <source>Default font size</source>
+        <translation>Размер шрифта по умолчанию</translation>
+    </message>
+    <message>
+        <source>Monospace font size</source>
+        <translation>Размер моноширинного шрифта</translation>
+    </message>
+    <message>
+        <source>Code font size</source>
+        <translation>Размер шрифта кода</translation>
+    </message>
+    <message>
+        <source>Code indent size</source>
+        <translation>Размер отступа кода</translation>
+    </message>
 </context>
 <context>
     <name>EditorConfigMisc</name>
@@ -721,6 +769,22 @@ The text stays in the editor; the next save tries again.</source>
         <source>The search request is too short. Enter at least one word.</source>
         <translation>Поисковый запрос слишком короткий. Введите хотя бы одно слово.</translation>
     </message>
+    <message>
+        <source>Words to find</source>
+        <translation>Слова для поиска</translation>
+    </message>
+    <message>
+        <source>Words to match</source>
+        <translation>Какие слова искать</translation>
+    </message>
+    <message>
+        <source>How words match</source>
+        <translation>Как сравнивать слова</translation>
+    </message>
+    <message>
+        <source>Close the search</source>
+        <translation>Закрыть поиск</translation>
+    </message>
 </context>
 <context>
     <name>FindTableWidget</name>
@@ -739,6 +803,10 @@ The text stays in the editor; the next save tries again.</source>
     <message>
         <source>The note of this search result no longer exists.</source>
         <translation>Заметки этого результата поиска больше нет.</translation>
+    </message>
+    <message>
+        <source>Found notes</source>
+        <translation>Найденные заметки</translation>
     </message>
 </context>
 <context>
@@ -859,6 +927,26 @@ The text stays in the editor; the next save tries again.</source>
     <message>
         <source>&amp;Trash...</source>
         <translation>&amp;Корзина...</translation>
+    </message>
+    <message>
+        <source>Folvara v.%1.%2</source>
+        <translation>Folvara v.%1.%2</translation>
+    </message>
+    <message>
+        <source>smart manager&lt;br/&gt;for information collecting</source>
+        <translation>умный менеджер&lt;br/&gt;для сбора информации</translation>
+    </message>
+    <message>
+        <source>Author: Folvara developers</source>
+        <translation>Автор: разработчики Folvara</translation>
+    </message>
+    <message>
+        <source>This program is free software: you can redistribute it and/or modify it under the terms of the GNU General Public License as published by the Free Software Foundation, either version 3 of the License, or (at your option) any later version.</source>
+        <translation>Это свободная программа: вы можете распространять и/или изменять её на условиях Стандартной общественной лицензии GNU в том виде, в каком она была опубликована Фондом свободного программного обеспечения, либо версии 3 лицензии, либо (по вашему выбору) любой более поздней версии.</translation>
+    </message>
+    <message>
+        <source>This program is distributed in the hope that it will be useful, but WITHOUT ANY WARRANTY; without even the implied warranty of MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE. See the GNU General Public License for more details:</source>
+        <translation>Эта программа распространяется в надежде, что она будет полезной, но БЕЗО ВСЯКИХ ГАРАНТИЙ; даже без неявной гарантии ТОВАРНОГО ВИДА или ПРИГОДНОСТИ ДЛЯ ОПРЕДЕЛЁННЫХ ЦЕЛЕЙ. Подробнее см. Стандартную общественную лицензию GNU:</translation>
     </message>
 </context>
 <context>
@@ -1253,6 +1341,10 @@ Nothing was deleted.</source>
     <message>
         <source>Show the earlier texts of the note in the trash</source>
         <translation>Показать прежние тексты записи в корзине</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Заметки</translation>
     </message>
 </context>
 <context>
@@ -1784,6 +1876,10 @@ Nothing was deleted.</source>
         <source>The trash did not take all the files of these items, so they are kept, with every note whose files are still in the base directory:</source>
         <translation>Корзина приняла не все файлы этих веток, поэтому они сохранены со всеми заметками, чьи файлы ещё в каталоге базы:</translation>
     </message>
+    <message>
+        <source>Branches</source>
+        <translation>Ветки</translation>
+    </message>
 </context>
 <context>
     <name>XmlTree</name>
@@ -1809,6 +1905,13 @@ Nothing was deleted.</source>
     </message>
 </context>
 <context>
+    <name>filehelpers</name>
+    <message>
+        <source>More tools</source>
+        <translation>Другие инструменты</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Critical error</source>
@@ -1821,6 +1924,10 @@ Nothing was deleted.</source>
     <message>
         <source>Close</source>
         <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Текст</translation>
     </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontComboBox>
@@ -240,6 +241,9 @@ void Editor::setup_buttons() {
     fontSelect->setStatusTip(tr("Font family"));
     fontSelect->setToolTip(fontSelect->statusTip());
     fontSelect->setAccessibleName(fontSelect->statusTip());
+    // The typed-in field is a control of its own to a screen reader; the family is its value.
+    if (fontSelect->lineEdit() != nullptr)
+        fontSelect->lineEdit()->setAccessibleName(fontSelect->statusTip());
     // The blank entry at the end stands for a selection with several families. The text goes in
     // on its own: the font list model keeps texts only and refuses an entry offered with an icon
     // as a whole, so the icon is set apart and stays wherever the model can hold one.
@@ -257,6 +261,7 @@ void Editor::setup_buttons() {
     fontSize->setMinimumContentsLength(3);
     fontSize->setEditable(true);
     fontSize->setValidator(new QIntValidator(5, 100, fontSize));
+    fontSize->lineEdit()->setAccessibleName(fontSize->statusTip());
     // The blank entry stands for a selection with several sizes.
     fontSize->addItem(" ", 0);
 
@@ -309,6 +314,7 @@ QFont Editor::font_from_setting(const QString &description) const {
 void Editor::setup_editor_area() {
     textArea = new EditorTextArea(this);
     textArea->setObjectName("textarea");
+    textArea->setAccessibleName(tr("Note text"));
     textArea->setContextMenuPolicy(Qt::CustomContextMenu);
 
     QFont font = font_from_setting(editorConfig->get_default_font());
@@ -417,6 +423,8 @@ void Editor::assembly_buttons() {
     toolsLine1->setIconSize(QSize(16, 16));
     toolsLine2 = new QToolBar(this);
     toolsLine2->setIconSize(QSize(16, 16));
+    name_tool_line_extension(toolsLine1);
+    name_tool_line_extension(toolsLine2);
 
     const QList<QPair<QString, QToolBar *>> lines = {
         {editorConfig->get_tools_line_1(), toolsLine1},
@@ -700,15 +708,27 @@ void Editor::set_textarea_editable(bool editable) {
     if (editable) {
         textArea->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
                                           Qt::TextEditable);
-        textArea->setPalette(QApplication::palette());
     } else {
         textArea->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
                                           Qt::LinksAccessibleByKeyboard);
-        QPalette greyed = QApplication::palette();
-        greyed.setColor(QPalette::Active, QPalette::Base,
-                        greyed.color(QPalette::Disabled, QPalette::Window));
-        textArea->setPalette(greyed);
     }
+    follow_palette();
+}
+
+void Editor::follow_palette() {
+    // Only the greyed background is the text area's own, so that every other colour follows a
+    // new theme.
+    QPalette palette;
+    if (!(textArea->textInteractionFlags() & Qt::TextEditable))
+        palette.setColor(QPalette::Active, QPalette::Base,
+                         QApplication::palette().color(QPalette::Disabled, QPalette::Window));
+    textArea->setPalette(palette);
+}
+
+void Editor::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange && textArea != nullptr)
+        follow_palette();
 }
 
 void Editor::update_indentline_geometry() {

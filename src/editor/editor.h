@@ -67,6 +67,8 @@ public:
     bool get_textarea_modified();
 
     void set_textarea_editable(bool editable);
+    // The text area in the colours of the application's palette, greyed while it is read-only.
+    void follow_palette();
 
     void update_indentline_geometry();
 
@@ -129,6 +131,7 @@ public slots:
     void on_selectAll();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -30,6 +31,12 @@ QSpinBox *size_box(int value, QWidget *parent) {
     return box;
 }
 
+// The field typed into is a control of its own to a screen reader; it has the box's name.
+void name_font_box(QFontComboBox *box, const QString &name) {
+    if (box->lineEdit() != nullptr)
+        box->lineEdit()->setAccessibleName(name);
+}
+
 } // namespace
 
 EditorConfigFont::EditorConfigFont(QWidget *parent)
@@ -48,19 +55,23 @@ void EditorConfigFont::setup_ui() {
     defaultFontselect->setObjectName("defaultfont");
     defaultFontselect->setCurrentFont(font_from_setting(conf->get_default_font()));
     defaultFontselectLabel->setBuddy(defaultFontselect);
+    name_font_box(defaultFontselect, defaultFontselectLabel->text());
     defaultFontsize = size_box(conf->get_default_font_size(), this);
     defaultFontsize->setObjectName("defaultfontsize");
+    defaultFontsize->setAccessibleName(tr("Default font size"));
 
     monospaceFontselectLabel = new QLabel(tr("Monospace font"), this);
     monospaceFontselect = new QFontComboBox(this);
     monospaceFontselect->setObjectName("monospacefont");
     monospaceFontselect->setCurrentFont(font_from_setting(conf->get_monospace_font()));
     monospaceFontselectLabel->setBuddy(monospaceFontselect);
+    name_font_box(monospaceFontselect, monospaceFontselectLabel->text());
     monospaceFontsizeapply = new QCheckBox(tr("Font size follows formatting"), this);
     monospaceFontsizeapply->setObjectName("monospacefontsizeapply");
     monospaceFontsizeapply->setChecked(conf->get_monospace_font_size_apply());
     monospaceFontsize = size_box(conf->get_monospace_font_size(), this);
     monospaceFontsize->setObjectName("monospacefontsize");
+    monospaceFontsize->setAccessibleName(tr("Monospace font size"));
     monospaceFontsize->setEnabled(monospaceFontsizeapply->isChecked());
 
     codeFontselectLabel = new QLabel(tr("Code font"), this);
@@ -68,17 +79,20 @@ void EditorConfigFont::setup_ui() {
     codeFontselect->setObjectName("codefont");
     codeFontselect->setCurrentFont(font_from_setting(conf->get_code_font()));
     codeFontselectLabel->setBuddy(codeFontselect);
+    name_font_box(codeFontselect, codeFontselectLabel->text());
     codeFontsizeapply = new QCheckBox(tr("Font size follows formatting"), this);
     codeFontsizeapply->setObjectName("codefontsizeapply");
     codeFontsizeapply->setChecked(conf->get_code_font_size_apply());
     codeFontsize = size_box(conf->get_code_font_size(), this);
     codeFontsize->setObjectName("codefontsize");
+    codeFontsize->setAccessibleName(tr("Code font size"));
     codeFontsize->setEnabled(codeFontsizeapply->isChecked());
     codeIndentsizeapply = new QCheckBox(tr("Indent size follows formatting"), this);
     codeIndentsizeapply->setObjectName("codeindentsizeapply");
     codeIndentsizeapply->setChecked(conf->get_code_indent_size_apply());
     codeIndentsize = size_box(conf->get_code_indent_size(), this);
     codeIndentsize->setObjectName("codeindentsize");
+    codeIndentsize->setAccessibleName(tr("Code indent size"));
     codeIndentsize->setEnabled(codeIndentsizeapply->isChecked());
 }
 

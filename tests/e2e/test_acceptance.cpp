@@ -604,7 +604,8 @@ TEST_F(AcceptanceTest, SearchFindsAWordOfANotesTextAndOpensTheHit) {
 
 class LanguageTest : public AcceptanceTest {
 protected:
-    // Tools -> Preferences with the mouse, the language box moved by one entry with the keys,
+    // Tools -> Preferences with the mouse, the language box (found by its label) moved by one
+    // entry with the keys,
     // OK, and "Restart now" to the restart question: the program ends by itself and starts
     // again.
     void switchLanguage(ProgramRun &run, const QStringList &menu, const QString &dialogTitle,
@@ -662,7 +663,8 @@ TEST_F(LanguageTest, RussianAfterTheRestartWarningAndBackToEnglish) {
     {
         auto run = startProgram(work);
         ASSERT_FALSE(window.isEmpty());
-        switchLanguage(*run, {"Tools", "Preferences"}, "Folvara settings", "en", "Down", "Warning");
+        switchLanguage(*run, {"Tools", "Preferences"}, "Folvara settings", "Language", "Down",
+                       "Warning");
     }
     EXPECT_EQ(QSettings(work + "/conf.ini", QSettings::IniFormat).value("interfacelanguage"), "ru");
 
@@ -675,7 +677,7 @@ TEST_F(LanguageTest, RussianAfterTheRestartWarningAndBackToEnglish) {
         EXPECT_TRUE(desktop->widgetNames(*run, "push button").contains("Добавить новую заметку"));
         QThread::msleep(500);
         EXPECT_FALSE(desktop->screenshot(window, "acceptance-russian").isEmpty());
-        switchLanguage(*run, {"Инструменты", "Настройки"}, "Настройки Folvara", "ru", "Up",
+        switchLanguage(*run, {"Инструменты", "Настройки"}, "Настройки Folvara", "Язык", "Up",
                        "Предупреждение");
     }
     EXPECT_EQ(QSettings(work + "/conf.ini", QSettings::IniFormat).value("interfacelanguage"), "en");

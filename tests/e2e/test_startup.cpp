@@ -76,14 +76,15 @@ TEST_F(StartupTest, FirstVersionConfIniIsBroughtUpToDateOnDisk) {
 
     // The migration is on disk as soon as the program is past its static start-up.
     const QSettings conf(work + "/conf.ini", QSettings::IniFormat);
-    EXPECT_EQ(conf.value("version").toString(), "5");
+    EXPECT_EQ(conf.value("version").toString(), "6");
     EXPECT_EQ(conf.value("programm").toString(), "folvara");
     EXPECT_EQ(conf.value("trashbasecopies").toString(), "10");
+    EXPECT_EQ(conf.value("theme").toString(), "system");
     EXPECT_EQ(conf.value("lastidnum").toString(), "5000");
     EXPECT_EQ(conf.value("interfacelanguage").toString(), "en");
     EXPECT_EQ(conf.value("cutbranchconfirm").toString(), "true");
     EXPECT_FALSE(conf.contains("handmade"));
-    EXPECT_EQ(conf.allKeys().size(), 28);
+    EXPECT_EQ(conf.allKeys().size(), 29);
 
     run->terminate();
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QByteArray mandatoryKeys = "version=5\n"
+const QByteArray mandatoryKeys = "version=6\n"
                                  "programm=folvara\n"
                                  "folvadir=/tmp\n"
                                  "trashdir=/tmp\n"
@@ -79,7 +79,8 @@ TEST_F(AppConfigTest, FreshFileWithoutPreviousRunKeysStartsWithFallbacks) {
         EXPECT_FALSE(config->get_findscreen_find_in_field(field)) << field;
     EXPECT_FALSE(config->get_cutbranchconfirm());
     EXPECT_FALSE(config->get_printdebugmessages());
-    EXPECT_EQ(config->get_config_version(), 5);
+    EXPECT_EQ(config->get_config_version(), 6);
+    EXPECT_EQ(config->get_theme(), "system");
 }
 
 TEST_F(AppConfigTest, CountersAsLinesArePaddedButNeverCut) {

@@ -26,10 +26,12 @@
 
 #include "appconfigpage_main.h"
 #include "appconfigpage_misc.h"
+#include "focusvisiblestyle.h"
 #include "mainwindowtestsupport.h"
 #include "modalscript.h"
 #include "programrestarter.h"
 #include "singleinstance.h"
+#include "themepalette.h"
 #include "trashmonitoring.h"
 
 namespace {
@@ -200,7 +202,8 @@ protected:
     static std::function<void(QWidget *)> restartSettings(const QString &dataDirectory) {
         return [dataDirectory](QWidget *d) {
             field<QLineEdit>(d, "folvadir")->setText(dataDirectory);
-            field<QComboBox>(d, "interfacelanguage")->setCurrentText("ru");
+            auto *language = field<QComboBox>(d, "interfacelanguage");
+            language->setCurrentIndex(language->findData("ru"));
         };
     }
 
@@ -233,7 +236,17 @@ TEST_F(PreferencesTest, PagesShowTheCurrentSettingsWithTheMainPageFirst) {
             EXPECT_EQ(field<QSpinBox>(dialog, "trashmaxfilecount")->value(), 77);
             EXPECT_EQ(field<QSpinBox>(dialog, "trashmaxfilecount")->maximum(), 3000);
             EXPECT_EQ(field<QSpinBox>(dialog, "trashbasecopies")->value(), 4);
-            EXPECT_EQ(field<QComboBox>(dialog, "interfacelanguage")->currentText(), "en");
+            auto *language = field<QComboBox>(dialog, "interfacelanguage");
+            EXPECT_EQ(language->currentText(), "English");
+            EXPECT_EQ(language->currentData().toString(), "en");
+            ASSERT_EQ(language->count(), 2);
+            EXPECT_EQ(language->itemText(1), "Русский");
+            auto *theme = field<QComboBox>(dialog, "theme");
+            ASSERT_EQ(theme->count(), 3);
+            EXPECT_EQ(theme->itemText(0), "System");
+            EXPECT_EQ(theme->itemText(1), "Light");
+            EXPECT_EQ(theme->itemText(2), "Dark");
+            EXPECT_EQ(theme->currentText(), "System");
             EXPECT_FALSE(field<QCheckBox>(dialog, "cutbranchconfirm")->isChecked());
             EXPECT_TRUE(field<QCheckBox>(dialog, "printdebugmessages")->isChecked());
 
@@ -669,6 +682,39 @@ TEST_F(PreferencesTest, StoredLanguageOutsideTheListIsShownAndKept) {
     });
     EXPECT_EQ(seen, QStringList{settingsTitle});
     EXPECT_EQ(folvaraconfig.get_interfacelanguage(), "de");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PreferencesTest, ThemeIsPutOnAtOnceWithoutARestartAndTheSystemOneComesBack) {
+    const QPalette systemPalette = QApplication::palette();
+    auto choose = [](const QString &theme) {
+        return [theme](QWidget *d) {
+            auto *box = field<QComboBox>(d, "theme");
+            box->setCurrentIndex(box->findData(theme));
+        };
+    };
+
+    EXPECT_EQ(preferences(choose("dark")), QStringList{settingsTitle});
+    EXPECT_EQ(folvaraconfig.get_theme(), "dark");
+    EXPECT_TRUE(ThemePalette::is_dark(QApplication::palette()));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Base),
+              ThemePalette::dark().color(QPalette::Base));
+    EXPECT_NE(qobject_cast<FocusVisibleStyle *>(QApplication::style()), nullptr);
+    EXPECT_TRUE(ThemePalette::is_dark(QApplication::palette(treeView())));
+
+    EXPECT_EQ(preferences(choose("light")), QStringList{settingsTitle});
+    EXPECT_EQ(folvaraconfig.get_theme(), "light");
+    EXPECT_EQ(QApplication::palette().color(QPalette::Base),
+              ThemePalette::light().color(QPalette::Base));
+
+    EXPECT_EQ(preferences(choose("system")), QStringList{settingsTitle});
+    EXPECT_EQ(folvaraconfig.get_theme(), "system");
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              systemPalette.color(QPalette::Window));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Text), systemPalette.color(QPalette::Text));
 }
 
 } // namespace

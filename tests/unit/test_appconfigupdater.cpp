@@ -44,7 +44,8 @@ KeyValues newest_defaults(const QString &folvadir) {
         {"interfacelanguage", "en"},
         {"programm", "folvara"},
         {"trashbasecopies", "10"},
-        {"version", "5"},
+        {"theme", "system"},
+        {"version", "6"},
     };
 }
 
@@ -90,7 +91,7 @@ TEST_F(MigrationTest, UserValuesAreCarriedThroughEveryStep) {
     EXPECT_EQ(result.at("lastidnum"), "9001");
     EXPECT_EQ(result.at("tree_position"), "0,5,6");
     EXPECT_EQ(result.at("printdebugmessages"), "false");
-    EXPECT_EQ(result.at("version"), "5");
+    EXPECT_EQ(result.at("version"), "6");
 }
 
 TEST_F(MigrationTest, ValuesAreWrittenByType) {
@@ -108,7 +109,7 @@ TEST_F(MigrationTest, UnknownKeyGoesWithAMigrationStepOnly) {
     start_with("version=3\nfolvadir=/d\nhandmade=1\n");
     EXPECT_EQ(stored().count("handmade"), 0u);
 
-    start_with(QByteArray("programm=folvara\n") + "version=5\nfolvadir=/d\nhandmade=1\n");
+    start_with(QByteArray("programm=folvara\n") + "version=6\nfolvadir=/d\nhandmade=1\n");
     EXPECT_EQ(stored().at("handmade"), "1");
 }
 
@@ -120,13 +121,25 @@ TEST_F(MigrationTest, PreviousLayoutGetsTheBaseCopyAllowanceAndKeepsItsValues) {
     EXPECT_EQ(result.at("trashmaxfilecount"), "30");
     EXPECT_EQ(result.at("trashsize"), "7");
     EXPECT_EQ(result.at("interfacelanguage"), "ru");
-    EXPECT_EQ(result.at("version"), "5");
+    EXPECT_EQ(result.at("theme"), "system");
+    EXPECT_EQ(result.at("version"), "6");
+}
+
+TEST_F(MigrationTest, PreviousLayoutGetsTheSystemThemeAndKeepsItsValues) {
+    start_with("version=5\nprogramm=folvara\nfolvadir=/d\ntrashbasecopies=3\n"
+               "interfacelanguage=ru\nmainwingeometry=\"1,2,300,400\"\n");
+    const KeyValues result = stored();
+    EXPECT_EQ(result.at("theme"), "system");
+    EXPECT_EQ(result.at("trashbasecopies"), "3");
+    EXPECT_EQ(result.at("interfacelanguage"), "ru");
+    EXPECT_EQ(result.at("mainwingeometry"), "1,2,300,400");
+    EXPECT_EQ(result.at("version"), "6");
 }
 
 TEST_F(MigrationTest, CurrentAndUnversionedFilesAreNotRewritten) {
     // Odd spacing and a comment would not survive a rewrite by the settings object.
     const QByteArray files[] = {
-        "; kept by hand\nversion = 5\nprogramm=folvara\nfolvadir=/d\nlastidnum=12\n",
+        "; kept by hand\nversion = 6\nprogramm=folvara\nfolvadir=/d\nlastidnum=12\n",
         "; kept by hand\nprogramm=folvara\nfolvadir=/d\nlastidnum=12\n",
         "; kept by hand\nversion = 9\nprogramm=folvara\nfolvadir=/d\n",
     };

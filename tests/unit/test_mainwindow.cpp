@@ -133,9 +133,10 @@ TEST_F(MainWindowTest, GeometryAndSplitterSizesSurviveARestart) {
     folvaraconfig.set_findscreen_show(true);
     open_window();
     window->show();
-    // The stored 864 pixels are wider than the 800-pixel test screen: the window fits it.
+    // The stored 864 pixels are wider than the 800-pixel test screen: the window fits it and
+    // is moved onto it.
     EXPECT_EQ(window->size(), QSize(800, 711));
-    EXPECT_EQ(window->pos(), QPoint(155, 24));
+    EXPECT_EQ(window->pos(), QPoint(0, 24));
 
     window->resize(760, 700);
     window->move(40, 30);

@@ -1,5 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QBrush>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "knowtreetestsupport.h"
 #include "recordtabledata.h"
 #include "testsupport.h"
+#include "themepalette.h"
 #include "treeitem.h"
 
 namespace {
@@ -82,12 +85,18 @@ TEST_F(TreeTest, RootAndChildPositions) {
 TEST_F(TreeTest, DynamicNameAndColourFollowTheBranchOwnNotes) {
     const QModelIndex index = model.get_index_by_item(b);
     EXPECT_EQ(model.data(index, Qt::DisplayRole).toString(), "B");
-    EXPECT_EQ(model.data(index, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::darkGray));
+    // Without notes quieter than the text, but readable on the base; with notes the view's own
+    // text colour.
+    const QPalette palette = QGuiApplication::palette();
+    const QColor empty = model.data(index, Qt::ForegroundRole).value<QBrush>().color();
+    EXPECT_NE(empty, palette.color(QPalette::Text));
+    EXPECT_GE(ThemePalette::contrast(empty, palette.color(QPalette::Base)),
+              ThemePalette::textContrast);
 
     b->recordtable_gettabledata()->append_record({{"name", "note"}});
     EXPECT_EQ(model.data(index, Qt::DisplayRole).toString(), "B [1]");
     EXPECT_EQ(model.data(index, Qt::EditRole).toString(), "B [1]");
-    EXPECT_EQ(model.data(index, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::black));
+    EXPECT_EQ(model.data(index, Qt::ForegroundRole), QVariant());
 
     // Notes of sub-branches are not counted.
     a11->recordtable_gettabledata()->append_record({{"name", "deep"}});
