@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <cerrno>
 #include <cstring>
@@ -81,9 +83,27 @@ bool DurableBatch::write_file(const QString &fileName, const QByteArray &content
 }
 
 bool DurableBatch::sync(QString *reason) {
-    for (const QString &file : std::as_const(writtenFiles))
-        if (!sync_path(file, reason))
+    // The waits overlap: the file system commits the files of many waiting threads together.
+    // They wait on the disk, not on a processor, so there are more threads than processors.
+    QThreadPool pool;
+    pool.setMaxThreadCount(16);
+    const auto sync_all = [&pool, reason](const QStringList &paths) {
+        const QStringList failures =
+            QtConcurrent::blockingMapped(&pool, paths, [](const QString &path) {
+                QString why;
+                return sync_path(path, &why) ? QString() : why;
+            });
+        for (const QString &failure : failures) {
+            if (failure.isEmpty())
+                continue;
+            if (reason != nullptr)
+                *reason = failure;
             return false;
+        }
+        return true;
+    };
+    if (!sync_all(writtenFiles))
+        return false;
     // Each directory made, and the directories that name them, so that the new names survive.
     QSet<QString> directories;
     for (const QString &directory : std::as_const(madeDirectories)) {
@@ -92,8 +112,5 @@ bool DurableBatch::sync(QString *reason) {
     }
     for (const QString &file : std::as_const(writtenFiles))
         directories.insert(QFileInfo(file).absolutePath());
-    for (const QString &directory : std::as_const(directories))
-        if (!sync_path(directory, reason))
-            return false;
-    return true;
+    return sync_all(QStringList(directories.cbegin(), directories.cend()));
 }

@@ -69,6 +69,17 @@ QString fresh_id() {
 
 } // namespace
 
+void (*TrashArchive::restoreStepHook)(int step) = nullptr;
+
+namespace {
+
+void reach_step(int step) {
+    if (TrashArchive::restoreStepHook != nullptr)
+        TrashArchive::restoreStepHook(step);
+}
+
+} // namespace
+
 TrashArchive::TrashArchive(KnowTreeModel *treeModel, std::function<bool()> save)
     : model(treeModel)
     , saveBase(std::move(save)) {}
@@ -394,6 +405,7 @@ bool TrashArchive::put_note(const Entry &entry, const TrashNote &note, TreeItem 
         remove_written(batch);
         return false;
     }
+    reach_step(1);
     RecordTableData *table = branch->recordtable_gettabledata();
     const int inserted = table->insert_written_record(mode, row, fields);
     if (!saveBase()) {
@@ -403,6 +415,7 @@ bool TrashArchive::put_note(const Entry &entry, const TrashNote &note, TreeItem 
             *reason = base_not_saved();
         return false;
     }
+    reach_step(2);
     leave_trash(entry);
     if (where != nullptr)
         *where = branch;
@@ -458,6 +471,7 @@ bool TrashArchive::restore_branch(const Entry &entry, TreeItem *fallback, TreeIt
         return false;
     }
 
+    reach_step(1);
     // Back at its old row under its old parent; elsewhere at the end.
     const int oldRow = entry.story.branch.row;
     const int row =
@@ -474,6 +488,7 @@ bool TrashArchive::restore_branch(const Entry &entry, TreeItem *fallback, TreeIt
             *reason = base_not_saved();
         return false;
     }
+    reach_step(2);
     leave_trash(entry);
     if (where != nullptr)
         *where = restored;

@@ -68,6 +68,10 @@ public:
     bool restore_as_new_note(const Entry &entry, TreeItem *fallback, TreeItem **where = nullptr,
                              QString *reason = nullptr);
 
+    // Called between the steps of a restore (1: the new files are on disk, 2: the base file
+    // names them, the entry is still in the trash), so that a test can end the process there.
+    static void (*restoreStepHook)(int step);
+
     // Deletes the entry's files for good.
     void delete_for_good(const Entry &entry);
     // Deletes every entry for good; earlier copies of the base file stay.

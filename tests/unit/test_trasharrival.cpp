@@ -653,6 +653,73 @@ TEST_F(ArrivalTest, KillBetweenBaseFileAndMovesLeavesTheStoryInTheTrash) {
     EXPECT_TRUE(trashmonitoring.file_names().contains(told.first()));
 }
 
+// A restore killed at any of its steps: the next start finds every note of the entry either in
+// the base file, with its text and pictures, or still restorable from the trash.
+TEST_F(ArrivalTest, RestoreKilledAtAnyStepLosesNoNote) {
+    open_nested();
+    make_current_branch("20");
+    tree_action("Cut item")->trigger();
+    for (const int step : {1, 2}) {
+        SCOPED_TRACE(step);
+        // Listed before the fork: the shared thread pool's workers do not live on in the child.
+        TrashArchive parentArchive(window->treeView->knowTreeModel,
+                                   [this] { return window->treeView->save_knowtree(); });
+        const QList<TrashArchive::Entry> listed = parentArchive.entries();
+        ASSERT_EQ(listed.size(), 1);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            static int killAt = 0;
+            killAt = step;
+            TrashArchive::restoreStepHook = [](int reached) {
+                if (reached == killAt)
+                    _exit(7);
+            };
+            parentArchive.restore(listed.first(), nullptr, nullptr, nullptr);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 7);
+
+        // As the next start reads it: the base file from disk and the trash.
+        const std::unique_ptr<KnowTreeModel> saved = load_knowtree_file(dataDir());
+        QMap<QString, QString> dirInBase;
+        std::function<void(const TreeItem *)> visit = [&](const TreeItem *item) {
+            const RecordTableData *t = item->recordtable_gettabledata();
+            for (int row = 0; row < t->size(); ++row)
+                dirInBase.insert(t->get_field("id", row), t->get_field("dir", row));
+            for (int i = 0; i < item->childCount(); ++i)
+                visit(item->child(i));
+        };
+        visit(saved->root_item());
+        TrashArchive archive(saved.get(), [] { return true; });
+        const QList<TrashArchive::Entry> entries = archive.entries();
+        for (const QString &id : {QString("5103"), QString("5104")}) {
+            SCOPED_TRACE(qPrintable(id));
+            if (dirInBase.contains(id)) {
+                EXPECT_EQ(get_files_from_directory(dataDir() + "/base/" + dirInBase.value(id), "*"),
+                          originals[id].files);
+                continue;
+            }
+            ASSERT_EQ(entries.size(), 1);
+            bool told = false;
+            for (const TrashNote *note : entries.first().story.all_notes()) {
+                if (note->fields.value("id") != id)
+                    continue;
+                told = true;
+                expect_told(*note);
+            }
+            EXPECT_TRUE(told);
+        }
+        // The next round starts from the cut again.
+        if (step == 1) {
+            EXPECT_FALSE(dirInBase.contains("5103"));
+        }
+    }
+}
+
 // With a small file limit, saving the tree again and again puts copies of the base file into the
 // trash; they keep to their own allowance and never push out the deleted note.
 TEST_F(ArrivalTest, BaseCopiesNeverPushOutADeletedNote) {
