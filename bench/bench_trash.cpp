@@ -1,10 +1,14 @@
 // The trash is listed whenever the user looks into it: listing 10,000 trash files with their
-// descriptions is measured against listing the directory alone. Restoring a branch of 1,000
-// notes (their files written anew, the tree changed and the base file saved once) is measured
-// on its own.
+// descriptions, and opening the Trash window over them in the real main window (until its list
+// is whole and painted), are measured against listing the directory alone. Restoring a branch of
+// 1,000 notes (their files written anew, the tree changed and the base file saved once) is
+// measured on its own.
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -14,10 +18,12 @@
 #include "knowtreefile.h"
 #include "knowtreemodel.h"
 #include "main.h"
+#include "mainwindow.h"
 #include "recordtabledata.h"
 #include "trasharchive.h"
 #include "trasharrival.h"
 #include "trashmonitoring.h"
+#include "trashwindow.h"
 #include "treeitem.h"
 
 namespace {
@@ -97,6 +103,46 @@ void BM_ListTrashEntries(benchmark::State &state) {
     state.counters["entries"] = double(count);
 }
 
+// From the command to a window whose list holds every entry and has been painted; the window is
+// made anew each round, as at the first opening in a session.
+void BM_OpenTrashWindow(benchmark::State &state) {
+    // The main window's keeper would trim the trash to the default limits at its start.
+    const int savedCount = folvaraconfig.get_trashmaxfilecount();
+    const unsigned int savedSize = folvaraconfig.get_trashsize();
+    folvaraconfig.set_trashmaxfilecount(1000000);
+    folvaraconfig.set_trashsize(100000);
+    fill_trash_with_notes(int(state.range(0)));
+    MainWindow window;
+    window.setObjectName("mainwindow");
+    pMainWindow = &window;
+    window.resize(1000, 800);
+    window.show();
+    QApplication::processEvents();
+    int listed = 0;
+    for (auto _ : state) {
+        auto *trash = new TrashWindow(window.treeView, window.recordTableView, window.editorView,
+                                      window.statusBar, &window);
+        trash->open();
+        QTreeView *list = trash->findChild<QTreeView *>("trashlist");
+        QElapsedTimer waited;
+        waited.start();
+        while (list->model()->rowCount() < int(state.range(0)) / 4 && waited.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QApplication::processEvents();
+        listed = list->model()->rowCount();
+        if (listed < int(state.range(0)) / 4)
+            state.SkipWithError("the list did not fill");
+        state.PauseTiming();
+        delete trash;
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = double(listed);
+    pMainWindow = nullptr;
+    folvaraconfig.set_trashmaxfilecount(savedCount);
+    folvaraconfig.set_trashsize(savedSize);
+}
+
 void BM_RestoreBranch(benchmark::State &state) {
     const int notes = int(state.range(0));
     std::unique_ptr<KnowTreeModel> model = base_model();
@@ -136,11 +182,13 @@ void BM_RestoreBranch(benchmark::State &state) {
     }
 }
 
-const bool registered = (register_ratio("BM_ListTrashEntries", "BM_ListTrashDirectory"), true);
+const bool registered = (register_ratio("BM_ListTrashEntries", "BM_ListTrashDirectory"),
+                         register_ratio("BM_OpenTrashWindow", "BM_ListTrashDirectory"), true);
 
 } // namespace
 
 // The argument is the number of files in the trash, or of notes in the branch.
 BENCHMARK(BM_ListTrashDirectory)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListTrashEntries)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTrashWindow)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreBranch)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);

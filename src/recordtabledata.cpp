@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "appconfig.h"
+#include "durablebatch.h"
 #include "filehelpers.h"
 #include "main.h"
 #include "recoverycopy.h"
@@ -200,7 +201,7 @@ QMap<QString, QString> RecordTableData::write_new_note(QString name, QString aut
                                                        QString tags, QString text,
                                                        QString imagesDirectory,
                                                        QMap<QString, QByteArray> files,
-                                                       QString *reason) {
+                                                       QString *reason, DurableBatch *batch) {
     const QString baseDirectory = folvaraconfig.get_folvadir() + "/base";
 
     // A directory already standing under the next number belongs to another note (the counter
@@ -222,18 +223,35 @@ QMap<QString, QString> RecordTableData::write_new_note(QString name, QString aut
     // A directory that cannot be made shows up as the files that cannot be written. Nothing of
     // a note that could not be written whole is kept: the caller still has its text and tells
     // the user.
-    QDir(baseDirectory).mkdir(dir);
+    QString why;
+    bool written = true;
+    if (batch != nullptr)
+        written = batch->make_directory(noteDirectory, &why);
+    else
+        QDir(baseDirectory).mkdir(dir);
 
     // Pictures first, the text last: the text names them. Pictures of the same name from the
     // set win over those of the scratch directory.
-    QString why;
-    bool written = files.isEmpty() || save_files_to_directory(noteDirectory, files);
-    if (written && !imagesDirectory.isEmpty())
-        written = copy_directory(imagesDirectory, noteDirectory);
-    if (!written)
+    if (written && batch != nullptr) {
+        for (auto it = files.cbegin(); it != files.cend() && written; ++it)
+            written = is_plain_name(it.key()) &&
+                      batch->write_file(noteDirectory + "/" + it.key(), it.value(), &why);
+        if (written && !imagesDirectory.isEmpty())
+            written = copy_directory(imagesDirectory, noteDirectory);
+        if (written)
+            written = batch->write_file(textFileName, text.toUtf8(), &why);
+    } else if (written) {
+        written = files.isEmpty() || save_files_to_directory(noteDirectory, files);
+        if (written && !imagesDirectory.isEmpty())
+            written = copy_directory(imagesDirectory, noteDirectory);
+        if (!written)
+            why = tr("its pictures could not be written");
+        else if (save_file_safely(textFileName, text.toUtf8(), false, &why) !=
+                 SafeSaveResult::Saved)
+            written = false;
+    }
+    if (!written && why.isEmpty())
         why = tr("its pictures could not be written");
-    else if (save_file_safely(textFileName, text.toUtf8(), false, &why) != SafeSaveResult::Saved)
-        written = false;
     if (!written) {
         qWarning().noquote() << "Cant write the new note into" << noteDirectory << ":" << why;
         remove_directory(noteDirectory);

@@ -12,6 +12,7 @@
 
 #include "compactrecord.h"
 
+class DurableBatch;
 class XmlTextWriter;
 
 // The ordered notes of one branch: their fields in memory, their directories on disk.
@@ -61,11 +62,12 @@ public:
     // under a fresh number and gives its stored fields; empty fields, nothing left on disk and
     // the reason when a file could not be written. The second puts such a note into the table
     // at the row mode and pos give, and returns that row.
-    static QMap<QString, QString> write_new_note(QString name, QString author, QString url,
-                                                 QString tags, QString text,
-                                                 QString imagesDirectory,
-                                                 QMap<QString, QByteArray> files,
-                                                 QString *reason = nullptr);
+    // With a batch, the files are written into it, and reach the disk only at its sync(); a
+    // failed write leaves the batch to be dropped.
+    static QMap<QString, QString>
+    write_new_note(QString name, QString author, QString url, QString tags, QString text,
+                   QString imagesDirectory, QMap<QString, QByteArray> files,
+                   QString *reason = nullptr, DurableBatch *batch = nullptr);
     int insert_written_record(int mode, int pos, const QMap<QString, QString> &fields);
     void edit_record(int pos, QString name, QString author, QString url, QString tags);
     // Removes the note and moves its directory to the trash. False, with the note kept, when

@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QtConcurrent>
 
 #include <algorithm>
 
 #include "appconfig.h"
+#include "durablebatch.h"
 #include "filehelpers.h"
 #include "knowtreemodel.h"
 #include "main.h"
@@ -67,22 +69,61 @@ QString fresh_id() {
 
 } // namespace
 
+void (*TrashArchive::restoreStepHook)(int step) = nullptr;
+
+namespace {
+
+void reach_step(int step) {
+    if (TrashArchive::restoreStepHook != nullptr)
+        TrashArchive::restoreStepHook(step);
+}
+
+} // namespace
+
 TrashArchive::TrashArchive(KnowTreeModel *treeModel, std::function<bool()> save)
     : model(treeModel)
     , saveBase(std::move(save)) {}
 
-QList<TrashArchive::Entry> TrashArchive::entries() const {
+QList<TrashArchive::Entry> TrashArchive::entries(bool withSizes) const {
     const QDir trash(trashmonitoring.directory());
-    const QFileInfoList files =
-        trash.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
-    QHash<QString, quint64> sizes;
-    QHash<QString, QDateTime> times;
-    for (const QFileInfo &file : files) {
-        if (!is_trash_file_name(file.fileName()))
+    // Names only: the sizes, which take a look at every file, come afterwards (fill_sizes).
+    const QStringList files =
+        trash.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    // Only names of the trash's own form, read without asking the settings for each file.
+    const qint64 nextPrefix = folvaraconfig.get_lastprefixnum();
+    QSet<QString> present;
+    QStringList descriptionNames;
+    present.reserve(files.size());
+    for (const QString &name : files) {
+        const qsizetype underscore = name.indexOf('_');
+        if (underscore < 10 || underscore + 1 >= name.size() || !is_number(name.left(underscore)))
             continue;
-        sizes.insert(file.fileName(), static_cast<quint64>(file.size()));
-        times.insert(file.fileName(), file.lastModified());
+        bool ok = false;
+        const qint64 prefix = name.left(underscore).toLongLong(&ok);
+        if (!ok || prefix >= nextPrefix)
+            continue;
+        present.insert(name);
+        if (name.endsWith(trashDescriptionSuffix))
+            descriptionNames << name;
     }
+    const QString directory = trash.absolutePath();
+    const auto modified = [&directory](const QString &name) {
+        return QFileInfo(directory + "/" + name).lastModified();
+    };
+
+    // The descriptions are read side by side: with thousands of them in the trash, reading one
+    // after the other would keep the window waiting.
+    const QList<TrashStory> stories =
+        QtConcurrent::blockingMapped(descriptionNames, [directory](const QString &name) {
+            TrashStory story;
+            QByteArray content;
+            if (!read_plain_file(directory + "/" + name, &content) ||
+                !TrashStory::from_xml(content, &story))
+                story.descriptionName.clear();
+            else
+                story.descriptionName = name;
+            return story;
+        });
 
     // Ids and directories of the base: a description whose note is still there (a deletion
     // stopped before the note left the base) tells of nothing gone.
@@ -95,31 +136,23 @@ QList<TrashArchive::Entry> TrashArchive::entries() const {
 
     QList<Entry> result;
     QSet<QString> described;
-    for (const QFileInfo &file : files) {
-        const QString name = file.fileName();
-        if (!sizes.contains(name) || !name.endsWith(trashDescriptionSuffix))
+    for (const TrashStory &story : stories) {
+        const QString name = story.descriptionName;
+        if (name.isEmpty())
             continue;
-        QFile description(file.absoluteFilePath());
-        TrashStory story;
-        if (!description.open(QIODevice::ReadOnly) ||
-            !TrashStory::from_xml(description.readAll(), &story))
-            continue;
-        story.descriptionName = name;
         described.insert(name);
 
         Entry entry;
         entry.story = story;
         entry.description = name;
         entry.files << name;
-        entry.size = sizes.value(name);
         bool anyIn = false;
         for (const QString &trashName : story.trash_files()) {
             described.insert(trashName);
-            if (!sizes.contains(trashName))
+            if (!present.contains(trashName))
                 continue;
             anyIn = true;
             entry.files << trashName;
-            entry.size += sizes.value(trashName);
         }
         if (story.kind == TrashStory::Kind::Note && !anyIn &&
             dirOfId.value(story.note.fields.value("id"), "\n") == story.note.fields.value("dir"))
@@ -143,20 +176,18 @@ QList<TrashArchive::Entry> TrashArchive::entries() const {
         if (!names.isEmpty() && story.fromIds.value(0) == "0")
             names.removeFirst();
         entry.from = names.join(" / ");
-        entry.when = story.time.isValid() ? story.time.toLocalTime() : file.lastModified();
+        entry.when = story.time.isValid() ? story.time.toLocalTime() : modified(name);
         result << entry;
     }
 
     // Texts an earlier version put into the trash alone.
-    for (const QFileInfo &file : files) {
-        const QString name = file.fileName();
-        if (!sizes.contains(name) || described.contains(name) || !name.endsWith(".html"))
+    for (const QString &name : files) {
+        if (!present.contains(name) || described.contains(name) || !name.endsWith(".html"))
             continue;
         Entry entry;
         entry.kind = Kind::EarlierText;
         entry.title = name;
-        entry.when = file.lastModified();
-        entry.size = sizes.value(name);
+        entry.when = modified(name);
         entry.files << name;
         entry.story.kind = TrashStory::Kind::EarlierText;
         entry.story.note.files.insert("text.html", name);
@@ -168,7 +199,27 @@ QList<TrashArchive::Entry> TrashArchive::entries() const {
         return a.files.first().left(a.files.first().indexOf('_')).toLongLong() >
                b.files.first().left(b.files.first().indexOf('_')).toLongLong();
     });
+    if (withSizes)
+        fill_sizes(result, directory);
     return result;
+}
+
+QList<quint64> TrashArchive::sizes_of(const QList<Entry> &entries, const QString &trashDirectory) {
+    QList<quint64> sizes;
+    sizes.reserve(entries.size());
+    for (const Entry &entry : entries) {
+        quint64 size = 0;
+        for (const QString &name : entry.files)
+            size += static_cast<quint64>(QFileInfo(trashDirectory + "/" + name).size());
+        sizes << size;
+    }
+    return sizes;
+}
+
+void TrashArchive::fill_sizes(QList<Entry> &entries, const QString &trashDirectory) {
+    const QList<quint64> sizes = sizes_of(entries, trashDirectory);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        entries[i].size = sizes.at(i);
 }
 
 bool TrashArchive::read_note_files(const TrashNote &note, NoteFiles *files, QString *reason) const {
@@ -245,16 +296,16 @@ TreeItem *TrashArchive::branch_by_path(const QStringList &ids) const {
     return item;
 }
 
-bool TrashArchive::write_note(const TrashNote &note, QSet<QString> &ids,
+bool TrashArchive::write_note(const TrashNote &note, QSet<QString> &ids, DurableBatch &batch,
                               QMap<QString, QString> *fields, QString *reason) const {
     NoteFiles files;
     if (!read_note_files(note, &files, reason))
         return false;
     const QMap<QString, QString> &old = note.fields;
     QString why;
-    QMap<QString, QString> written =
-        RecordTableData::write_new_note(old.value("name"), old.value("author"), old.value("url"),
-                                        old.value("tags"), files.text, "", files.pictures, &why);
+    QMap<QString, QString> written = RecordTableData::write_new_note(
+        old.value("name"), old.value("author"), old.value("url"), old.value("tags"), files.text, "",
+        files.pictures, &why, &batch);
     if (written.isEmpty()) {
         if (reason != nullptr)
             *reason = tr("The note \"%1\" could not be written: %2").arg(old.value("name"), why);
@@ -297,10 +348,26 @@ bool TrashArchive::restore(const Entry &entry, TreeItem *fallback, TreeItem **wh
 
 namespace {
 
-void remove_written(const QList<QMap<QString, QString>> &written) {
-    for (const auto &fields : written)
-        if (is_plain_name(fields.value("dir")))
-            remove_directory(base_directory() + "/" + fields.value("dir"));
+void remove_written(const DurableBatch &batch) {
+    for (const QString &directory : batch.directories())
+        remove_directory(directory);
+}
+
+// The new notes' files, then the counters that gave their numbers, reach the disk before the
+// base file names them: after a crash the next start neither misses a file nor hands out a
+// number again.
+bool make_durable(DurableBatch &batch, QString *reason) {
+    QString why;
+    if (!batch.sync(&why)) {
+        if (reason != nullptr)
+            *reason =
+                QCoreApplication::translate("TrashArchive", "The files could not be written: %1")
+                    .arg(why);
+        return false;
+    }
+    if (!folvaraconfig.sync())
+        qWarning() << "The counters of notes could not be written before a restore";
+    return true;
 }
 
 QString base_not_saved() {
@@ -333,17 +400,22 @@ bool TrashArchive::put_note(const Entry &entry, const TrashNote &note, TreeItem 
                             int row, TreeItem **where, QString *reason) {
     QSet<QString> ids = ids_in_base();
     QMap<QString, QString> fields;
-    if (!write_note(note, ids, &fields, reason))
+    DurableBatch batch;
+    if (!write_note(note, ids, batch, &fields, reason) || !make_durable(batch, reason)) {
+        remove_written(batch);
         return false;
+    }
+    reach_step(1);
     RecordTableData *table = branch->recordtable_gettabledata();
     const int inserted = table->insert_written_record(mode, row, fields);
     if (!saveBase()) {
         table->detach_record(inserted);
-        remove_written({fields});
+        remove_written(batch);
         if (reason != nullptr)
             *reason = base_not_saved();
         return false;
     }
+    reach_step(2);
     leave_trash(entry);
     if (where != nullptr)
         *where = branch;
@@ -353,71 +425,73 @@ bool TrashArchive::put_note(const Entry &entry, const TrashNote &note, TreeItem 
 bool TrashArchive::restore_branch(const Entry &entry, TreeItem *fallback, TreeItem **where,
                                   QString *reason) {
     TreeItem *parent = branch_by_path(entry.story.fromIds);
+    const bool atOldPlace = parent != nullptr;
     if (parent == nullptr)
         parent = fallback != nullptr ? fallback : model->root_item();
 
-    // Every note is written first; the tree changes only when all of them are on disk.
+    // A note that is in the base in its own directory still (a deletion the trash took only in
+    // part, or one cut short) does not come back a second time.
+    QHash<QString, QString> dirOfId;
+    walk(model->root_item(), [&dirOfId](const TreeItem *item) {
+        const RecordTableData *table = item->recordtable_gettabledata();
+        for (int row = 0; row < table->size(); ++row)
+            dirOfId.insert(table->get_field("id", row), table->get_field("dir", row));
+    });
+
+    // The subtree is built apart, every note written first; the tree changes only when all of
+    // them are on disk.
     QSet<QString> ids = ids_in_base();
-    QList<QMap<QString, QString>> written;
-    struct Planned {
-        const TrashBranch *branch;
-        QString id;
-        QList<QMap<QString, QString>> notes;
-        QList<int> children;
-    };
-    QList<Planned> planned;
-    std::function<bool(const TrashBranch &)> plan = [&](const TrashBranch &branch) {
-        Planned p;
-        p.branch = &branch;
+    DurableBatch batch;
+    std::function<bool(const TrashBranch &, TreeItem *)> build = [&](const TrashBranch &branch,
+                                                                     TreeItem *item) {
         const QString id = branch.fields.value("id");
-        p.id = is_number(id) && !ids.contains(id) ? id : fresh_id();
-        ids.insert(p.id);
+        const QString chosen = is_number(id) && !ids.contains(id) ? id : fresh_id();
+        ids.insert(chosen);
+        item->setData("id", chosen);
+        item->setData("name", branch.fields.value("name"));
+        RecordTableData *table = item->recordtable_gettabledata();
         for (const TrashNote &note : branch.notes) {
+            if (dirOfId.value(note.fields.value("id"), "\n") == note.fields.value("dir"))
+                continue;
             QMap<QString, QString> fields;
-            if (!write_note(note, ids, &fields, reason))
+            if (!write_note(note, ids, batch, &fields, reason))
                 return false;
-            written << fields;
-            p.notes << fields;
+            table->insert_written_record(0, 0, fields);
         }
-        const int index = static_cast<int>(planned.size());
-        planned << p;
         for (const TrashBranch &sub : branch.branches) {
-            planned[index].children << static_cast<int>(planned.size());
-            if (!plan(sub))
+            item->addChildren();
+            if (!build(sub, item->child(item->childCount() - 1)))
                 return false;
         }
         return true;
     };
-    if (!plan(entry.story.branch)) {
-        remove_written(written);
+    auto top = std::make_unique<TreeItem>(QMap<QString, QString>());
+    if (!build(entry.story.branch, top.get()) || !make_durable(batch, reason)) {
+        remove_written(batch);
         return false;
     }
 
-    std::function<void(TreeItem *, int)> build = [&](TreeItem *under, int index) {
-        const Planned &p = planned.at(index);
-        const QString name = p.branch->fields.value("name");
-        if (under == parent)
-            model->add_new_child_branch(model->get_index_by_item(under), p.id, name);
-        else
-            model->add_new_branch(under, p.id, name);
-        TreeItem *item = under->child(under->childCount() - 1);
-        for (const auto &fields : p.notes)
-            item->recordtable_gettabledata()->insert_written_record(0, 0, fields);
-        for (const int child : p.children)
-            build(item, child);
-    };
-    build(parent, 0);
+    reach_step(1);
+    // Back at its old row under its old parent; elsewhere at the end.
+    const int oldRow = entry.story.branch.row;
+    const int row =
+        atOldPlace && oldRow >= 0 && oldRow <= parent->childCount() ? oldRow : parent->childCount();
+    TreeItem *restored = top.get();
+    const QModelIndex parentIndex =
+        parent == model->root_item() ? QModelIndex() : model->get_index_by_item(parent);
+    model->put_row(row, parentIndex, std::move(top));
 
     if (!saveBase()) {
-        model->removeRows(parent->childCount() - 1, 1, model->get_index_by_item(parent));
-        remove_written(written);
+        model->take_row(restored->childNumber(), parentIndex);
+        remove_written(batch);
         if (reason != nullptr)
             *reason = base_not_saved();
         return false;
     }
+    reach_step(2);
     leave_trash(entry);
     if (where != nullptr)
-        *where = parent;
+        *where = restored;
     return true;
 }
 

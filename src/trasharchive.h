@@ -11,6 +11,7 @@
 
 #include "trasharrival.h"
 
+class DurableBatch;
 class KnowTreeModel;
 class TreeItem;
 
@@ -47,8 +48,12 @@ public:
     // saveBase writes the base file and says whether it could.
     TrashArchive(KnowTreeModel *model, std::function<bool()> saveBase);
 
-    // Every entry, newest first.
-    QList<Entry> entries() const;
+    // Every entry, newest first; without sizes (all 0) they come at once, the sizes taking a
+    // look at every file.
+    QList<Entry> entries(bool withSizes = true) const;
+    // The size of each entry's files, in the order given; a worker thread may call it.
+    static QList<quint64> sizes_of(const QList<Entry> &entries, const QString &trashDirectory);
+    static void fill_sizes(QList<Entry> &entries, const QString &trashDirectory);
 
     // The HTML text of the entry's note (for a branch, of its first note), for a preview.
     QString text(const Entry &entry) const;
@@ -56,12 +61,16 @@ public:
     // A note or branch goes back under the branch it came from (a note at its old row) when that
     // still exists, else under fallback; an earlier text becomes its note's text again (its
     // current text going to the trash first), or, when the note is gone, a new note in fallback.
-    // where receives the branch it went to.
+    // where receives the branch the note went into, or the restored branch itself.
     bool restore(const Entry &entry, TreeItem *fallback, TreeItem **where = nullptr,
                  QString *reason = nullptr);
     // An earlier text as a copy: a new note beside its note (or in fallback when it is gone).
     bool restore_as_new_note(const Entry &entry, TreeItem *fallback, TreeItem **where = nullptr,
                              QString *reason = nullptr);
+
+    // Called between the steps of a restore (1: the new files are on disk, 2: the base file
+    // names them, the entry is still in the trash), so that a test can end the process there.
+    static void (*restoreStepHook)(int step);
 
     // Deletes the entry's files for good.
     void delete_for_good(const Entry &entry);
@@ -81,8 +90,8 @@ private:
                   TreeItem **where, QString *reason);
     bool restore_branch(const Entry &entry, TreeItem *fallback, TreeItem **where, QString *reason);
     bool restore_text(const Entry &entry, TreeItem **where, QString *reason);
-    bool write_note(const TrashNote &note, QSet<QString> &ids, QMap<QString, QString> *fields,
-                    QString *reason) const;
+    bool write_note(const TrashNote &note, QSet<QString> &ids, DurableBatch &batch,
+                    QMap<QString, QString> *fields, QString *reason) const;
     TreeItem *branch_by_path(const QStringList &ids) const;
     QSet<QString> ids_in_base() const;
     void leave_trash(const Entry &entry);

@@ -160,6 +160,16 @@ void collect_mutable_notes(TrashBranch &branch, QList<TrashNote *> &notes) {
         collect_mutable_notes(sub, notes);
 }
 
+// Keeps the notes whose directory is in dirs; false when nothing of the branch is left.
+bool prune_branch(TrashBranch &branch, const QSet<QString> &dirs) {
+    branch.notes.removeIf(
+        [&dirs](const TrashNote &note) { return !dirs.contains(note.fields.value("dir")); });
+    for (qsizetype i = branch.branches.size() - 1; i >= 0; --i)
+        if (!prune_branch(branch.branches[i], dirs))
+            branch.branches.removeAt(i);
+    return !branch.notes.isEmpty() || !branch.branches.isEmpty();
+}
+
 bool write_story(TrashStory &story, QString *reason) {
     const QString trashDirectory = trashmonitoring.directory();
     const QString name = form_trash_name(QString(trashDescriptionSuffix).mid(1));
@@ -332,6 +342,25 @@ QMap<QString, QString> TrashArrival::trash_names(const QString &dir) const {
         if (note->fields.value("dir") == dir && !note->files.isEmpty())
             return note->files;
     return {};
+}
+
+bool TrashArrival::keep_only(const QSet<QString> &movedDirs, QString *reason) {
+    if (trashStory.descriptionName.isEmpty())
+        return false;
+    TrashStory pruned = trashStory;
+    if (pruned.kind == TrashStory::Kind::Branch)
+        prune_branch(pruned.branch, movedDirs);
+    QString why;
+    if (save_file_safely(trashmonitoring.directory() + "/" + pruned.descriptionName,
+                         pruned.to_xml(), false, &why) != SafeSaveResult::Saved) {
+        qWarning().noquote() << "The description" << pruned.descriptionName
+                             << "could not be written anew:" << why;
+        if (reason != nullptr)
+            *reason = why;
+        return false;
+    }
+    trashStory = pruned;
+    return true;
 }
 
 void TrashArrival::commit() {

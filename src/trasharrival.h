@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -99,6 +100,12 @@ public:
     // The trash names formed for the entries of one note directory (by its dir), for
     // remove_directory_to_trash.
     QMap<QString, QString> trash_names(const QString &dir) const;
+
+    // After a deletion that the trash took only in part: the description is written anew with
+    // only the notes whose directories (bare names) went into the trash, and the sub-branches
+    // that lead to them, so that a restore brings back none of the notes that stayed in the
+    // base. False with the reason when it could not be written; the old one stays then.
+    bool keep_only(const QSet<QString> &movedDirs, QString *reason = nullptr);
 
     // Lets the keeper count the arrival: the description and those of its files that are in.
     void commit();

@@ -80,6 +80,15 @@ void TrashListModel::set_texts(const QStringList &newTexts) {
     endResetModel();
 }
 
+void TrashListModel::set_sizes(const QList<quint64> &sizes) {
+    if (sizes.size() != entries.size())
+        return;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        entries[i].size = sizes.at(i);
+    if (!shown.isEmpty())
+        emit dataChanged(index(0, Size), index(static_cast<int>(shown.size()) - 1, Size));
+}
+
 TrashListModel::TrashListModel(QObject *parent)
     : QAbstractTableModel(parent) {}
 

@@ -34,6 +34,8 @@ public:
                                 const QString &trashDirectory);
     // The words of the texts of the entries last set, as texts_of gave them.
     void set_texts(const QStringList &texts);
+    // The sizes of the entries last set, as TrashArchive::sizes_of gave them.
+    void set_sizes(const QList<quint64> &sizes);
 
     // The entry of a shown row; null for a row not shown.
     const TrashArchive::Entry *entry(int row) const;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -102,7 +103,8 @@ TrashWindow::TrashWindow(TreeScreen *tree, RecordTableScreen *notes, MetaEditor 
     , emptyButton(nullptr)
     , actionClose(nullptr)
     , previewDocument(nullptr)
-    , textReader(nullptr) {
+    , textReader(nullptr)
+    , sizeReader(nullptr) {
     setObjectName("trashwindow");
     setWindowTitle(tr("Trash"));
     setup_actions();
@@ -122,6 +124,7 @@ void TrashWindow::setup_actions() {
 void TrashWindow::setup_ui() {
     model = new TrashListModel(this);
     textReader = new QFutureWatcher<QStringList>(this);
+    sizeReader = new QFutureWatcher<QList<quint64>>(this);
 
     filter = new QLineEdit(this);
     filter->setObjectName("trashfilter");
@@ -144,6 +147,9 @@ void TrashWindow::setup_ui() {
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setModel(model);
+    // The columns fit the rows a window shows; measuring every row of a full trash would keep
+    // the window from opening.
+    list->header()->setResizeContentsPrecision(100);
 
     preview = new QTextBrowser(this);
     preview->setObjectName("trashpreview");
@@ -161,6 +167,8 @@ void TrashWindow::setup_signals() {
     connect(filter, &QLineEdit::textChanged, model, &TrashListModel::set_filter);
     connect(textReader, &QFutureWatcher<QStringList>::finished, this,
             [this] { model->set_texts(textReader->result()); });
+    connect(sizeReader, &QFutureWatcher<QList<quint64>>::finished, this,
+            [this] { model->set_sizes(sizeReader->result()); });
     connect(model, &QAbstractItemModel::modelReset, this, &TrashWindow::update_preview);
     connect(model, &QAbstractItemModel::modelReset, this, &TrashWindow::update_buttons);
     connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -231,8 +239,14 @@ void TrashWindow::refresh() {
     list->header()->resizeSections(QHeaderView::ResizeToContents);
 }
 
+QDateTime TrashWindow::trash_stamp() {
+    return QFileInfo(trashmonitoring.directory()).lastModified();
+}
+
 void TrashWindow::load_entries(const QString &keepFile) {
-    QList<TrashArchive::Entry> entries = archive.entries();
+    loadedStamp = trash_stamp();
+    // The list comes at once; the sizes and the words of the texts follow from workers.
+    QList<TrashArchive::Entry> entries = archive.entries(false);
     fill_in_places(entries, tree->knowTreeModel->root_item());
     model->set_entries(entries);
     int row = 0;
@@ -244,13 +258,16 @@ void TrashWindow::load_entries(const QString &keepFile) {
 
     // A worker gets copies only: it may outlive the window. A newer read replaces the older.
     const QString directory = trashmonitoring.directory();
+    sizeReader->setFuture(QtConcurrent::run(
+        [entries, directory] { return TrashArchive::sizes_of(entries, directory); }));
     textReader->setFuture(QtConcurrent::run(
         [entries, directory] { return TrashListModel::texts_of(entries, directory); }));
 }
 
 bool TrashWindow::event(QEvent *event) {
     // What was deleted while the window was in the background is listed when it comes back.
-    if (event->type() == QEvent::WindowActivate && isVisible()) {
+    // A trash that no file entered or left since is not read again.
+    if (event->type() == QEvent::WindowActivate && isVisible() && trash_stamp() != loadedStamp) {
         const TrashArchive::Entry *entry = selected_entry();
         load_entries(entry != nullptr ? entry->files.value(0) : QString());
     }
@@ -354,15 +371,11 @@ void TrashWindow::show_restored(const TrashArchive::Entry &entry, TreeItem *wher
     if (where == nullptr)
         return;
     KnowTreeModel *treeModel = tree->knowTreeModel;
-    const QString place = branch_names(where, treeModel->root_item());
 
     if (entry.kind == TrashArchive::Kind::Branch) {
-        const QString id = entry.story.branch.fields.value("id");
-        TreeItem *shown = where->childCount() > 0 ? where->child(where->childCount() - 1) : where;
-        for (int c = 0; c < where->childCount(); ++c)
-            if (where->child(c)->get_id() == id)
-                shown = where->child(c);
-        tree->set_cursor_to_index(treeModel->get_index_by_item(shown));
+        // where is the restored branch itself.
+        const QString place = branch_names(where->parent(), treeModel->root_item());
+        tree->set_cursor_to_index(treeModel->get_index_by_item(where));
         statusBar->showMessage(
             place.isEmpty()
                 ? tr("The branch \"%1\" was restored at the top of the tree.").arg(entry.title)
@@ -370,6 +383,7 @@ void TrashWindow::show_restored(const TrashArchive::Entry &entry, TreeItem *wher
         return;
     }
 
+    const QString place = branch_names(where, treeModel->root_item());
     // The table of the branch changed under the note list: it is shown anew.
     const QModelIndex index = treeModel->get_index_by_item(where);
     if (tree->get_current_item_index() != index)
@@ -407,6 +421,9 @@ void TrashWindow::empty_trash() {
     const int count = model->entry_count();
     if (count == 0)
         return;
+    // The sizes may still be on their way.
+    sizeReader->waitForFinished();
+    model->set_sizes(sizeReader->result());
     const QString size = QLocale().formattedDataSize(static_cast<qint64>(model->total_size()));
     const bool yes = ask(
         tr("Empty trash"),

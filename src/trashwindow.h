@@ -1,6 +1,7 @@
 #ifndef FOLVARA_TRASHWINDOW_H
 #define FOLVARA_TRASHWINDOW_H
 
+#include <QDateTime>
 #include <QFutureWatcher>
 #include <QStringList>
 #include <QWidget>
@@ -60,6 +61,8 @@ private:
     // Lists the trash anew, the entry of the first trash file keepFile (when given) selected,
     // and starts reading the words of its texts.
     void load_entries(const QString &keepFile = QString());
+    // When a file last entered or left the trash directory.
+    static QDateTime trash_stamp();
     bool ask(const QString &title, const QString &question);
     const TrashArchive::Entry *selected_entry() const;
     bool restore_selected(bool asNewNote);
@@ -87,6 +90,8 @@ private:
     // Made by this window for the preview; the browser's own first document it deletes itself.
     QTextDocument *previewDocument;
     QFutureWatcher<QStringList> *textReader;
+    QFutureWatcher<QList<quint64>> *sizeReader;
+    QDateTime loadedStamp;
 };
 
 #endif // FOLVARA_TRASHWINDOW_H

@@ -820,9 +820,22 @@ void TreeScreen::del_branch(QString mode) {
                         branch.moved.insert(directory);
                     }
                 }
-                for (const TakenBranch &branch : taken)
-                    if (branch.refused && branch.moved.isEmpty() && branch.item != nullptr)
+                for (const TakenBranch &branch : taken) {
+                    if (!branch.refused || branch.item == nullptr)
+                        continue;
+                    if (branch.moved.isEmpty()) {
                         keptWhole.insert(branch.item->get_id());
+                        continue;
+                    }
+                    // A branch kept in part: its story tells only the notes that went, or a
+                    // restore would bring back a second copy of those that stayed.
+                    QSet<QString> movedDirs;
+                    for (const QString &directory : branch.moved)
+                        movedDirs.insert(QFileInfo(directory).fileName());
+                    for (TrashArrival &arrival : arrivals)
+                        if (arrival.story().branch.fields.value("id") == branch.item->get_id())
+                            arrival.keep_only(movedDirs);
+                }
                 firstKept = put_back_refused(taken);
             }
 

@@ -1497,6 +1497,10 @@ The program keeps them; the next change and Quit try again.</source>
         <source>The base file could not be written; nothing was restored.</source>
         <translation>Не удалось записать файл базы; ничего не восстановлено.</translation>
     </message>
+    <message>
+        <source>The files could not be written: %1</source>
+        <translation>Не удалось записать файлы: %1</translation>
+    </message>
 </context>
 <context>
     <name>TrashListModel</name>

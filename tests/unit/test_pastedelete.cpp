@@ -21,51 +21,12 @@
 #include "editortextarea.h"
 #include "modalscript.h"
 #include "notestestsupport.h"
+#include "tmpfsover.h"
+#include "trasharchive.h"
+#include "trasharrival.h"
 #include "trashmonitoring.h"
 
 namespace {
-
-// A small file system of its own laid over a directory for as long as it lives. Full, every
-// write below it fails for want of space; empty, it is another file system, which a directory
-// cannot be renamed into.
-class TmpfsOver {
-public:
-    TmpfsOver(const QString &path, bool full, const char *size = "size=1m")
-        : mountPoint(path) {
-        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, size) != 0) {
-            failure = QString::fromLocal8Bit(strerror(errno));
-            return;
-        }
-        mounted = true;
-        if (!full)
-            return;
-        const int fd = ::open(QFile::encodeName(path + "/filler").constData(),
-                              O_WRONLY | O_CREAT | O_APPEND, 0600);
-        static const char block[4096] = {};
-        while (fd >= 0 && ::write(fd, block, sizeof block) > 0) {
-        }
-        while (fd >= 0 && ::write(fd, block, 1) > 0) {
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    ~TmpfsOver() { release(); }
-    TmpfsOver(const TmpfsOver &) = delete;
-    TmpfsOver &operator=(const TmpfsOver &) = delete;
-
-    void release() {
-        if (mounted)
-            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
-        mounted = false;
-    }
-    bool is_mounted() const { return mounted; }
-    QString why_not() const { return failure; }
-
-private:
-    QString mountPoint;
-    bool mounted = false;
-    QString failure;
-};
 
 class PasteDeleteTest : public NotesWindowTest {
 protected:
@@ -497,6 +458,38 @@ TEST_F(PasteDeleteTest, BranchWhoseFilesTheTrashRefusesAfterAllComesBack) {
         EXPECT_TRUE(read_file(dataDir() + "/base/" + dir + "/text.html")
                         .contains("text of " + dir.toUtf8()))
             << qPrintable(dir);
+    }
+
+    // The trash tells only of the note that went: restored, it comes back alone, and none of
+    // the notes that stayed comes back a second time.
+    const QStringList told = QDir(trashDir()).entryList({"*_arrival.xml"}, QDir::Files);
+    ASSERT_EQ(told.size(), 1);
+    TrashStory story;
+    ASSERT_TRUE(TrashStory::from_xml(read_file(trashDir() + "/" + told.first()), &story));
+    ASSERT_EQ(story.all_notes().size(), 1);
+    EXPECT_EQ(story.all_notes().first()->fields.value("id"), "611");
+    {
+        TrashArchive archive(tree, [this] { return window->treeView->save_knowtree(); });
+        const QList<TrashArchive::Entry> entries = archive.entries();
+        ASSERT_EQ(entries.size(), 1);
+        QString why;
+        TreeItem *restored = nullptr;
+        ASSERT_TRUE(archive.restore(entries.first(), nullptr, &restored, &why)) << qPrintable(why);
+        QDomDocument afterRestore;
+        ASSERT_TRUE(afterRestore.setContent(base_file()));
+        QStringList savedNames;
+        const QDomNodeList all = afterRestore.elementsByTagName("record");
+        for (int i = 0; i < all.size(); ++i)
+            savedNames << all.at(i).toElement().attribute("name");
+        savedNames.sort();
+        EXPECT_EQ(savedNames, (QStringList{"a1", "a2", "s1", "s2"}));
+        // The restored copy goes again, for the delete below to find the tree as it was.
+        ASSERT_EQ(restored->childCount(), 1);
+        const RecordTableData *s1 = restored->child(0)->recordtable_gettabledata();
+        ASSERT_EQ(s1->size(), 1);
+        ASSERT_TRUE(QDir(dataDir() + "/base/" + s1->get_field("dir", 0)).removeRecursively());
+        tree->removeRows(restored->childNumber(), 1, QModelIndex());
+        ASSERT_TRUE(window->treeView->save_knowtree());
     }
 
     // The program goes on: the kept branch is current with its notes, and once the sub-directory

@@ -18,6 +18,7 @@
 #include "mainwindowtestsupport.h"
 #include "modalscript.h"
 #include "notestestsupport.h"
+#include "tmpfsover.h"
 #include "trasharchive.h"
 #include "trasharrival.h"
 #include "trashmonitoring.h"
@@ -278,15 +279,16 @@ TEST_P(DeletionStoryTest, DescriptionTellsEveryNoteWithItsFilesInTheTrash) {
     QString why;
     TreeItem *where = nullptr;
     ASSERT_TRUE(archive.restore(entries.first(), nullptr, &where, &why)) << qPrintable(why);
-    EXPECT_EQ(where->get_id(), c.fromIds.last());
     expect_restored(c.noteIds);
     if (c.kind == TrashStory::Kind::Branch) {
         const TreeItem *s = window->treeView->knowTreeModel->get_item_by_id("20");
         ASSERT_NE(s, nullptr);
+        EXPECT_EQ(where, s);
         EXPECT_EQ(s->parent()->get_id(), "10");
         ASSERT_EQ(s->childCount(), 1);
         EXPECT_EQ(s->child(0)->get_id(), "30");
     } else {
+        EXPECT_EQ(where->get_id(), c.fromIds.last());
         EXPECT_EQ(window->treeView->knowTreeModel->get_item_by_id(c.fromIds.last())
                       ->recordtable_gettabledata()
                       ->get_field("id", c.row),
@@ -444,6 +446,102 @@ TEST_F(ArrivalTest, RestoreThatCannotSaveTheBaseChangesNothing) {
     EXPECT_EQ(read_file(dataDir() + "/folvara.xml"), baseBefore);
 }
 
+// A branch comes back at its old row under its old parent, not at the end.
+TEST_F(ArrivalTest, BranchComesBackAtItsOldRow) {
+    open_nested();
+    make_current_branch("10");
+    tree_action("Cut item")->trigger();
+    KnowTreeModel *tree = window->treeView->knowTreeModel;
+    ASSERT_EQ(tree->root_item()->childCount(), 1);
+
+    TrashArchive archive(tree, [this] { return window->treeView->save_knowtree(); });
+    const QList<TrashArchive::Entry> entries = archive.entries();
+    ASSERT_EQ(entries.size(), 1);
+    QString why;
+    ASSERT_TRUE(archive.restore(entries.first(), nullptr, nullptr, &why)) << qPrintable(why);
+    ASSERT_EQ(tree->root_item()->childCount(), 2);
+    EXPECT_EQ(tree->root_item()->child(0)->get_id(), "10");
+    EXPECT_EQ(tree->root_item()->child(1)->get_id(), "40");
+    const std::unique_ptr<KnowTreeModel> saved = load_knowtree_file(dataDir());
+    ASSERT_EQ(saved->root_item()->childCount(), 2);
+    EXPECT_EQ(saved->root_item()->child(0)->get_id(), "10");
+    expect_restored({"5101", "5102", "5103", "5104"});
+}
+
+enum class Fault { FullDisk, ReadOnlyBase };
+
+struct FailureCase {
+    const char *label;
+    bool branch; // a cut branch, else a deleted note
+    Fault fault;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os) {
+    *os << c.label;
+}
+
+class RestoreFailureTest : public ArrivalTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// A restore onto a full disk or into a read-only base says why, and leaves the base, the tree
+// and the trash as they were; once the disk takes files again, the same entry comes back.
+TEST_P(RestoreFailureTest, LeavesTheBaseAndTheEntryAsTheyWere) {
+    const FailureCase &c = GetParam();
+    TmpfsOver disk(dataDir(), false);
+    if (!disk.is_mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs (needs root): " << qPrintable(disk.why_not());
+    ASSERT_TRUE(QDir().mkpath(dataDir() + "/base"));
+    open_nested();
+    if (c.branch) {
+        make_current_branch("20");
+        tree_action("Cut item")->trigger();
+    } else {
+        make_current_branch("10");
+        select_rows({0});
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "Delete"); });
+        action("Delete note(s)")->trigger();
+    }
+    KnowTreeModel *tree = window->treeView->knowTreeModel;
+    const QStringList trashBefore = trashFiles();
+    const QStringList dirsBefore = note_dirs_on_disk();
+    const QByteArray baseBefore = read_file(dataDir() + "/folvara.xml");
+    TrashArchive archive(tree, [this] { return window->treeView->save_knowtree(); });
+    ASSERT_EQ(archive.entries().size(), 1);
+
+    if (c.fault == Fault::FullDisk)
+        disk.fill();
+    else
+        ASSERT_TRUE(disk.set_read_only(true));
+    QString why;
+    EXPECT_FALSE(archive.restore(archive.entries().first(), nullptr, nullptr, &why));
+    EXPECT_FALSE(why.isEmpty());
+    if (c.fault == Fault::FullDisk)
+        disk.free_space();
+    else
+        ASSERT_TRUE(disk.set_read_only(false));
+
+    EXPECT_EQ(trashFiles(), trashBefore);
+    EXPECT_EQ(note_dirs_on_disk(), dirsBefore);
+    EXPECT_EQ(read_file(dataDir() + "/folvara.xml"), baseBefore);
+    if (c.branch)
+        EXPECT_EQ(tree->get_item_by_id("20"), nullptr);
+    else
+        EXPECT_EQ(names(0), QStringList{"two"});
+
+    const QList<TrashArchive::Entry> entries = archive.entries();
+    ASSERT_EQ(entries.size(), 1);
+    ASSERT_TRUE(archive.restore(entries.first(), nullptr, nullptr, &why)) << qPrintable(why);
+    expect_restored(c.branch ? QStringList{"5103", "5104"} : QStringList{"5101"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreFailureTest,
+    ::testing::Values(FailureCase{"NoteOnAFullDisk", false, Fault::FullDisk},
+                      FailureCase{"NoteIntoAReadOnlyBase", false, Fault::ReadOnlyBase},
+                      FailureCase{"BranchOnAFullDisk", true, Fault::FullDisk},
+                      FailureCase{"BranchIntoAReadOnlyBase", true, Fault::ReadOnlyBase}),
+    [](const ::testing::TestParamInfo<FailureCase> &info) { return info.param.label; });
+
 struct HostileCase {
     const char *label;
     QByteArray description; // %V is the victim directory's absolute path
@@ -553,6 +651,73 @@ TEST_F(ArrivalTest, KillBetweenBaseFileAndMovesLeavesTheStoryInTheTrash) {
     folvaraconfig.sync();
     trashmonitoring.init(trashDir());
     EXPECT_TRUE(trashmonitoring.file_names().contains(told.first()));
+}
+
+// A restore killed at any of its steps: the next start finds every note of the entry either in
+// the base file, with its text and pictures, or still restorable from the trash.
+TEST_F(ArrivalTest, RestoreKilledAtAnyStepLosesNoNote) {
+    open_nested();
+    make_current_branch("20");
+    tree_action("Cut item")->trigger();
+    for (const int step : {1, 2}) {
+        SCOPED_TRACE(step);
+        // Listed before the fork: the shared thread pool's workers do not live on in the child.
+        TrashArchive parentArchive(window->treeView->knowTreeModel,
+                                   [this] { return window->treeView->save_knowtree(); });
+        const QList<TrashArchive::Entry> listed = parentArchive.entries();
+        ASSERT_EQ(listed.size(), 1);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            static int killAt = 0;
+            killAt = step;
+            TrashArchive::restoreStepHook = [](int reached) {
+                if (reached == killAt)
+                    _exit(7);
+            };
+            parentArchive.restore(listed.first(), nullptr, nullptr, nullptr);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 7);
+
+        // As the next start reads it: the base file from disk and the trash.
+        const std::unique_ptr<KnowTreeModel> saved = load_knowtree_file(dataDir());
+        QMap<QString, QString> dirInBase;
+        std::function<void(const TreeItem *)> visit = [&](const TreeItem *item) {
+            const RecordTableData *t = item->recordtable_gettabledata();
+            for (int row = 0; row < t->size(); ++row)
+                dirInBase.insert(t->get_field("id", row), t->get_field("dir", row));
+            for (int i = 0; i < item->childCount(); ++i)
+                visit(item->child(i));
+        };
+        visit(saved->root_item());
+        TrashArchive archive(saved.get(), [] { return true; });
+        const QList<TrashArchive::Entry> entries = archive.entries();
+        for (const QString &id : {QString("5103"), QString("5104")}) {
+            SCOPED_TRACE(qPrintable(id));
+            if (dirInBase.contains(id)) {
+                EXPECT_EQ(get_files_from_directory(dataDir() + "/base/" + dirInBase.value(id), "*"),
+                          originals[id].files);
+                continue;
+            }
+            ASSERT_EQ(entries.size(), 1);
+            bool told = false;
+            for (const TrashNote *note : entries.first().story.all_notes()) {
+                if (note->fields.value("id") != id)
+                    continue;
+                told = true;
+                expect_told(*note);
+            }
+            EXPECT_TRUE(told);
+        }
+        // The next round starts from the cut again.
+        if (step == 1) {
+            EXPECT_FALSE(dirInBase.contains("5103"));
+        }
+    }
 }
 
 // With a small file limit, saving the tree again and again puts copies of the base file into the
