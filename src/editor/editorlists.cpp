@@ -1,5 +1,6 @@
 #include "editorlists.h"
 
+#include <QDebug>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -83,11 +84,13 @@ void EditorLists::toggle(const QTextCursor &selection, Kind wanted) {
     QTextCursor cursor = EditorParagraphs::touched_paragraphs(selection);
     cursor.beginEditBlock();
     if (kind(selection.block()) == wanted) {
+        qDebug() << "Remove list formatting";
         QTextBlockFormat margin;
         margin.setLeftMargin(selection.blockFormat().leftMargin());
         // A block format of its own replaces everything, list membership and marker included.
         cursor.setBlockFormat(margin);
     } else {
+        qDebug() << "Formatting to list";
         QTextListFormat format;
         format.setStyle(wanted == Kind::Numbered ? QTextListFormat::ListDecimal
                                                  : QTextListFormat::ListDisc);

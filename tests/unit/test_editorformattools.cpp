@@ -429,12 +429,31 @@ TEST_F(EditorFormatToolsTest, Lists) {
              place_cursor(1);
              key(Qt::Key_Return, Qt::ControlModifier);
              key(Qt::Key_Enter, Qt::ControlModifier);
+             // A new item after a ticked one is not ticked.
+             place_cursor(10);
+             key(Qt::Key_Return);
+             type("eggs");
          },
          [this] {
-             EXPECT_EQ(document()->toPlainText(), "milk\nbread");
+             EXPECT_EQ(document()->toPlainText(), "milk\nbread\neggs");
              EXPECT_EQ(marker(0), QTextBlockFormat::MarkerType::Checked);
              EXPECT_EQ(marker(1), QTextBlockFormat::MarkerType::Checked);
+             EXPECT_EQ(marker(2), QTextBlockFormat::MarkerType::Unchecked);
              EXPECT_TRUE(saved.isEmpty() || saved.contains("<li class=\"checked\""));
+         }},
+        {"a ticked item in colour keeps its tick and its colour", qt_html("<p>red</p>"),
+         [this] {
+             select(0, 3);
+             colour_tool("textcolor")->click();
+             editor->on_italic_clicked();
+             editor->on_checklist_clicked();
+             place_cursor(1);
+             key(Qt::Key_Return, Qt::ControlModifier);
+         },
+         [this] {
+             EXPECT_EQ(marker(0), QTextBlockFormat::MarkerType::Checked);
+             EXPECT_EQ(foreground(1), red);
+             EXPECT_TRUE(format_at(1).fontItalic());
          }},
         {"checklist inside a table cell", "<table><tr><td>task</td></tr></table>",
          [this] {

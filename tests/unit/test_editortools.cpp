@@ -138,18 +138,34 @@ TEST_F(EditorToolsTest, DefaultLinesFromTheStarterSettings) {
     make_editor();
     EXPECT_EQ(line_contents(0),
               (QStringList{"clear", "separator", "bold", "italic", "underline", "strikeout",
-                           "textcolor", "highlight", "separator", "monospace", "code", "alignleft",
-                           "aligncenter", "alignright", "alignwidth", "fontselect", "fontsize"}));
+                           "textcolor", "highlight", "separator", "alignleft", "aligncenter",
+                           "alignright", "alignwidth", "fontselect", "fontsize"}));
     // The second line carries what the starter notes describe, Ctrl+F's find tool among it.
-    EXPECT_EQ(line_contents(1),
-              (QStringList{"paragraphstyle",  "separator",        "numericlist",
-                           "dotlist",         "checklist",        "separator",
-                           "indentminus",     "indentplus",       "separator",
-                           "hrule",           "findtext",         "showhtml",
-                           "showformatting",  "settings",         "separator",
-                           "createtable",     "table_remove_row", "table_remove_col",
-                           "table_add_row",   "table_add_col",    "table_merge_cells",
-                           "table_split_cell"}));
+    EXPECT_EQ(line_contents(1), (QStringList{"paragraphstyle",
+                                             "separator",
+                                             "monospace",
+                                             "code",
+                                             "separator",
+                                             "numericlist",
+                                             "dotlist",
+                                             "checklist",
+                                             "separator",
+                                             "indentminus",
+                                             "indentplus",
+                                             "separator",
+                                             "hrule",
+                                             "findtext",
+                                             "showhtml",
+                                             "showformatting",
+                                             "settings",
+                                             "separator",
+                                             "createtable",
+                                             "table_remove_row",
+                                             "table_remove_col",
+                                             "table_add_row",
+                                             "table_add_col",
+                                             "table_merge_cells",
+                                             "table_split_cell"}));
 
     auto *layout = editor->findChild<QVBoxLayout *>("buttons_and_edit_layout");
     ASSERT_NE(layout, nullptr);
