@@ -204,27 +204,15 @@ private:
     // Text written by the earlier program stores bold as weight 600; it is made plain bold.
     void normalize_legacy_bold();
 
-    // The paragraphs from one position to another get exactly this format and leave any list.
-    void replace_paragraph_format(int from, int to, const QTextBlockFormat &format);
-    // Only a left margin of 0 and left alignment.
-    void reset_paragraphs(int from, int to);
-
     // The table at the cursor when the text may be edited, and optionally the cell there.
     QTextTable *table_for_command(QTextTableCell *cell = nullptr);
     // One step of a ruler drag: the paragraphs get the format, in the drag's one undo step.
     void apply_indent_drag(const QTextBlockFormat &format);
-    // Inside tables: the character formats of the selected text only, cell by cell.
-    void reset_character_formats(const QTextCursor &selection);
-    void reset_character_formats(int start, int end);
-    bool selection_touches_table(const QTextCursor &selection) const;
     // Shows the tools that change the text as usable or not.
     void set_editing_tools_enabled(bool enabled);
 
     void format_to_list(EditorLists::Kind kind);
     void align_text(Qt::AlignmentFlag mode);
-    bool is_block_select();
-    bool is_cursor_on_empty_line();
-    bool is_cursor_on_space_line();
 
     void update_tool_line_to_actual_format();
     void update_indentslider_to_actual_format();
