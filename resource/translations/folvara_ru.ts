@@ -274,10 +274,6 @@ Use it as the trash directory all the same?</source>
         <translation>Ctrl+T</translation>
     </message>
     <message>
-        <source>Code (Ctrl+M). Select a whole paragraphs to format text as code.</source>
-        <translation>Код (Ctrl+M). Чтобы оформить текст как код, выделите абзацы целиком.</translation>
-    </message>
-    <message>
         <source>Ctrl+M</source>
         <translation>Ctrl+M</translation>
     </message>
@@ -439,6 +435,38 @@ The text stays in the editor; the next save tries again.</source>
         <source>Note text</source>
         <translation>Текст заметки</translation>
     </message>
+    <message>
+        <source>Text colour</source>
+        <translation>Цвет текста</translation>
+    </message>
+    <message>
+        <source>Highlight colour</source>
+        <translation>Цвет выделения</translation>
+    </message>
+    <message>
+        <source>Paragraph style</source>
+        <translation>Стиль абзаца</translation>
+    </message>
+    <message>
+        <source>Horizontal rule</source>
+        <translation>Горизонтальная линия</translation>
+    </message>
+    <message>
+        <source>Strike-through (Ctrl+Shift+S)</source>
+        <translation>Зачёркнутый (Ctrl+Shift+S)</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+S</source>
+        <translation>Ctrl+Shift+S</translation>
+    </message>
+    <message>
+        <source>Code (Ctrl+M): the code font for the paragraphs at the cursor or in the selection</source>
+        <translation>Код (Ctrl+M): шрифт кода для абзацев у курсора или в выделении</translation>
+    </message>
+    <message>
+        <source>Checklist (Ctrl+Enter ticks an item)</source>
+        <translation>Список задач (Ctrl+Enter отмечает пункт)</translation>
+    </message>
 </context>
 <context>
     <name>EditorAbsTable</name>
@@ -555,6 +583,97 @@ The text stays in the editor; the next save tries again.</source>
     </message>
 </context>
 <context>
+    <name>EditorColorButton</name>
+    <message>
+        <source>Black</source>
+        <translation>Чёрный</translation>
+    </message>
+    <message>
+        <source>Grey</source>
+        <translation>Серый</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>Красный</translation>
+    </message>
+    <message>
+        <source>Dark red</source>
+        <translation>Тёмно-красный</translation>
+    </message>
+    <message>
+        <source>Orange</source>
+        <translation>Оранжевый</translation>
+    </message>
+    <message>
+        <source>Brown</source>
+        <translation>Коричневый</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>Зелёный</translation>
+    </message>
+    <message>
+        <source>Dark green</source>
+        <translation>Тёмно-зелёный</translation>
+    </message>
+    <message>
+        <source>Teal</source>
+        <translation>Сине-зелёный</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>Синий</translation>
+    </message>
+    <message>
+        <source>Dark blue</source>
+        <translation>Тёмно-синий</translation>
+    </message>
+    <message>
+        <source>Purple</source>
+        <translation>Фиолетовый</translation>
+    </message>
+    <message>
+        <source>Yellow</source>
+        <translation>Жёлтый</translation>
+    </message>
+    <message>
+        <source>Light green</source>
+        <translation>Светло-зелёный</translation>
+    </message>
+    <message>
+        <source>Turquoise</source>
+        <translation>Бирюзовый</translation>
+    </message>
+    <message>
+        <source>Light blue</source>
+        <translation>Голубой</translation>
+    </message>
+    <message>
+        <source>Lavender</source>
+        <translation>Лавандовый</translation>
+    </message>
+    <message>
+        <source>Pink</source>
+        <translation>Розовый</translation>
+    </message>
+    <message>
+        <source>Sand</source>
+        <translation>Песочный</translation>
+    </message>
+    <message>
+        <source>More colours...</source>
+        <translation>Другие цвета...</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Choose a colour</source>
+        <translation>Выбор цвета</translation>
+    </message>
+</context>
+<context>
     <name>EditorConfigDialog</name>
     <message>
         <source>Editor settings</source>
@@ -653,6 +772,10 @@ The text stays in the editor; the next save tries again.</source>
         <source>Select All</source>
         <translation>Выделить всё</translation>
     </message>
+    <message>
+        <source>Paste as plain text</source>
+        <translation>Вставить как простой текст</translation>
+    </message>
 </context>
 <context>
     <name>EditorFindDialog</name>
@@ -679,6 +802,25 @@ The text stays in the editor; the next save tries again.</source>
     <message>
         <source>Find in the text</source>
         <translation>Поиск в тексте</translation>
+    </message>
+</context>
+<context>
+    <name>EditorParagraphStyleBox</name>
+    <message>
+        <source>Normal</source>
+        <translation>Обычный</translation>
+    </message>
+    <message>
+        <source>Heading 1</source>
+        <translation>Заголовок 1</translation>
+    </message>
+    <message>
+        <source>Heading 2</source>
+        <translation>Заголовок 2</translation>
+    </message>
+    <message>
+        <source>Heading 3</source>
+        <translation>Заголовок 3</translation>
     </message>
 </context>
 <context>

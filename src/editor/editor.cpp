@@ -25,7 +25,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
-#include <QTextList>
 #include <QTextTable>
 #include <QToolBar>
 #include <QToolButton>
@@ -34,18 +33,23 @@
 
 #include "appconfig.h"
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <utility>
 
 #include "editorabstable.h"
 #include "editoraddtableform.h"
+#include "editorcharformat.h"
+#include "editorcolorbutton.h"
 #include "editorconfig.h"
 #include "editorconfigdialog.h"
 #include "editorcontextmenu.h"
 #include "editorfinddialog.h"
+#include "editorformatreset.h"
+#include "editorparagraphs.h"
+#include "editorparagraphstylebox.h"
 #include "editorsplitcellform.h"
 #include "editortextarea.h"
+#include "editortextkeys.h"
 #include "filehelpers.h"
 #include "indentslider.h"
 #include "main.h"
@@ -92,11 +96,17 @@ Editor::Editor(int mode, QString configFileName, QWidget *parent)
     , bold(nullptr)
     , italic(nullptr)
     , underline(nullptr)
+    , strikeout(nullptr)
+    , textColor(nullptr)
+    , highlight(nullptr)
+    , paragraphStyle(nullptr)
     , monospace(nullptr)
     , code(nullptr)
     , clear(nullptr)
     , numericList(nullptr)
     , dotList(nullptr)
+    , checkList(nullptr)
+    , horizontalRule(nullptr)
     , indentPlus(nullptr)
     , indentMinus(nullptr)
     , alignLeft(nullptr)
@@ -172,16 +182,36 @@ void Editor::seed_random_generator() {
     qDebug() << "Random generator " << EditorTextArea::random_number();
 }
 
+void Editor::name_tool(QWidget *tool, const QString &name, const QString &statusTip) {
+    tool->setObjectName("editor_tb_" + name);
+    tool->setStatusTip(statusTip);
+    // Only the icon shows: the status tip doubles as tooltip and as the name a screen reader says.
+    tool->setToolTip(statusTip);
+    tool->setAccessibleName(statusTip);
+}
+
 QToolButton *Editor::create_tool_button(const QString &name, const QString &statusTip,
                                         const QString &iconFile) {
     auto *button = new QToolButton(this);
-    button->setObjectName("editor_tb_" + name);
-    button->setStatusTip(statusTip);
-    // Only the icon shows: the status tip doubles as tooltip and as the name a screen reader says.
-    button->setToolTip(statusTip);
-    button->setAccessibleName(statusTip);
+    name_tool(button, name, statusTip);
     button->setIcon(load_icon(iconFile));
     return button;
+}
+
+void Editor::setup_colour_and_paragraph_tools() {
+    textColor = new EditorColorButton(load_icon("resource/pic/edit_textcolor.svg"),
+                                      EditorColorButton::text_swatches(), QColor("#d32f2f"), this);
+    name_tool(textColor, "textcolor", tr("Text colour"));
+    highlight =
+        new EditorColorButton(load_icon("resource/pic/edit_highlight.svg"),
+                              EditorColorButton::highlight_swatches(), QColor("#fff176"), this);
+    name_tool(highlight, "highlight", tr("Highlight colour"));
+
+    paragraphStyle = new EditorParagraphStyleBox(this);
+    name_tool(paragraphStyle, "paragraphstyle", tr("Paragraph style"));
+
+    horizontalRule =
+        create_tool_button("hrule", tr("Horizontal rule"), "resource/pic/edit_hrule.svg");
 }
 
 void Editor::setup_buttons() {
@@ -195,12 +225,17 @@ void Editor::setup_buttons() {
                                    "resource/pic/edit_underline.svg");
     underline->setShortcut(QKeySequence(QKeySequence::Underline));
 
+    strikeout = create_tool_button("strikeout", tr("Strike-through (Ctrl+Shift+S)"),
+                                   "resource/pic/edit_strikeout.svg");
+    strikeout->setShortcut(QKeySequence(tr("Ctrl+Shift+S")));
+
     monospace = create_tool_button("monospace", tr("Monospace (Ctrl+T)"),
                                    "resource/pic/edit_monospace.svg");
     monospace->setShortcut(QKeySequence(tr("Ctrl+T")));
 
     code = create_tool_button(
-        "code", tr("Code (Ctrl+M). Select a whole paragraphs to format text as code."),
+        "code",
+        tr("Code (Ctrl+M): the code font for the paragraphs at the cursor or in the selection"),
         "resource/pic/edit_code.svg");
     code->setShortcut(QKeySequence(tr("Ctrl+M")));
 
@@ -214,6 +249,8 @@ void Editor::setup_buttons() {
     numericList =
         create_tool_button("numericlist", tr("Numeric list"), "resource/pic/edit_listnumeric.svg");
     dotList = create_tool_button("dotlist", tr("Marked list"), "resource/pic/edit_listdot.svg");
+    checkList = create_tool_button("checklist", tr("Checklist (Ctrl+Enter ticks an item)"),
+                                   "resource/pic/edit_listcheck.svg");
 
     indentPlus =
         create_tool_button("indentplus", tr("Increase indent"), "resource/pic/edit_indentplus.svg");
@@ -238,6 +275,10 @@ void Editor::setup_buttons() {
 
     fontSelect = new QFontComboBox(this);
     fontSelect->setObjectName("editor_tb_fontselect");
+    // A family name rarely needs more room, and the first tool line is full: the size box
+    // beside it must not be pushed out of a narrow editor.
+    fontSelect->setMaximumWidth(fontSelect->fontMetrics().horizontalAdvance(QLatin1Char('m')) * 10 +
+                                fontSelect->iconSize().width() + 24);
     fontSelect->setStatusTip(tr("Font family"));
     fontSelect->setToolTip(fontSelect->statusTip());
     fontSelect->setAccessibleName(fontSelect->statusTip());
@@ -291,6 +332,13 @@ void Editor::setup_buttons() {
     tableSplitCell = create_tool_button("table_split_cell", tr("Split cell"),
                                         "resource/pic/edit_table_split_cell.svg");
 
+    setup_colour_and_paragraph_tools();
+
+    // Tools with an on/off state say so, to the eye and to a screen reader.
+    for (QToolButton *button : {bold, italic, underline, strikeout, numericList, dotList, checkList,
+                                alignLeft, alignCenter, alignRight, alignWidth, showFormatting})
+        button->setCheckable(true);
+
     indentSlider = new IndentSlider(width(), 16, this);
     indentSlider->setObjectName("editor_tb_indentslider");
     indentSlider->set_key_step(editorConfig->get_indent_step());
@@ -316,6 +364,7 @@ void Editor::setup_editor_area() {
     textArea->setObjectName("textarea");
     textArea->setAccessibleName(tr("Note text"));
     textArea->setContextMenuPolicy(Qt::CustomContextMenu);
+    new EditorTextKeys(textArea);
 
     QFont font = font_from_setting(editorConfig->get_default_font());
     font.setPointSize(editorConfig->get_default_font_size());
@@ -329,11 +378,18 @@ void Editor::setup_signals() {
     connect(bold, &QToolButton::clicked, this, &Editor::on_bold_clicked);
     connect(italic, &QToolButton::clicked, this, &Editor::on_italic_clicked);
     connect(underline, &QToolButton::clicked, this, &Editor::on_underline_clicked);
+    connect(strikeout, &QToolButton::clicked, this, &Editor::on_strikeout_clicked);
+    connect(textColor, &EditorColorButton::color_chosen, this, &Editor::on_textcolor_chosen);
+    connect(highlight, &EditorColorButton::color_chosen, this, &Editor::on_highlight_chosen);
+    connect(paragraphStyle, &EditorParagraphStyleBox::level_chosen, this,
+            &Editor::on_paragraphstyle_chosen);
     connect(monospace, &QToolButton::clicked, this, &Editor::on_monospace_clicked);
     connect(code, &QToolButton::clicked, this, &Editor::on_code_clicked);
     connect(clear, &QToolButton::clicked, this, &Editor::on_clear_clicked);
     connect(numericList, &QToolButton::clicked, this, &Editor::on_numericlist_clicked);
     connect(dotList, &QToolButton::clicked, this, &Editor::on_dotlist_clicked);
+    connect(checkList, &QToolButton::clicked, this, &Editor::on_checklist_clicked);
+    connect(horizontalRule, &QToolButton::clicked, this, &Editor::on_hrule_clicked);
     connect(indentPlus, &QToolButton::clicked, this, &Editor::on_indentplus_clicked);
     connect(indentMinus, &QToolButton::clicked, this, &Editor::on_indentminus_clicked);
     connect(alignLeft, &QToolButton::clicked, this, &Editor::on_alignleft_clicked);
@@ -413,6 +469,8 @@ void Editor::setup_signals() {
     connect(editorContextMenu, &EditorContextMenu::cut, this, &Editor::on_cut);
     connect(editorContextMenu, &EditorContextMenu::copy, this, &Editor::on_copy);
     connect(editorContextMenu, &EditorContextMenu::paste, this, &Editor::on_paste);
+    connect(editorContextMenu, &EditorContextMenu::pastePlainText, this,
+            &Editor::on_paste_plain_text);
     connect(editorContextMenu, &EditorContextMenu::selectAll, this, &Editor::on_selectAll);
 
     connect(findDialog, &EditorFindDialog::find_text, this, &Editor::on_findtext_signal_detect);
@@ -694,10 +752,12 @@ bool Editor::get_textarea_modified() {
 
 void Editor::set_editing_tools_enabled(bool enabled) {
     QWidget *const tools[] = {
-        bold,           italic,      underline,   monospace,       code,           clear,
-        numericList,    dotList,     indentPlus,  indentMinus,     alignLeft,      alignCenter,
-        alignRight,     alignWidth,  fontSelect,  fontSize,        createTable,    tableRemoveRow,
-        tableRemoveCol, tableAddRow, tableAddCol, tableMergeCells, tableSplitCell, indentSlider};
+        bold,        italic,         underline,       strikeout,      textColor,
+        highlight,   paragraphStyle, monospace,       code,           clear,
+        numericList, dotList,        checkList,       horizontalRule, indentPlus,
+        indentMinus, alignLeft,      alignCenter,     alignRight,     alignWidth,
+        fontSelect,  fontSize,       createTable,     tableRemoveRow, tableRemoveCol,
+        tableAddRow, tableAddCol,    tableMergeCells, tableSplitCell, indentSlider};
     for (QWidget *tool : tools)
         tool->setEnabled(enabled);
 }
@@ -750,38 +810,40 @@ QString Editor::current_font_family() const {
     return families.first();
 }
 
-void Editor::toggle_character_format(
-    const std::function<void(QTextCharFormat &change, const QTextCharFormat &current)> &toggle) {
-    if (textArea->isReadOnly())
-        return;
-    QTextCursor cursor = textArea->textCursor();
-    const bool selected = cursor.hasSelection();
-    if (!selected)
-        cursor.select(QTextCursor::WordUnderCursor);
-    if (cursor.hasSelection()) {
-        QTextCharFormat change;
-        toggle(change, selected ? textArea->currentCharFormat() : cursor.charFormat());
-        cursor.mergeCharFormat(change);
-    }
+void Editor::on_bold_clicked() {
+    EditorCharFormat::toggle(textArea, [](QTextCharFormat &change, const QTextCharFormat &current) {
+        change.setFontWeight(is_weight_bold(current.fontWeight()) ? QFont::Normal : QFont::Bold);
+    });
     update_outline_button_higlight();
 }
 
-void Editor::on_bold_clicked() {
-    toggle_character_format([](QTextCharFormat &change, const QTextCharFormat &current) {
-        change.setFontWeight(is_weight_bold(current.fontWeight()) ? QFont::Normal : QFont::Bold);
-    });
-}
-
 void Editor::on_italic_clicked() {
-    toggle_character_format([](QTextCharFormat &change, const QTextCharFormat &current) {
+    EditorCharFormat::toggle(textArea, [](QTextCharFormat &change, const QTextCharFormat &current) {
         change.setFontItalic(!current.fontItalic());
     });
+    update_outline_button_higlight();
 }
 
 void Editor::on_underline_clicked() {
-    toggle_character_format([](QTextCharFormat &change, const QTextCharFormat &current) {
+    EditorCharFormat::toggle(textArea, [](QTextCharFormat &change, const QTextCharFormat &current) {
         change.setFontUnderline(!current.fontUnderline());
     });
+    update_outline_button_higlight();
+}
+
+void Editor::on_strikeout_clicked() {
+    EditorCharFormat::toggle(textArea, [](QTextCharFormat &change, const QTextCharFormat &current) {
+        change.setFontStrikeOut(!current.fontStrikeOut());
+    });
+    update_outline_button_higlight();
+}
+
+void Editor::on_textcolor_chosen(const QColor &color) {
+    EditorCharFormat::set_brush(textArea, QTextFormat::ForegroundBrush, color);
+}
+
+void Editor::on_highlight_chosen(const QColor &color) {
+    EditorCharFormat::set_brush(textArea, QTextFormat::BackgroundBrush, color);
 }
 
 void Editor::on_monospace_clicked() {
@@ -804,256 +866,83 @@ void Editor::on_monospace_clicked() {
 }
 
 void Editor::on_code_clicked() {
-    if (textArea->isReadOnly() || !textArea->textCursor().hasSelection() || !is_block_select())
+    if (textArea->isReadOnly())
         return;
 
-    QTextCursor cursor = textArea->textCursor();
+    // Code is a paragraph format: it takes the whole paragraphs, also what is typed into them.
+    QTextCursor cursor = EditorParagraphs::touched_paragraphs(textArea->textCursor());
     cursor.beginEditBlock();
 
+    QTextCharFormat font;
     const QString family = font_from_setting(editorConfig->get_code_font()).family();
-    textArea->setFontFamily(family);
-    set_fontselect_on_display(family);
-
-    if (editorConfig->get_code_font_size_apply()) {
-        const int size = editorConfig->get_code_font_size();
-        textArea->setFontPointSize(size);
-        set_fontsize_on_display(size);
-    }
+    font.setFontFamilies({family});
+    if (editorConfig->get_code_font_size_apply())
+        font.setFontPointSize(editorConfig->get_code_font_size());
+    cursor.mergeCharFormat(font);
+    cursor.mergeBlockCharFormat(font);
+    textArea->mergeCurrentCharFormat(font);
 
     if (editorConfig->get_code_indent_size_apply()) {
         QTextBlockFormat indent;
         indent.setLeftMargin(editorConfig->get_code_indent_size());
         indent.setAlignment(Qt::AlignLeft);
         cursor.mergeBlockFormat(indent);
-        update_indentslider_to_actual_format();
     }
 
     cursor.endEditBlock();
-}
-
-void Editor::replace_paragraph_format(int from, int to, const QTextBlockFormat &format) {
-    // A block format of its own replaces everything, list membership included.
-    QTextCursor cursor(textArea->document());
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    cursor.setBlockFormat(format);
-}
-
-void Editor::reset_paragraphs(int from, int to) {
-    QTextBlockFormat plain;
-    plain.setLeftMargin(0);
-    plain.setAlignment(Qt::AlignLeft);
-    replace_paragraph_format(from, to, plain);
+    update_tool_line_to_actual_format();
+    update_indentslider_to_actual_format();
 }
 
 void Editor::on_clear_clicked() {
     if (textArea->isReadOnly())
         return;
 
-    const bool flagCursorOnEmptyLine = is_cursor_on_empty_line();
-    const bool flagCursorOnSpaceLine = is_cursor_on_space_line();
-
-    if (!textArea->textCursor().hasSelection() && !flagCursorOnEmptyLine && !flagCursorOnSpaceLine)
-        return;
-
-    QTextDocument *document = textArea->document();
-    QTextCursor editBlock = textArea->textCursor();
-    editBlock.beginEditBlock();
-
     QFont font = font_from_setting(editorConfig->get_default_font());
     font.setPointSize(editorConfig->get_default_font_size());
-    textArea->setCurrentFont(font);
+    if (!EditorFormatReset(textArea).reset(font))
+        return;
     set_fontselect_on_display(font.family());
     set_fontsize_on_display(editorConfig->get_default_font_size());
-
-    const bool resetParagraphs =
-        is_block_select() || flagCursorOnEmptyLine || flagCursorOnSpaceLine;
-
-    // The paragraphs of a selection that does not cover them whole keep their format, also
-    // through the HTML round trip below, which would bring in paragraphs of its own.
-    // Their formats carry their list membership.
-    QList<QTextBlockFormat> keptParagraphs;
-
-    if (resetParagraphs) {
-        const QTextCursor cursor = textArea->textCursor();
-        reset_paragraphs(cursor.selectionStart(), cursor.selectionEnd());
-    } else {
-        const QTextCursor cursor = textArea->textCursor();
-        const QTextBlock last = document->findBlock(cursor.selectionEnd());
-        for (QTextBlock block = document->findBlock(cursor.selectionStart()); block.isValid();
-             block = block.next()) {
-            keptParagraphs << block.blockFormat();
-            if (block == last)
-                break;
-        }
-    }
-
-    if (flagCursorOnSpaceLine) {
-        QTextCursor cursor = textArea->textCursor();
-        cursor.movePosition(QTextCursor::StartOfLine);
-        textArea->setTextCursor(cursor);
-    }
-
-    QTextCursor cursor = textArea->textCursor();
-    if (cursor.hasSelection() && selection_touches_table(cursor)) {
-        // Taking out and putting back a selection that reaches into a table would rebuild the
-        // table inside its last cell.
-        reset_character_formats(cursor);
-    } else if (cursor.hasSelection()) {
-        QString html = cursor.selection().toHtml();
-        static const QRegularExpression styleAttribute("style=\"[^\"]*\"");
-        html.remove(styleAttribute);
-
-        const int from = cursor.selectionStart();
-        cursor.removeSelectedText();
-        cursor.insertHtml(html);
-        const int to = cursor.position();
-        textArea->setTextCursor(cursor);
-
-        if (resetParagraphs) {
-            reset_paragraphs(from, to);
-        } else {
-            QTextBlock block = document->findBlock(from);
-            for (const QTextBlockFormat &kept : std::as_const(keptParagraphs)) {
-                if (!block.isValid())
-                    break;
-                QTextCursor(block).setBlockFormat(kept);
-                block = block.next();
-            }
-        }
-    }
-
-    editBlock.endEditBlock();
 
     on_selection_changed();
     update_indentslider_to_actual_format();
 }
 
-bool Editor::selection_touches_table(const QTextCursor &selection) const {
-    QTextDocument *document = textArea->document();
-    const QTextBlock last = document->findBlock(selection.selectionEnd());
-    for (QTextBlock block = document->findBlock(selection.selectionStart()); block.isValid();
-         block = block.next()) {
-        if (QTextCursor(block).currentTable() != nullptr)
-            return true;
-        if (block == last)
-            break;
-    }
-    return false;
-}
-
-void Editor::reset_character_formats(const QTextCursor &selection) {
-    // A selection from one cell into another selects the block of cells between them.
-    if (selection.hasComplexSelection()) {
-        int firstRow = 0;
-        int rows = 0;
-        int firstColumn = 0;
-        int columns = 0;
-        selection.selectedTableCells(&firstRow, &rows, &firstColumn, &columns);
-        QTextTable *table = selection.currentTable();
-        for (int row = firstRow; table != nullptr && row < firstRow + rows; ++row) {
-            for (int column = firstColumn; column < firstColumn + columns; ++column) {
-                const QTextTableCell cell = table->cellAt(row, column);
-                reset_character_formats(cell.firstPosition(), cell.lastPosition());
-            }
-        }
-        return;
-    }
-    reset_character_formats(selection.selectionStart(), selection.selectionEnd());
-}
-
-void Editor::reset_character_formats(int start, int end) {
-    QTextDocument *document = textArea->document();
-    const QTextBlock last = document->findBlock(end);
-
-    QTextCursor cursor(document);
-    for (QTextBlock block = document->findBlock(start); block.isValid(); block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const int from = std::max(start, fragment.position());
-            const int to = std::min(end, fragment.position() + fragment.length());
-            // A picture is a character with a format of its own: without it the picture is gone.
-            if (!fragment.isValid() || from >= to || fragment.charFormat().isImageFormat())
-                continue;
-
-            // Links stay links, as they do when the markup loses its styles.
-            const QTextCharFormat old = fragment.charFormat();
-            QTextCharFormat plain;
-            if (old.isAnchor()) {
-                plain.setAnchor(true);
-                plain.setAnchorHref(old.anchorHref());
-                plain.setAnchorNames(old.anchorNames());
-            }
-            cursor.setPosition(from);
-            cursor.setPosition(to, QTextCursor::KeepAnchor);
-            cursor.setCharFormat(plain);
-        }
-        if (block == last)
-            break;
-    }
-}
-
 // ----- paragraph formatting -------------------------------------------------------------------
 
-bool Editor::is_block_select() {
-    const QTextCursor cursor = textArea->textCursor();
-
-    QTextCursor start(textArea->document());
-    start.setPosition(cursor.selectionStart());
-    QTextCursor stop(textArea->document());
-    stop.setPosition(cursor.selectionEnd());
-
-    return (start.atBlockStart() || start.atBlockEnd()) &&
-           (stop.atBlockStart() || stop.atBlockEnd());
-}
-
-bool Editor::is_cursor_on_empty_line() {
-    if (!textArea->textCursor().atBlockStart())
-        return false;
-
-    QTextCursor cursor = textArea->textCursor();
-    cursor.select(QTextCursor::LineUnderCursor);
-    return cursor.selectedText().isEmpty();
-}
-
-bool Editor::is_cursor_on_space_line() {
-    if (textArea->textCursor().hasSelection())
-        return false;
-
-    QTextCursor cursor = textArea->textCursor();
-    cursor.select(QTextCursor::LineUnderCursor);
-    return cursor.selectedText().simplified().isEmpty();
-}
-
 void Editor::on_numericlist_clicked() {
-    format_to_list(QTextListFormat::ListDecimal);
+    format_to_list(EditorLists::Kind::Numbered);
 }
 
 void Editor::on_dotlist_clicked() {
-    format_to_list(QTextListFormat::ListDisc);
+    format_to_list(EditorLists::Kind::Bulleted);
 }
 
-void Editor::format_to_list(QTextListFormat::Style setFormat) {
-    QTextCursor cursor = textArea->textCursor();
-    if (textArea->isReadOnly() || !cursor.hasSelection() || !is_block_select())
-        return;
+void Editor::on_checklist_clicked() {
+    format_to_list(EditorLists::Kind::Checklist);
+}
 
-    QTextList *list = cursor.currentList();
-    if (list != nullptr && list->format().style() == setFormat) {
-        qDebug() << "Remove list formatting";
-
-        QTextBlockFormat margin;
-        margin.setLeftMargin(cursor.blockFormat().leftMargin());
-
-        cursor.beginEditBlock();
-        replace_paragraph_format(cursor.selectionStart(), cursor.selectionEnd(), margin);
-        cursor.endEditBlock();
-    } else {
-        qDebug() << "Formatting to list";
-        cursor.createList(setFormat);
-    }
-
+void Editor::format_to_list(EditorLists::Kind kind) {
+    if (!textArea->isReadOnly())
+        EditorLists::toggle(textArea->textCursor(), kind);
     textArea->ensureCursorVisible();
+    update_paragraph_tools();
+}
+
+void Editor::on_hrule_clicked() {
+    if (textArea->isReadOnly())
+        return;
+    QTextCursor cursor = textArea->textCursor();
+    EditorParagraphs::insert_horizontal_rule(cursor);
+    textArea->setTextCursor(cursor);
+}
+
+void Editor::on_paragraphstyle_chosen(int level) {
+    if (!textArea->isReadOnly())
+        EditorParagraphs::set_heading_level(textArea->textCursor(), level);
+    textArea->setFocus();
+    update_tool_line_to_actual_format();
 }
 
 void Editor::on_indentplus_clicked() {
@@ -1099,13 +988,13 @@ void Editor::on_alignwidth_clicked() {
 }
 
 void Editor::align_text(Qt::AlignmentFlag mode) {
-    if (textArea->isReadOnly())
-        return;
-    QTextCursor cursor = textArea->textCursor();
-    QTextBlockFormat alignment;
-    alignment.setAlignment(mode);
-    cursor.mergeBlockFormat(alignment);
-
+    if (!textArea->isReadOnly()) {
+        QTextCursor cursor = textArea->textCursor();
+        QTextBlockFormat alignment;
+        alignment.setAlignment(mode);
+        cursor.mergeBlockFormat(alignment);
+    }
+    // Also when nothing changed: the click has toggled the tool.
     update_align_button_higlight(true);
 }
 
@@ -1182,6 +1071,16 @@ void Editor::update_tool_line_to_actual_format() {
 
     update_outline_button_higlight();
     update_align_button_higlight(true);
+    update_paragraph_tools();
+}
+
+void Editor::update_paragraph_tools() {
+    const QTextBlock block = textArea->textCursor().block();
+    const EditorLists::Kind kind = EditorLists::kind(block);
+    set_button_pressed_look(numericList, kind == EditorLists::Kind::Numbered);
+    set_button_pressed_look(dotList, kind == EditorLists::Kind::Bulleted);
+    set_button_pressed_look(checkList, kind == EditorLists::Kind::Checklist);
+    paragraphStyle->show_level(EditorParagraphs::heading_level(block));
 }
 
 void Editor::update_indentslider_to_actual_format() {
@@ -1235,12 +1134,14 @@ void Editor::on_selection_changed() {
     const bool startBold = is_weight_bold(first.fontWeight());
     const bool startItalic = first.fontItalic();
     const bool startUnderline = first.fontUnderline();
+    const bool startStrikeOut = first.fontStrikeOut();
 
     bool differentFamily = false;
     bool differentSize = false;
     bool differentBold = false;
     bool differentItalic = false;
     bool differentUnderline = false;
+    bool differentStrikeOut = false;
     bool differentAlignment = false;
 
     for (int position = start + 1; position <= stop; ++position) {
@@ -1258,21 +1159,23 @@ void Editor::on_selection_changed() {
             differentItalic = true;
         if (!differentUnderline && format.fontUnderline() != startUnderline)
             differentUnderline = true;
+        if (!differentStrikeOut && format.fontStrikeOut() != startStrikeOut)
+            differentStrikeOut = true;
         if (!differentAlignment && probe.blockFormat().alignment() != startAlignment)
             differentAlignment = true;
 
         // Nothing more can change once every value is known to differ.
         if (differentFamily && differentSize && differentBold && differentItalic &&
-            differentUnderline && differentAlignment)
+            differentUnderline && differentStrikeOut && differentAlignment)
             break;
     }
 
     set_fontselect_on_display(differentFamily ? QString() : startFamily);
     set_fontsize_on_display(differentSize ? 0 : static_cast<int>(startSize));
 
-    const bool differs[] = {differentBold, differentItalic, differentUnderline};
-    const bool has[] = {startBold, startItalic, startUnderline};
-    for (int button = 0; button < 3; ++button) {
+    const bool differs[] = {differentBold, differentItalic, differentUnderline, differentStrikeOut};
+    const bool has[] = {startBold, startItalic, startUnderline, startStrikeOut};
+    for (int button = 0; button < 4; ++button) {
         if (differs[button])
             set_outline_button_higlight(button, false);
         else if (has[button])
@@ -1280,11 +1183,13 @@ void Editor::on_selection_changed() {
     }
 
     update_align_button_higlight(!differentAlignment);
+    update_paragraph_tools();
     // The ruler shows the paragraph where the selection ends, where the cursor is.
     update_indentslider_to_actual_format();
 }
 
 void Editor::set_button_pressed_look(QToolButton *button, bool active) {
+    button->setChecked(active);
     if (active) {
         QPalette palette;
         palette.setColor(QPalette::Active, QPalette::Button, buttonsSelectColor);
@@ -1299,6 +1204,7 @@ void Editor::update_outline_button_higlight() {
     set_button_pressed_look(bold, false);
     set_button_pressed_look(italic, false);
     set_button_pressed_look(underline, false);
+    set_button_pressed_look(strikeout, textArea->currentCharFormat().fontStrikeOut());
 
     if (is_weight_bold(textArea->fontWeight()))
         set_button_pressed_look(bold, true);
@@ -1309,8 +1215,8 @@ void Editor::update_outline_button_higlight() {
 }
 
 void Editor::set_outline_button_higlight(int button, bool active) {
-    QToolButton *const buttons[] = {bold, italic, underline};
-    if (button >= 0 && button < 3)
+    QToolButton *const buttons[] = {bold, italic, underline, strikeout};
+    if (button >= 0 && button < 4)
         set_button_pressed_look(buttons[button], active);
 }
 
@@ -1328,7 +1234,8 @@ void Editor::update_align_button_higlight(bool activate) {
         set_button_pressed_look(alignLeft, true);
     else if (alignment == Qt::AlignHCenter)
         set_button_pressed_look(alignCenter, true);
-    else if (alignment == Qt::AlignRight)
+    // The HTML reader gives a right alignment "absolute" as well.
+    else if (alignment == Qt::AlignRight || alignment == (Qt::AlignRight | Qt::AlignAbsolute))
         set_button_pressed_look(alignRight, true);
     else if (alignment == Qt::AlignJustify)
         set_button_pressed_look(alignWidth, true);
@@ -1632,6 +1539,11 @@ void Editor::on_paste() {
     if (textArea->isReadOnly())
         return;
     textArea->paste();
+    update_tool_line_to_actual_format();
+}
+
+void Editor::on_paste_plain_text() {
+    textArea->paste_plain_text();
     update_tool_line_to_actual_format();
 }
 

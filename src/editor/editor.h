@@ -5,10 +5,9 @@
 #include <QFont>
 #include <QString>
 #include <QTextDocument>
-#include <QTextListFormat>
 #include <QWidget>
 
-#include <functional>
+#include "editorlists.h"
 
 class QComboBox;
 class QFontComboBox;
@@ -20,9 +19,11 @@ class QTextTableCell;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
+class EditorColorButton;
 class EditorConfig;
 class EditorContextMenu;
 class EditorFindDialog;
+class EditorParagraphStyleBox;
 class EditorTextArea;
 class IndentSlider;
 
@@ -84,6 +85,12 @@ public slots:
     void on_bold_clicked();
     void on_italic_clicked();
     void on_underline_clicked();
+    void on_strikeout_clicked();
+    void on_textcolor_chosen(const QColor &color);
+    void on_highlight_chosen(const QColor &color);
+    void on_paragraphstyle_chosen(int level);
+    void on_checklist_clicked();
+    void on_hrule_clicked();
     void on_monospace_clicked();
     void on_code_clicked();
     void on_clear_clicked();
@@ -128,6 +135,7 @@ public slots:
     void on_cut();
     void on_copy();
     void on_paste();
+    void on_paste_plain_text();
     void on_selectAll();
 
 protected:
@@ -140,11 +148,17 @@ protected:
     QToolButton *bold;
     QToolButton *italic;
     QToolButton *underline;
+    QToolButton *strikeout;
+    EditorColorButton *textColor;
+    EditorColorButton *highlight;
+    EditorParagraphStyleBox *paragraphStyle;
     QToolButton *monospace;
     QToolButton *code;
     QToolButton *clear;
     QToolButton *numericList;
     QToolButton *dotList;
+    QToolButton *checkList;
+    QToolButton *horizontalRule;
     QToolButton *indentPlus;
     QToolButton *indentMinus;
     QToolButton *alignLeft;
@@ -185,41 +199,30 @@ private:
 
     QToolButton *create_tool_button(const QString &name, const QString &statusTip,
                                     const QString &iconFile);
+    void name_tool(QWidget *tool, const QString &name, const QString &statusTip);
+    void setup_colour_and_paragraph_tools();
     void hide_all_tools_elements();
     void insert_button_to_tools_line(QString toolName, QToolBar *line);
 
     // Text written by the earlier program stores bold as weight 600; it is made plain bold.
     void normalize_legacy_bold();
 
-    // The paragraphs from one position to another get exactly this format and leave any list.
-    void replace_paragraph_format(int from, int to, const QTextBlockFormat &format);
-    // Only a left margin of 0 and left alignment.
-    void reset_paragraphs(int from, int to);
-
     // The table at the cursor when the text may be edited, and optionally the cell there.
     QTextTable *table_for_command(QTextTableCell *cell = nullptr);
     // One step of a ruler drag: the paragraphs get the format, in the drag's one undo step.
     void apply_indent_drag(const QTextBlockFormat &format);
-    // Inside tables: the character formats of the selected text only, cell by cell.
-    void reset_character_formats(const QTextCursor &selection);
-    void reset_character_formats(int start, int end);
-    bool selection_touches_table(const QTextCursor &selection) const;
     // Shows the tools that change the text as usable or not.
     void set_editing_tools_enabled(bool enabled);
 
-    void format_to_list(QTextListFormat::Style setFormat);
+    void format_to_list(EditorLists::Kind kind);
     void align_text(Qt::AlignmentFlag mode);
-    bool is_block_select();
-    bool is_cursor_on_empty_line();
-    bool is_cursor_on_space_line();
 
     void update_tool_line_to_actual_format();
     void update_indentslider_to_actual_format();
     void update_align_button_higlight(bool activate);
     void update_outline_button_higlight();
-    // Toggles one character property on the selection, or on the word under the cursor.
-    void toggle_character_format(
-        const std::function<void(QTextCharFormat &change, const QTextCharFormat &current)> &toggle);
+    // The list tools and the paragraph style of the paragraph at the cursor.
+    void update_paragraph_tools();
     void set_outline_button_higlight(int button, bool active);
     void set_button_pressed_look(QToolButton *button, bool active);
     bool is_key_for_tool_line_update(QKeyEvent *event);

@@ -270,14 +270,24 @@ QStringList EditorConfig::get_parameter_table_3(bool withEndSignature) {
     return table;
 }
 
-void EditorConfig::update_version_process() {
-    if (get_config_version() == 1) {
-        update_version_from_1_to_2();
-        update_version_from_2_to_3();
-    }
+QStringList EditorConfig::get_parameter_table_4(bool withEndSignature) {
+    QStringList table = get_parameter_table_3(false);
+    if (withEndSignature)
+        table << end_signature();
+    return table;
+}
 
+QStringList EditorConfig::version_4_tools() {
+    return {"paragraphstyle", "strikeout", "textcolor", "highlight", "checklist", "hrule"};
+}
+
+void EditorConfig::update_version_process() {
+    if (get_config_version() == 1)
+        update_version_from_1_to_2();
     if (get_config_version() == 2)
         update_version_from_2_to_3();
+    if (get_config_version() == 3)
+        update_version_from_3_to_4();
 }
 
 void EditorConfig::update_version_from_1_to_2() {
@@ -286,6 +296,32 @@ void EditorConfig::update_version_from_1_to_2() {
 
 void EditorConfig::update_version_from_2_to_3() {
     update_version(2, 3, get_parameter_table_2(), get_parameter_table_3());
+}
+
+void EditorConfig::update_version_from_3_to_4() {
+    update_version(3, 4, get_parameter_table_3(), get_parameter_table_4());
+
+    // The new tools go where a user who arranged the lines by hand looks for them least likely
+    // to have placed something: at the end of the second line, each one not placed already.
+    const auto names = [](const QString &line) {
+        QStringList trimmed;
+        for (const QString &name : line.split(","))
+            trimmed << name.trimmed();
+        return trimmed;
+    };
+    const QString line1 = get_tools_line_1();
+    const QString line2 = get_tools_line_2();
+    const QStringList placed = names(line1) + names(line2);
+    QStringList added;
+    for (const QString &tool : version_4_tools())
+        if (!placed.contains(tool))
+            added << tool;
+    if (added.isEmpty())
+        return;
+    if (line2.trimmed().isEmpty())
+        set_tools_line_2(added.join(","));
+    else
+        set_tools_line_2(line2 + ",separator," + added.join(","));
 }
 
 void EditorConfig::update_version(int versionFrom, int versionTo, QStringList baseTable,

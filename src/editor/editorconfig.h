@@ -62,6 +62,11 @@ public:
     static QStringList get_parameter_table_1(bool withEndSignature = true);
     static QStringList get_parameter_table_2(bool withEndSignature = true);
     static QStringList get_parameter_table_3(bool withEndSignature = true);
+    static QStringList get_parameter_table_4(bool withEndSignature = true);
+
+    // The tools that came with version 4, which an earlier file gets at the end of its second
+    // line.
+    static QStringList version_4_tools();
 
 private:
     QString get_parameter(QString name);
@@ -74,6 +79,7 @@ private:
     void update_version_process();
     void update_version_from_1_to_2();
     void update_version_from_2_to_3();
+    void update_version_from_3_to_4();
     void update_version(int versionFrom, int versionTo, QStringList baseTable,
                         QStringList finalTable);
     QString update_version_allowcollision(int versionFrom, int versionTo, QString name,

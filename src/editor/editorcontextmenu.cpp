@@ -1,6 +1,7 @@
 #include "editorcontextmenu.h"
 
 #include <QAction>
+#include <QKeySequence>
 
 EditorContextMenu::EditorContextMenu(QWidget *parent)
     : QMenu(parent) {
@@ -15,6 +16,10 @@ void EditorContextMenu::setup_actions() {
     actionCut = new QAction(tr("Cut"), this);
     actionCopy = new QAction(tr("Copy"), this);
     actionPaste = new QAction(tr("Paste"), this);
+    actionPastePlainText = new QAction(tr("Paste as plain text"), this);
+    // Shown as a reminder: the text area takes the key itself, the menu only while it is open.
+    actionPastePlainText->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    actionPastePlainText->setShortcutContext(Qt::WidgetShortcut);
     actionSelectAll = new QAction(tr("Select All"), this);
 }
 
@@ -24,6 +29,7 @@ void EditorContextMenu::setup_signals() {
     connect(actionCut, &QAction::triggered, this, &EditorContextMenu::cut);
     connect(actionCopy, &QAction::triggered, this, &EditorContextMenu::copy);
     connect(actionPaste, &QAction::triggered, this, &EditorContextMenu::paste);
+    connect(actionPastePlainText, &QAction::triggered, this, &EditorContextMenu::pastePlainText);
     connect(actionSelectAll, &QAction::triggered, this, &EditorContextMenu::selectAll);
 }
 
@@ -34,6 +40,7 @@ void EditorContextMenu::assembly() {
     addAction(actionCut);
     addAction(actionCopy);
     addAction(actionPaste);
+    addAction(actionPastePlainText);
     addSeparator();
     addAction(actionSelectAll);
 }

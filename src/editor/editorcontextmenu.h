@@ -18,6 +18,7 @@ signals:
     void cut();
     void copy();
     void paste();
+    void pastePlainText();
     void selectAll();
 
 private:
@@ -30,6 +31,7 @@ private:
     QAction *actionCut;
     QAction *actionCopy;
     QAction *actionPaste;
+    QAction *actionPastePlainText;
     QAction *actionSelectAll;
 };
 

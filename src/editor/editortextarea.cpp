@@ -1,9 +1,11 @@
 #include "editortextarea.h"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QDataStream>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QMimeData>
@@ -365,6 +367,18 @@ void EditorTextArea::insertFromMimeData(const QMimeData *source) {
     } else {
         return;
     }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void EditorTextArea::paste_plain_text() {
+    if (isReadOnly() || !(textInteractionFlags() & Qt::TextEditable))
+        return;
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty())
+        return;
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text);
     setTextCursor(cursor);
     ensureCursorVisible();
 }

@@ -70,6 +70,10 @@ public:
     // The symbols the special-character display draws for the current view, in document order.
     QList<SpecialCharMark> special_char_marks() const;
 
+    // The clipboard's text at the cursor in the format there, without the clipboard's formats
+    // and pictures.
+    void paste_plain_text();
+
 public slots:
     void show_indetedge(bool i);
     void set_indentedge_pos(int i);

@@ -158,7 +158,7 @@ TEST_F(WritingDayTest, BranchesNotesAndFormattedTextAreThereAfterARestart) {
     ASSERT_TRUE(desktop->keys({"Return"}));
     ASSERT_TRUE(desktop->type("second item"));
     ASSERT_TRUE(desktop->keys({"shift+Up", "shift+Home"}));
-    ASSERT_TRUE(desktop->clickWidget(*run, "push button", "Numeric list"));
+    ASSERT_TRUE(desktop->clickWidget(*run, "check box", "Numeric list"));
     ASSERT_TRUE(run->waitForStderr("Formatting to list"));
     QThread::msleep(300);
     EXPECT_FALSE(desktop->screenshot(window, "acceptance-written-note").isEmpty());

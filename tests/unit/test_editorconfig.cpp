@@ -15,6 +15,22 @@
 
 namespace {
 
+const QString newTools = "paragraphstyle,strikeout,textcolor,highlight,checklist,hrule";
+
+// The starter settings as they were before the tools of version 4.
+QByteArray version_3_starter() {
+    QByteArray text = editor_config_with(
+        starter_editor_config(), "tools_line_1",
+        "\"clear,separator,bold,italic,underline,separator,monospace,code,alignleft,aligncenter,"
+        "alignright,alignwidth,fontselect,fontsize\"");
+    text = editor_config_with(
+        text, "tools_line_2",
+        "\"numericlist,dotlist,separator,indentminus,indentplus,separator,findtext,showhtml,"
+        "showformatting,settings,separator,createtable,table_remove_row,table_remove_col,"
+        "table_add_row,table_add_col,table_merge_cells,table_split_cell\"");
+    return editor_config_with(text, "version", "3");
+}
+
 class EditorConfigTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -130,7 +146,7 @@ TEST_F(EditorConfigTest, FirstVersionBecomesTheCurrentLayout) {
 
     const QSettings file(fileName(), QSettings::IniFormat);
     QStringList expectedKeys = {"version"};
-    const QStringList table = EditorConfig::get_parameter_table_3(false);
+    const QStringList table = EditorConfig::get_parameter_table_4(false);
     for (int i = 0; i < table.size(); i += 3)
         expectedKeys << table.at(i);
     QStringList keys = file.allKeys();
@@ -138,7 +154,7 @@ TEST_F(EditorConfigTest, FirstVersionBecomesTheCurrentLayout) {
     expectedKeys.sort();
     EXPECT_EQ(keys, expectedKeys);
 
-    EXPECT_EQ(file.value("version").toInt(), 3);
+    EXPECT_EQ(file.value("version").toInt(), 4);
     EXPECT_FALSE(file.contains("monospace_indent_size"));
     EXPECT_FALSE(file.contains("monospace_indent_size_apply"));
     EXPECT_FALSE(file.contains("handmade"));
@@ -155,18 +171,57 @@ TEST_F(EditorConfigTest, FirstVersionBecomesTheCurrentLayout) {
     EXPECT_EQ(settings_value_text(file, "tools_line_1"),
               "clear,separator,bold,italic,underline,separator,monospace,code,alignleft,"
               "aligncenter,alignright,alignwidth,fontselect,fontsize");
-    EXPECT_EQ(file.value("tools_line_2").toString(), " ");
+    EXPECT_EQ(settings_value_text(file, "tools_line_2"), newTools);
 }
 
 TEST_F(EditorConfigTest, SecondVersionGetsTheToolLines) {
     open("[General]\nversion=2\ncode_indent_size=44\ncode_font=Liberation Mono\n");
 
     const QSettings file(fileName(), QSettings::IniFormat);
-    EXPECT_EQ(file.value("version").toInt(), 3);
+    EXPECT_EQ(file.value("version").toInt(), 4);
     EXPECT_EQ(file.value("code_indent_size").toString(), "44");
     EXPECT_EQ(file.value("code_font").toString(), "Liberation Mono");
     EXPECT_TRUE(file.contains("tools_line_1"));
-    EXPECT_EQ(file.value("tools_line_2").toString(), " ");
+    EXPECT_EQ(settings_value_text(file, "tools_line_2"), newTools);
+}
+
+// A file of version 3 keeps every value; only the tools it does not place yet come at the end
+// of its second line.
+TEST_F(EditorConfigTest, ThirdVersionGetsTheNewToolsAtTheEndOfTheSecondLine) {
+    const QByteArray starter3 = version_3_starter();
+    const struct {
+        const char *name;
+        QByteArray text;
+        QString line2;
+    } cases[] = {
+        {"the earlier starter file", starter3,
+         "numericlist,dotlist,separator,indentminus,indentplus,separator,findtext,showhtml,"
+         "showformatting,settings,separator,createtable,table_remove_row,table_remove_col,"
+         "table_add_row,table_add_col,table_merge_cells,table_split_cell,separator," +
+             newTools},
+        {"an empty second line", editor_config_with(starter3, "tools_line_2", "\" \""), newTools},
+        {"tools placed by hand already",
+         editor_config_with(editor_config_with(starter3, "tools_line_1", "\"bold, strikeout\""),
+                            "tools_line_2", "\"hrule ,italic\""),
+         "hrule ,italic,separator,paragraphstyle,textcolor,highlight,checklist"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.text);
+        const QSettings migrated(fileName(), QSettings::IniFormat);
+        const QString before = dir.path() + "/before" + QString::number(fileNumber) + ".ini";
+        write_file(before, c.text);
+        const QSettings earlier(before, QSettings::IniFormat);
+        ASSERT_EQ(migrated.allKeys(), earlier.allKeys());
+        for (const QString &key : earlier.allKeys()) {
+            if (key == "tools_line_2" || key == "version")
+                continue;
+            EXPECT_EQ(settings_value_text(migrated, key), settings_value_text(earlier, key))
+                << qPrintable(key);
+        }
+        EXPECT_EQ(migrated.value("version").toInt(), 4);
+        EXPECT_EQ(settings_value_text(migrated, "tools_line_2"), c.line2);
+    }
 }
 
 TEST_F(EditorConfigTest, StarterFileIsWhatAFirstVersionFileBecomes) {
@@ -176,15 +231,16 @@ TEST_F(EditorConfigTest, StarterFileIsWhatAFirstVersionFileBecomes) {
     const QSettings starter(QString(FOLVARA_SOURCE_DIR) + "/resource/starter/editorconf.ini",
                             QSettings::IniFormat);
     ASSERT_EQ(migrated.allKeys(), starter.allKeys());
-    // Only the second tool line differs: the starter fills it, so that a new user sees the
-    // lists, find, the HTML view and the table tools the starter notes speak of.
+    // Only the tool lines differ: the starter arranges them, so that a new user sees the
+    // lists, find, the HTML view and the table tools the starter notes speak of, and the new
+    // character tools beside bold.
     for (const QString &key : starter.allKeys()) {
-        if (key == "tools_line_2")
+        if (key == "tools_line_1" || key == "tools_line_2")
             continue;
         EXPECT_EQ(settings_value_text(migrated, key), settings_value_text(starter, key))
             << qPrintable(key);
     }
-    EXPECT_EQ(settings_value_text(migrated, "tools_line_2"), " ");
+    EXPECT_EQ(settings_value_text(migrated, "tools_line_2"), newTools);
 }
 
 TEST_F(EditorConfigTest, CurrentAndUnversionedFilesAreLeftAsTheyAre) {

@@ -169,8 +169,8 @@ TEST_F(EditorFindTest, ContextMenuOffersTheSixEditCommands) {
     QStringList entries;
     for (QAction *action : menu->actions())
         entries << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(entries,
-              (QStringList{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "-", "Select All"}));
+    EXPECT_EQ(entries, (QStringList{"Undo", "Redo", "-", "Cut", "Copy", "Paste",
+                                    "Paste as plain text", "-", "Select All"}));
 
     const auto trigger = [menu](const QString &text) {
         for (QAction *action : menu->actions())

@@ -165,14 +165,12 @@ TEST_F(EditorFormattingTest, ParagraphFormats) {
              EXPECT_EQ(list->format().style(), QTextListFormat::ListDisc);
              EXPECT_EQ(block(1).textList(), list);
          }},
-        {"lists need whole paragraphs", "<p>alpha</p><p>beta</p>",
+        {"lists take every paragraph a selection touches", "<p>alpha</p><p>beta</p>",
          [this] {
              select(2, 8);
              editor->on_numericlist_clicked();
-             EXPECT_EQ(block(0).textList(), nullptr);
-             place_cursor(0);
-             editor->on_dotlist_clicked();
-             EXPECT_EQ(block(0).textList(), nullptr);
+             ASSERT_NE(block(0).textList(), nullptr);
+             EXPECT_EQ(block(1).textList(), block(0).textList());
          }},
         {"indent minus from 5 gives 0", "<p style=\"margin-left:5px\">x</p>",
          [this] {
@@ -212,15 +210,11 @@ TEST_F(EditorFormattingTest, ParagraphFormats) {
              for (const char *name : {"alignleft", "aligncenter", "alignright", "alignwidth"})
                  EXPECT_FALSE(pressed_in(tool(name))) << name;
          }},
-        {"code only on whole paragraphs, in one undo step", "<p>first line</p><p>second</p>",
+        {"code on the paragraphs a selection touches, in one undo step",
+         "<p>first line</p><p>second</p>",
          [this] {
              const QString before = family(1);
              select(2, 5);
-             editor->on_code_clicked();
-             EXPECT_EQ(family(3), before);
-             EXPECT_EQ(block_format(0).leftMargin(), 0);
-
-             select(0, 10);
              editor->on_code_clicked();
              EXPECT_EQ(family(3), "DejaVu Sans Mono");
              EXPECT_EQ(format_at(3).fontPointSize(), 10);

@@ -54,8 +54,12 @@ TEST_F(EditorToolsTest, EveryToolExistsHiddenUntilPlaced) {
         {"bold", "Bold (Ctrl+B)", QKeySequence::Bold},
         {"italic", "Italic (Ctrl+I)", QKeySequence::Italic},
         {"underline", "Underline (Ctrl+U)", QKeySequence::Underline},
+        {"strikeout", "Strike-through (Ctrl+Shift+S)", QKeySequence("Ctrl+Shift+S")},
+        {"textcolor", "Text colour", QKeySequence()},
+        {"highlight", "Highlight colour", QKeySequence()},
         {"monospace", "Monospace (Ctrl+T)", QKeySequence("Ctrl+T")},
-        {"code", "Code (Ctrl+M). Select a whole paragraphs to format text as code.",
+        {"code",
+         "Code (Ctrl+M): the code font for the paragraphs at the cursor or in the selection",
          QKeySequence("Ctrl+M")},
         {"clear",
          "Reset format (Ctrl+K). When selected whole paragraph both text and paragraph format is "
@@ -63,6 +67,8 @@ TEST_F(EditorToolsTest, EveryToolExistsHiddenUntilPlaced) {
          QKeySequence("Ctrl+K")},
         {"numericlist", "Numeric list", QKeySequence()},
         {"dotlist", "Marked list", QKeySequence()},
+        {"checklist", "Checklist (Ctrl+Enter ticks an item)", QKeySequence()},
+        {"hrule", "Horizontal rule", QKeySequence()},
         {"indentplus", "Increase indent", QKeySequence()},
         {"indentminus", "Decrease indent", QKeySequence()},
         {"alignleft", "Align left (Ctrl+L)", QKeySequence("Ctrl+L")},
@@ -112,7 +118,15 @@ TEST_F(EditorToolsTest, EveryToolExistsHiddenUntilPlaced) {
     auto *ruler = tool<IndentSlider>("indentslider");
     ASSERT_NE(ruler, nullptr);
     EXPECT_TRUE(ruler->isVisible());
-    EXPECT_EQ(editor->findChildren<QToolButton *>(QRegularExpression("^editor_tb_")).size(), 25);
+    EXPECT_EQ(editor->findChildren<QToolButton *>(QRegularExpression("^editor_tb_")).size(), 30);
+
+    auto *styles = tool<QComboBox>("paragraphstyle");
+    ASSERT_NE(styles, nullptr);
+    EXPECT_FALSE(styles->isVisible());
+    EXPECT_EQ(styles->accessibleName(), "Paragraph style");
+    ASSERT_EQ(styles->count(), 4);
+    EXPECT_EQ(styles->itemText(0), "Normal");
+    EXPECT_EQ(styles->itemText(3), "Heading 3");
 
     // The settings object is one of the editor's widgets but shows nothing.
     auto *config = editor->findChild<EditorConfig *>("editorconfig", Qt::FindDirectChildrenOnly);
@@ -123,21 +137,50 @@ TEST_F(EditorToolsTest, EveryToolExistsHiddenUntilPlaced) {
 TEST_F(EditorToolsTest, DefaultLinesFromTheStarterSettings) {
     make_editor();
     EXPECT_EQ(line_contents(0),
-              (QStringList{"clear", "separator", "bold", "italic", "underline", "separator",
-                           "monospace", "code", "alignleft", "aligncenter", "alignright",
-                           "alignwidth", "fontselect", "fontsize"}));
+              (QStringList{"clear", "separator", "bold", "italic", "underline", "strikeout",
+                           "textcolor", "highlight", "separator", "alignleft", "aligncenter",
+                           "alignright", "alignwidth", "fontselect", "fontsize"}));
     // The second line carries what the starter notes describe, Ctrl+F's find tool among it.
-    EXPECT_EQ(
-        line_contents(1),
-        (QStringList{"numericlist", "dotlist", "separator", "indentminus", "indentplus",
-                     "separator", "findtext", "showhtml", "showformatting", "settings", "separator",
-                     "createtable", "table_remove_row", "table_remove_col", "table_add_row",
-                     "table_add_col", "table_merge_cells", "table_split_cell"}));
+    EXPECT_EQ(line_contents(1), (QStringList{"paragraphstyle",
+                                             "separator",
+                                             "monospace",
+                                             "code",
+                                             "separator",
+                                             "numericlist",
+                                             "dotlist",
+                                             "checklist",
+                                             "separator",
+                                             "indentminus",
+                                             "indentplus",
+                                             "separator",
+                                             "hrule",
+                                             "findtext",
+                                             "showhtml",
+                                             "showformatting",
+                                             "settings",
+                                             "separator",
+                                             "createtable",
+                                             "table_remove_row",
+                                             "table_remove_col",
+                                             "table_add_row",
+                                             "table_add_col",
+                                             "table_merge_cells",
+                                             "table_split_cell"}));
 
     auto *layout = editor->findChild<QVBoxLayout *>("buttons_and_edit_layout");
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(editor->layout(), layout);
     EXPECT_EQ(layout->contentsMargins(), QMargins(0, 2, 0, 0));
+}
+
+// Settings written before the new tools show them at the end of the second line.
+TEST_F(EditorToolsTest, EarlierSettingsShowTheNewToolsAtTheEndOfTheSecondLine) {
+    QByteArray config = editor_config_with(starter_editor_config(), "tools_line_1", "\"bold\"");
+    config = editor_config_with(config, "tools_line_2", "\"findtext\"");
+    make_editor(1, editor_config_with(config, "version", "3"));
+    EXPECT_EQ(line_contents(0), QStringList{"bold"});
+    EXPECT_EQ(line_contents(1), (QStringList{"findtext", "separator", "paragraphstyle", "strikeout",
+                                             "textcolor", "highlight", "checklist", "hrule"}));
 }
 
 TEST_F(EditorToolsTest, LineWithoutToolsTakesNoRoom) {

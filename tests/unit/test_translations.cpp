@@ -238,7 +238,8 @@ TEST_F(RussianTranslationCompiled, WidgetBuiltAfterInstallingShowsRussian) {
         if (!action->isSeparator())
             texts << action->text();
     EXPECT_EQ(texts.join(" | ").toStdString(),
-              "Отменить | Повторить | Вырезать | Копировать | Вставить | Выделить всё");
+              "Отменить | Повторить | Вырезать | Копировать | Вставить | Вставить как простой "
+              "текст | Выделить всё");
 }
 
 } // namespace
