@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -45,10 +46,23 @@ public:
 
 private:
     void poll() {
+        answered.removeIf([](const QPointer<QWidget> &w) { return w.isNull() || !w->isVisible(); });
         QWidget *modal = QApplication::activeModalWidget();
         if (modal == nullptr || modal == last)
             return;
+        // A window active again after a box it opened is answered by the next step; with none
+        // left it usually closes by itself at once, and only one that stays is unexpected.
+        if (steps.isEmpty() && answered.contains(modal)) {
+            if (returning != modal) {
+                returning = modal;
+                returningSince.start();
+                return;
+            }
+            if (returningSince.elapsed() < 500)
+                return;
+        }
         last = modal;
+        answered << modal;
 
         QString description = modal->windowTitle();
         if (auto *box = qobject_cast<QMessageBox *>(modal))
@@ -66,6 +80,9 @@ private:
 
     QList<Step> steps;
     QPointer<QWidget> last;
+    QList<QPointer<QWidget>> answered;
+    QPointer<QWidget> returning;
+    QElapsedTimer returningSince;
     QTimer timer;
     int unexpected = 0;
 };
