@@ -203,6 +203,7 @@ void BaseWatcher::take_in_base() {
                          BaseMerge::program_names(), edited_here(window->editorView));
     copy_directories(result);
 
+    qDebug() << "Base file taken in from disk";
     QStringList report = pendingReport;
     pendingReport.clear();
     tree->set_disk_state(std::move(theirsState));
@@ -266,8 +267,10 @@ void BaseWatcher::check_open_note() {
         return;
     const QString fileName = editor->get_work_directory() + "/" + editor->get_file_name();
     if (editor->get_textarea_modified()) {
-        // Ours stays and is saved; theirs is kept as a note beside it on the way.
-        editor->save_textarea_full();
+        // Ours stays and is saved; theirs is kept as a note beside it on the way. A text whose
+        // file went away stays in the editor, for the save when the note is left to say so.
+        if (QFileInfo(fileName).isFile())
+            editor->save_textarea_full();
         return;
     }
     if (QFileInfo(fileName).isFile()) {

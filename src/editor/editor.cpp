@@ -682,9 +682,6 @@ bool Editor::save_textarea_full() {
                 return true;
         }
     }
-    // A directory removed elsewhere comes back with the text: nothing typed here is lost.
-    if (!QFileInfo::exists(workDirectory))
-        QDir().mkpath(workDirectory);
 
     // The pictures first: a text naming a picture that could not be written would show the
     // missing-picture sign for good. The previous text goes to the trash as part of the safe
