@@ -184,30 +184,41 @@ QStringList merge_order(const QStringList *ancestor, const QStringList &ours,
         oursKeptOrder = before == now;
     }
 
-    QStringList result = oursKeptOrder ? t : o;
+    const QStringList &result = oursKeptOrder ? t : o;
     const QStringList &other = oursKeptOrder ? o : t;
-    QSet<QString> placed(result.cbegin(), result.cend());
+    const QSet<QString> placed(result.cbegin(), result.cend());
+    // What goes before each placed key, found from the end; "" stands for the end.
+    QHash<QString, QStringList> before;
+    QString anchor;
     for (qsizetype i = other.size() - 1; i >= 0; --i) {
-        const QString &key = other[i];
-        if (placed.contains(key))
-            continue;
-        qsizetype at = result.size();
-        for (qsizetype j = i + 1; j < other.size(); ++j) {
-            const qsizetype found = result.indexOf(other[j]);
-            if (found >= 0) {
-                at = found;
-                break;
-            }
-        }
-        result.insert(at, key);
-        placed.insert(key);
+        if (placed.contains(other[i]))
+            anchor = other[i];
+        else
+            before[anchor] << other[i];
     }
-    QStringList rest;
-    for (const QString &key : members)
-        if (!placed.contains(key))
-            rest << key;
-    rest.sort();
-    return result + rest;
+    QStringList merged;
+    merged.reserve(members.size());
+    const auto put_before = [&before, &merged](const QString &key) {
+        const auto it = before.constFind(key);
+        if (it != before.cend())
+            for (qsizetype i = it->size() - 1; i >= 0; --i)
+                merged << it->at(i);
+    };
+    for (const QString &key : result) {
+        put_before(key);
+        merged << key;
+    }
+    put_before(QString());
+    if (merged.size() < members.size()) {
+        const QSet<QString> done(merged.cbegin(), merged.cend());
+        QStringList rest;
+        for (const QString &key : members)
+            if (!done.contains(key))
+                rest << key;
+        rest.sort();
+        merged += rest;
+    }
+    return merged;
 }
 
 QString quoted(const QString &text) {
@@ -263,6 +274,7 @@ private:
                 continue;
             const QString id = names.newId();
             const QString newKey = unique_key(id, all_branch_keys());
+            all_branch_keys().insert(newKey);
             rename_branch(key, newKey, id);
             report << tr("Branch %1: its id was handed out elsewhere too; it has a new one here.")
                           .arg(quoted(o.branches[newKey].fields.value("name")));
@@ -276,6 +288,7 @@ private:
                 continue;
             const QString id = names.newId();
             const QString newKey = unique_key(id, all_note_keys());
+            all_note_keys().insert(newKey);
             Note moved = o.notes.take(key);
             moved.fields.insert("id", id);
             QStringList &table = o.tables[moved.branch];
@@ -287,19 +300,20 @@ private:
         }
     }
 
-    QSet<QString> all_branch_keys() const {
-        QSet<QString> keys;
-        for (const Side *side : {&a, &o, &t})
-            for (auto it = side->branches.cbegin(); it != side->branches.cend(); ++it)
-                keys.insert(it.key());
-        return keys;
+    // Every key any version uses, and those given out here: a new key is none of them.
+    QSet<QString> &all_branch_keys() {
+        if (branchKeysTaken.isEmpty())
+            for (const Side *side : {&a, &o, &t})
+                for (auto it = side->branches.cbegin(); it != side->branches.cend(); ++it)
+                    branchKeysTaken.insert(it.key());
+        return branchKeysTaken;
     }
-    QSet<QString> all_note_keys() const {
-        QSet<QString> keys;
-        for (const Side *side : {&a, &o, &t})
-            for (auto it = side->notes.cbegin(); it != side->notes.cend(); ++it)
-                keys.insert(it.key());
-        return keys;
+    QSet<QString> &all_note_keys() {
+        if (noteKeysTaken.isEmpty())
+            for (const Side *side : {&a, &o, &t})
+                for (auto it = side->notes.cbegin(); it != side->notes.cend(); ++it)
+                    noteKeysTaken.insert(it.key());
+        return noteKeysTaken;
     }
 
     void rename_branch(const QString &key, const QString &newKey, const QString &id) {
@@ -418,8 +432,8 @@ private:
         copy.fields.insert("name", BaseMerge::copy_title(theirs.fields.value("name")));
         if (!dir.isEmpty())
             copies << BaseMerge::DirectoryCopy{id, dir, newDir};
-        const QString copyKey =
-            unique_key(id, all_note_keys() + QSet<QString>(noteKeys.cbegin(), noteKeys.cend()));
+        const QString copyKey = unique_key(id, all_note_keys());
+        all_note_keys().insert(copyKey);
         notes.insert(copyKey, copy);
         noteKeys << copyKey;
         copyOf.insert(key, copyKey);
@@ -628,6 +642,8 @@ private:
     QSet<QString> copyKeys;
     QHash<QString, Branch> branches;
     QSet<QString> alive;
+    QSet<QString> branchKeysTaken;
+    QSet<QString> noteKeysTaken;
     QStringList mergeOrder;
     QStringList report;
     QList<BaseMerge::DirectoryCopy> copies;
