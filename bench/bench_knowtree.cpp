@@ -282,6 +282,11 @@ void BM_BaseStampCheckAfterSave(benchmark::State &state) {
     const QByteArray text = file.readAll();
     for (auto _ : state) {
         state.PauseTiming();
+        // The same bytes written again: the times are of now, as right after a save.
+        QFile rewrite(fileName);
+        if (!rewrite.open(QIODevice::ReadWrite) || rewrite.write(text) != text.size())
+            std::abort();
+        rewrite.close();
         const DiskStamp stamp = DiskStamp::of_file(fileName, text);
         state.ResumeTiming();
         if (stamp.changed_elsewhere(fileName))
