@@ -23,8 +23,9 @@
 #include "actionshortcut.h"
 #include "appconfig.h"
 #include "appconfigdialog.h"
-#include "ctrltabfocus.h"
+#include "basewatcher.h"
 #include "comboboxaccessible.h"
+#include "ctrltabfocus.h"
 #include "dialogfitter.h"
 #include "findscreen.h"
 #include "globalparameters.h"
@@ -90,6 +91,9 @@ MainWindow::MainWindow()
 
     trashmonitoring.init(folvaraconfig.get_trashdir());
     trashmonitoring.update();
+
+    // Changes that other programs make to the base while it is open are taken in.
+    new BaseWatcher(this);
 
     enableRealClose = false;
 }
