@@ -7,6 +7,7 @@
 #include <string>
 
 #include "indentslider.h"
+#include "themepalette.h"
 
 namespace {
 
@@ -195,6 +196,19 @@ TEST_F(IndentSliderTest, DrawsTheMarkersWhereTheirPositionsSay) {
     EXPECT_EQ(image.pixelColor(Left, Height / 2), QColor(Qt::black)); // the bar's outline
     EXPECT_NE(image.pixelColor(Left + 20, 2), marker);
     EXPECT_NE(image.pixelColor(Left + 20, Height - 2), marker);
+}
+
+TEST_F(IndentSliderTest, OnADarkWindowTheBarAndMarkersStandOutFromTheBackground) {
+    set_indents(50, 30, 40);
+    slider.setPalette(ThemePalette::dark());
+    const QImage image = slider.grab().toImage();
+    const QColor window = ThemePalette::dark().color(QPalette::Window);
+
+    EXPECT_GE(ThemePalette::contrast(image.pixelColor(Left, Height / 2), window),
+              ThemePalette::graphicContrast);
+    EXPECT_GE(ThemePalette::contrast(
+                  image.pixelColor(slider.get_geometry_leftindent_pos(), Height - 2), window),
+              ThemePalette::graphicContrast);
 }
 
 } // namespace

@@ -100,11 +100,23 @@ void IndentSlider::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, false);
 
-    painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+    // Black and grey on a light window as always; on a dark one the ruler takes the window's text
+    // colour, or it would vanish into the background.
+    const QColor text = palette().color(QPalette::WindowText);
+    const bool darkWindow = palette().color(QPalette::Window).lightness() < 128;
+    const QColor line = darkWindow ? text : QColor(Qt::black);
+    QColor fill = QColor(Qt::darkGray);
+    if (darkWindow) {
+        const QColor window = palette().color(QPalette::Window);
+        fill = QColor((text.red() + window.red()) / 2, (text.green() + window.green()) / 2,
+                      (text.blue() + window.blue()) / 2);
+    }
+
+    painter.setPen(QPen(line, 1, Qt::SolidLine));
     painter.drawRect(indentline_left_pos, h / 2 - indentline_height / 2,
                      indentline_right_pos - indentline_left_pos, indentline_height);
 
-    painter.setBrush(QBrush(Qt::darkGray, Qt::SolidPattern));
+    painter.setBrush(QBrush(fill, Qt::SolidPattern));
 
     // A marker at an end of the bar is drawn whole: half of it would lie outside the ruler.
     const auto inside = [this, w](int x) {
