@@ -1,5 +1,6 @@
 #include "knowtreefile.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDomElement>
 #include <QDomProcessingInstruction>
@@ -64,6 +65,7 @@ struct Preload {
     std::unique_ptr<TreeItem> root;
     bool read = false;
     bool contentNodeFound = false;
+    KnowTreeDiskState state;
     std::thread worker;
     // How far the worker has come, for the interface's thread to show while it waits.
     std::atomic<qint64> bytesDone{0};
@@ -118,6 +120,8 @@ void preload_knowtree_file(const QString &dataDirectory) {
             });
             ahead.read = reader.read_plain(&file, ahead.root.get());
             ahead.contentNodeFound = reader.content_node_found();
+            if (ahead.read)
+                ahead.state.stamp = DiskStamp::of_open_file(file, &ahead.state.text);
         }
         hand_tables_to(ahead.root.get(), interfaceThread);
         const std::lock_guard<std::mutex> lock(ahead.finishedLock);
@@ -150,7 +154,8 @@ void wait_for(Preload &ahead, BaseReadProgress *progress) {
 } // namespace
 
 std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory,
-                                                  BaseReadProgress *progress) {
+                                                  BaseReadProgress *progress,
+                                                  KnowTreeDiskState *state) {
     const QString fileName = knowtree_file_name(dataDirectory);
 
     Preload &ahead = preload();
@@ -162,6 +167,8 @@ std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory,
                 qDebug() << "Unable load xml tree, first content node not found.";
             if (progress != nullptr)
                 progress->finish();
+            if (state != nullptr)
+                *state = std::move(ahead.state);
             auto model = std::make_unique<KnowTreeModel>();
             model->setup_model(std::move(root));
             return model;
@@ -189,20 +196,61 @@ std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory,
                                   reader.errorString());
         stop_without_base(fileName);
     }
+    if (state != nullptr)
+        state->stamp = DiskStamp::of_open_file(file, &state->text);
 
     auto model = std::make_unique<KnowTreeModel>();
     model->setup_model(std::move(root));
     return model;
 }
 
-bool save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory, QString *reason) {
+bool save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory, QString *reason,
+                        KnowTreeDiskState *state) {
     const QString fileName = knowtree_file_name(dataDirectory);
 
-    if (save_file_safely(fileName, knowtree_to_xml(model), true, reason) != SafeSaveResult::Saved) {
+    const QByteArray text = knowtree_to_xml(model);
+    if (save_file_safely(fileName, text, true, reason) != SafeSaveResult::Saved) {
         qDebug().noquote() << "Cant open file " + fileName + " for write.";
         return false;
     }
+    if (state != nullptr) {
+        state->stamp = DiskStamp::of_file(fileName, text);
+        state->text = text;
+    }
     return true;
+}
+
+std::unique_ptr<TreeItem> read_knowtree_from_disk(const QString &dataDirectory,
+                                                  KnowTreeDiskState *state, QString *reason) {
+    QFile file(knowtree_file_name(dataDirectory));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (reason != nullptr)
+            *reason = file.errorString();
+        return nullptr;
+    }
+    KnowTreeDiskState read;
+    read.stamp = DiskStamp::of_open_file(file, &read.text);
+    std::unique_ptr<TreeItem> root = knowtree_from_text(read.text, reason);
+    if (root != nullptr && state != nullptr)
+        *state = std::move(read);
+    return root;
+}
+
+std::unique_ptr<TreeItem> knowtree_from_text(const QByteArray &text, QString *reason) {
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    std::unique_ptr<TreeItem> root = TreeModel::create_root_item();
+    KnowTreeReader reader;
+    if (!reader.read(&buffer, root.get())) {
+        if (reason != nullptr)
+            *reason = QObject::tr("Parse error at line %1, column %2:\n%3")
+                          .arg(reader.errorLine())
+                          .arg(reader.errorColumn())
+                          .arg(reader.errorString());
+        return nullptr;
+    }
+    return root;
 }
 
 QByteArray knowtree_to_xml(const KnowTreeModel &model) {

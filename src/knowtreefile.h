@@ -10,8 +10,26 @@
 
 #include <memory>
 
+#include "diskstamp.h"
+
 class BaseReadProgress;
 class KnowTreeModel;
+class TreeItem;
+
+// What the base file was when this program last read or wrote it: its stamp, to see a change
+// made elsewhere before writing over it, and its text, the version both sides came from when
+// the two have to be merged.
+struct KnowTreeDiskState {
+    DiskStamp stamp;
+    QByteArray text;
+    // A merge was written that the shown tree does not hold yet: the file is to be taken in
+    // although the stamp knows it, and text is the shown tree both came from.
+    bool takeInPending = false;
+
+    bool changed_elsewhere(const QString &fileName) const {
+        return takeInPending || stamp.changed_elsewhere(fileName);
+    }
+};
 
 QString knowtree_file_name(const QString &dataDirectory);
 
@@ -20,8 +38,10 @@ QString knowtree_file_name(const QString &dataDirectory);
 // empty tree would replace the user's base file at the next save. Progress, when given, is told
 // how far the reading has come, also while the reading ahead is waited for, and is finished
 // before any box.
+// The state, when given, gets what was read.
 std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory,
-                                                  BaseReadProgress *progress = nullptr);
+                                                  BaseReadProgress *progress = nullptr,
+                                                  KnowTreeDiskState *state = nullptr);
 
 // Starts reading the base file of the data directory in a thread of its own, while the
 // application and its window are set up; load_knowtree_file() for the same directory then takes
@@ -32,9 +52,18 @@ void preload_knowtree_file(const QString &dataDirectory);
 
 // Writes the whole tree as the base file of the data directory. At every instant a complete
 // base file stands there; the previous one is kept in the trash. When the file cannot be
-// written, the previous one stays in place, false comes back and reason says why.
+// written, the previous one stays in place, false comes back and reason says why. The state,
+// when given, gets what was written.
 bool save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory,
-                        QString *reason = nullptr);
+                        QString *reason = nullptr, KnowTreeDiskState *state = nullptr);
+
+// The base file as it is on disk now: its tree, with its state. Null, with reason, when it
+// cannot be read or parsed; no box is shown.
+std::unique_ptr<TreeItem> read_knowtree_from_disk(const QString &dataDirectory,
+                                                  KnowTreeDiskState *state, QString *reason);
+
+// The tree of a base file's text; null when the text is no base file.
+std::unique_ptr<TreeItem> knowtree_from_text(const QByteArray &text, QString *reason = nullptr);
 
 // The exact text of the base file for a tree.
 QByteArray knowtree_to_xml(const KnowTreeModel &model);

@@ -22,6 +22,7 @@
 
 #include "appconfig.h"
 #include "appconfigdialog.h"
+#include "basewatcher.h"
 #include "dialogfitter.h"
 #include "findscreen.h"
 #include "globalparameters.h"
@@ -84,6 +85,9 @@ MainWindow::MainWindow()
 
     trashmonitoring.init(folvaraconfig.get_trashdir());
     trashmonitoring.update();
+
+    // Changes that other programs make to the base while it is open are taken in.
+    new BaseWatcher(this);
 
     enableRealClose = false;
 }

@@ -340,6 +340,18 @@ void RecordTableScreen::return_to_edited_note() {
     }
 }
 
+void RecordTableScreen::show_added_rows(int currentRow) {
+    recordModel->update();
+    returningToEditedNote = true;
+    set_selection_to_pos(currentRow);
+    returningToEditedNote = false;
+    tools_update();
+}
+
+bool RecordTableScreen::shows_table(const RecordTableData *table) {
+    return recordModel->has_tabledata() && recordModel->get_tabledata() == table;
+}
+
 bool RecordTableScreen::is_selected_set_to_top() {
     return get_first_selection_pos() == 0;
 }

@@ -40,6 +40,12 @@ public:
     bool is_selected_set_to_top();
     bool is_selected_set_to_bottom();
 
+    // The shown table got rows from elsewhere: the list shows them, and the row given stays
+    // current without the open note being saved or loaded again.
+    void show_added_rows(int currentRow);
+    // Whether this is the table the list shows.
+    bool shows_table(const RecordTableData *table);
+
 signals:
     // The user asked for the earlier texts of the note with that id.
     void earlier_versions_requested(const QString &noteId);

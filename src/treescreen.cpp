@@ -235,7 +235,7 @@ void TreeScreen::init_knowtree() {
     // A base file that cannot be read ends the program inside the loader. A long read is shown.
     const QString dataDirectory = folvaraconfig.get_folvadir();
     BaseReadProgress progress(knowtree_file_name(dataDirectory));
-    knowTreeModel = load_knowtree_file(dataDirectory, &progress).release();
+    knowTreeModel = load_knowtree_file(dataDirectory, &progress, &diskState).release();
     knowTreeModel->setParent(this);
 
     knowTree->setModel(knowTreeModel);
@@ -284,7 +284,12 @@ void TreeScreen::assembly() {
 bool TreeScreen::save_knowtree() {
     QString reason;
     const QString dataDirectory = folvaraconfig.get_folvadir();
-    knowtreeUnsaved = !save_knowtree_file(*knowTreeModel, dataDirectory, &reason);
+    // A version written elsewhere since the last read or write is merged in first, never
+    // written over.
+    if (writeMergedBase && diskState.changed_elsewhere(knowtree_file_name(dataDirectory)))
+        knowtreeUnsaved = !writeMergedBase(&reason);
+    else
+        knowtreeUnsaved = !save_knowtree_file(*knowTreeModel, dataDirectory, &reason, &diskState);
     if (knowtreeUnsaved)
         QMessageBox::critical(
             this, tr("Base not saved"),
@@ -296,6 +301,78 @@ bool TreeScreen::save_knowtree() {
 
 bool TreeScreen::knowtree_unsaved() const {
     return knowtreeUnsaved;
+}
+
+void TreeScreen::replace_tree(std::unique_ptr<TreeItem> root) {
+    const QModelIndex current = get_current_item_index();
+    const QStringList path =
+        current.isValid() ? knowTreeModel->getItem(current)->get_path() : QStringList();
+    auto *noteList = find_object<RecordTableScreen>("recordtableview");
+    QString noteId;
+    const int row = noteList->get_first_selection_pos();
+    if (current.isValid() && row >= 0) {
+        const RecordTableData *table = knowTreeModel->getItem(current)->recordtable_gettabledata();
+        if (row < table->size())
+            noteId = table->get_field("id", row);
+    }
+    QSet<QString> expanded;
+    std::vector<QModelIndex> pending{QModelIndex()};
+    while (!pending.empty()) {
+        const QModelIndex parent = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < knowTreeModel->rowCount(parent); ++i) {
+            const QModelIndex child = knowTreeModel->index(i, 0, parent);
+            if (knowTree->isExpanded(child)) {
+                expanded.insert(knowTreeModel->getItem(child)->get_id());
+                pending.push_back(child);
+            }
+        }
+    }
+
+    // The old tables go with the old tree; the note list lets go of them by itself.
+    knowTreeModel->setup_model(std::move(root));
+    pendingSelection = PendingSelection();
+
+    pending = {QModelIndex()};
+    while (!pending.empty()) {
+        const QModelIndex parent = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < knowTreeModel->rowCount(parent); ++i) {
+            const QModelIndex child = knowTreeModel->index(i, 0, parent);
+            if (expanded.contains(knowTreeModel->getItem(child)->get_id())) {
+                knowTree->expand(child);
+                pending.push_back(child);
+            }
+        }
+    }
+
+    // The branch of the path, or the deepest branch on it that is left.
+    TreeItem *item = knowTreeModel->root_item();
+    for (int i = 1; i < path.size(); ++i) {
+        TreeItem *next = nullptr;
+        for (int c = 0; c < item->childCount() && next == nullptr; ++c)
+            if (item->child(c)->get_id() == path[i])
+                next = item->child(c);
+        if (next == nullptr)
+            break;
+        item = next;
+    }
+    if (item == knowTreeModel->root_item()) {
+        if (item->childCount() == 0) {
+            if (find_object<MetaEditor>("editorview")->save_textarea_full())
+                noteList->set_tabledata(nullptr);
+            return;
+        }
+        item = item->child(0);
+    }
+    const RecordTableData *table = item->recordtable_gettabledata();
+    for (int r = 0; !noteId.isEmpty() && r < table->size(); ++r)
+        if (table->get_field("id", r) == noteId) {
+            pendingSelection = PendingSelection{table, {r}, r};
+            break;
+        }
+    set_cursor_to_index(knowTreeModel->get_index_by_item(item));
+    mark_column_width_stale();
 }
 
 void TreeScreen::update_selected_branch() {

@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include "knowtreefile.h"
 
 class QAction;
 class QToolBar;
@@ -36,6 +39,18 @@ public:
     // tree as shown, marked unsaved; the next save writes it all again.
     bool save_knowtree();
     bool knowtree_unsaved() const;
+
+    // What the base file was when it was last read or written here.
+    const KnowTreeDiskState &disk_state() const { return diskState; }
+    void set_disk_state(KnowTreeDiskState state) { diskState = std::move(state); }
+    // Writes the base file in place of a version changed elsewhere since it was last read or
+    // written here: the tree merged with that version. True when it was written; else reason
+    // says why.
+    std::function<bool(QString *reason)> writeMergedBase;
+
+    // Puts another tree in place of the shown one. The current branch and note stay current
+    // where they still exist (else the nearest branch above), and expanded branches stay so.
+    void replace_tree(std::unique_ptr<TreeItem> root);
 
     // Repaints the selected branches, whose label and colour follow their note count.
     void update_selected_branch();
@@ -171,6 +186,7 @@ private:
     bool columnWidthStale = true;
 
     bool knowtreeUnsaved = false;
+    KnowTreeDiskState diskState;
 
     // The branch whose notes the list shows. After a failed save on a branch switch the tree
     // goes back to it.

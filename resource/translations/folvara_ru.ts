@@ -153,6 +153,13 @@ Use it as the trash directory all the same?</source>
     </message>
 </context>
 <context>
+    <name>BaseMerge</name>
+    <message>
+        <source>%1 (changed elsewhere)</source>
+        <translation>%1 (изменено в другом месте)</translation>
+    </message>
+</context>
+<context>
     <name>BaseReadProgress</name>
     <message>
         <source>Reading the base file</source>
@@ -163,6 +170,49 @@ Use it as the trash directory all the same?</source>
 %1</source>
         <translation>Чтение файла базы
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>BaseWatcher</name>
+    <message>
+        <source>The base file was changed elsewhere and cannot be read: %1</source>
+        <translation>Файл базы изменён в другом месте и не читается: %1</translation>
+    </message>
+    <message>
+        <source>The tree was merged with the base file changed elsewhere.</source>
+        <translation>Дерево объединено с файлом базы, изменённым в другом месте.</translation>
+    </message>
+    <message>
+        <source>Base merged</source>
+        <translation>База объединена</translation>
+    </message>
+    <message>
+        <source>The tree was updated from disk.</source>
+        <translation>Дерево обновлено с диска.</translation>
+    </message>
+    <message>
+        <source>The note was updated from disk.</source>
+        <translation>Запись обновлена с диска.</translation>
+    </message>
+    <message>
+        <source>Note not saved</source>
+        <translation>Запись не сохранена</translation>
+    </message>
+    <message>
+        <source>The note was changed elsewhere too, and that text could not be kept as a note of its own, so this one is not saved yet:</source>
+        <translation>Запись изменена и в другом месте, и тот текст не удалось сохранить отдельной записью, поэтому эта запись пока не сохранена:</translation>
+    </message>
+    <message>
+        <source>The note %1 was changed elsewhere too: that text is kept as the note %2 beside it.</source>
+        <translation>Запись %1 изменена и в другом месте: тот текст сохранён рядом как запись %2.</translation>
+    </message>
+    <message>
+        <source>Note changed elsewhere</source>
+        <translation>Запись изменена в другом месте</translation>
+    </message>
+    <message>
+        <source>Changes made elsewhere were taken in:</source>
+        <translation>Приняты изменения, сделанные в другом месте:</translation>
     </message>
 </context>
 <context>
@@ -854,6 +904,61 @@ The text stays in the editor; the next save tries again.</source>
     </message>
 </context>
 <context>
+    <name>Merger</name>
+    <message>
+        <source>Branch %1: its id was handed out elsewhere too; it has a new one here.</source>
+        <translation>Ветка %1: её идентификатор выдан и в другом месте; здесь она получила новый.</translation>
+    </message>
+    <message>
+        <source>Note %1: its id was handed out elsewhere too; it has a new one here.</source>
+        <translation>Запись %1: её идентификатор выдан и в другом месте; здесь она получила новый.</translation>
+    </message>
+    <message>
+        <source>Note %1: its directory was handed out elsewhere too; it has a new one here.</source>
+        <translation>Запись %1: её каталог выдан и в другом месте; здесь она получила новый.</translation>
+    </message>
+    <message>
+        <source>Deleted elsewhere: note %1</source>
+        <translation>Удалена в другом месте: запись %1</translation>
+    </message>
+    <message>
+        <source>Note %1: deleted elsewhere, kept because it was changed here.</source>
+        <translation>Запись %1: удалена в другом месте, но оставлена, потому что изменена здесь.</translation>
+    </message>
+    <message>
+        <source>Note %1: deleted here, kept because it was changed elsewhere.</source>
+        <translation>Запись %1: удалена здесь, но оставлена, потому что изменена в другом месте.</translation>
+    </message>
+    <message>
+        <source>Added elsewhere: note %1</source>
+        <translation>Добавлена в другом месте: запись %1</translation>
+    </message>
+    <message>
+        <source>Note %1: changed here and elsewhere; the version from elsewhere is kept as %2.</source>
+        <translation>Запись %1: изменена и здесь, и в другом месте; версия из другого места сохранена как %2.</translation>
+    </message>
+    <message>
+        <source>Branch %1 was renamed here and elsewhere (to %2); the name given here is kept.</source>
+        <translation>Ветка %1 переименована и здесь, и в другом месте (в %2); оставлено имя, данное здесь.</translation>
+    </message>
+    <message>
+        <source>Added elsewhere: branch %1</source>
+        <translation>Добавлена в другом месте: ветка %1</translation>
+    </message>
+    <message>
+        <source>Branch %1: deleted elsewhere, kept because something in it was changed here.</source>
+        <translation>Ветка %1: удалена в другом месте, но оставлена, потому что в ней что-то изменено здесь.</translation>
+    </message>
+    <message>
+        <source>Branch %1: deleted here, kept because something in it was changed elsewhere.</source>
+        <translation>Ветка %1: удалена здесь, но оставлена, потому что в ней что-то изменено в другом месте.</translation>
+    </message>
+    <message>
+        <source>Deleted elsewhere: branch %1</source>
+        <translation>Удалена в другом месте: ветка %1</translation>
+    </message>
+</context>
+<context>
     <name>MetaEditor</name>
     <message>
         <source>&lt;B&gt;Url:&lt;/B&gt; </source>
@@ -1059,6 +1164,12 @@ The program goes on with the data directory and the language it has.</source>
     <message>
         <source>The description is broken.</source>
         <translation>Описание повреждено.</translation>
+    </message>
+    <message>
+        <source>Parse error at line %1, column %2:
+%3</source>
+        <translation>Ошибка разбора в строке %1, столбце %2:
+%3</translation>
     </message>
 </context>
 <context>

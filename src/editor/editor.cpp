@@ -20,6 +20,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -517,6 +518,7 @@ bool Editor::load_textarea() {
         QString::fromUtf8(problem == NoteShapeCheck::Problem::None
                               ? file.readAll()
                               : file.read(NoteShapeCheck::shownPlainCharacters * 4));
+    textStamp = DiskStamp::of_open_file(file);
     if (problem == NoteShapeCheck::Problem::None)
         problem = NoteShapeCheck::check(html);
     loadProblem = NoteShapeCheck::reason(problem);
@@ -572,8 +574,26 @@ bool Editor::save_textarea() {
         show_save_error(fileName, reason);
         return false;
     }
+    textStamp = DiskStamp::of_file(fileName, content);
 
     return true;
+}
+
+bool Editor::text_changed_elsewhere() const {
+    if (workDirectory.isEmpty() || workFileName.isEmpty())
+        return false;
+    return textStamp.changed_elsewhere(workDirectory + "/" + workFileName);
+}
+
+void Editor::reload_keeping_cursor() {
+    const int position = textArea->textCursor().position();
+    const int scrolled = textArea->verticalScrollBar()->value();
+    if (!load_textarea())
+        return;
+    QTextCursor cursor(textArea->document());
+    cursor.setPosition(std::clamp(position, 0, textArea->document()->characterCount() - 1));
+    textArea->setTextCursor(cursor);
+    textArea->verticalScrollBar()->setValue(scrolled);
 }
 
 void Editor::show_save_error(const QString &fileName, const QString &reason) {
@@ -643,6 +663,25 @@ bool Editor::save_textarea_images(int mode) {
 bool Editor::save_textarea_full() {
     if (workDirectory.isEmpty() || workFileName.isEmpty() || !get_textarea_modified())
         return true;
+
+    // A text changed elsewhere since it was loaded is kept before ours goes over it. It counts
+    // as seen from now on, so that what keeping it sets off does not keep it twice.
+    const QString fileName = workDirectory + "/" + workFileName;
+    if (keepTextChangedElsewhere && textStamp.changed_elsewhere(fileName)) {
+        QFile file(fileName);
+        if (file.open(QIODevice::ReadOnly)) {
+            const DiskStamp before = textStamp;
+            QByteArray theirs;
+            textStamp = DiskStamp::of_open_file(file, &theirs);
+            file.close();
+            if (!keepTextChangedElsewhere(fileName, theirs)) {
+                textStamp = before;
+                return false;
+            }
+            if (!get_textarea_modified())
+                return true;
+        }
+    }
 
     // The pictures first: a text naming a picture that could not be written would show the
     // missing-picture sign for good. The previous text goes to the trash as part of the safe

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "diskstamp.h"
+
 class QComboBox;
 class QFontComboBox;
 class QKeyEvent;
@@ -69,6 +71,16 @@ public:
     void set_textarea_editable(bool editable);
 
     void update_indentline_geometry();
+
+    // Whether the bound note's text file is no longer what this editor last loaded or saved.
+    bool text_changed_elsewhere() const;
+    // Loads the bound note's text anew; the cursor and the scrolled position stay where they
+    // were, as far as the new text reaches.
+    void reload_keeping_cursor();
+    // Asked when a save would write over a text changed elsewhere, with that text: keeps it
+    // elsewhere. False when the save must not go ahead. Without it the other text only goes
+    // to the trash, as every replaced text does.
+    std::function<bool(const QString &fileName, const QByteArray &text)> keepTextChangedElsewhere;
 
 signals:
     // The text and pictures of the note in that directory were saved.
@@ -227,6 +239,8 @@ private:
     QString workDirectory;
     QString workFileName;
     QString loadProblem;
+    // The bound text file as it was last loaded or saved here.
+    DiskStamp textStamp;
 
     QString currentFontFamily;
     int currentFontSize;

@@ -1,0 +1,135 @@
+#include "diskstamp.h"
+
+#include <QFile>
+#include <QHashFunctions>
+
+#include <sys/stat.h>
+#include <time.h>
+
+namespace {
+
+qint64 nanoseconds(const struct timespec &time) {
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+qint64 now_ns() {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+// A file system that keeps whole seconds (or two, as FAT does) rounds every time it stores.
+bool whole_seconds(qint64 time) {
+    return time % 1000000000 == 0;
+}
+
+} // namespace
+
+namespace {
+
+DiskStamp::Status from_stat(const struct stat &info) {
+    DiskStamp::Status result;
+    result.exists = true;
+    result.device = info.st_dev;
+    result.inode = info.st_ino;
+    result.size = info.st_size;
+    result.modified = nanoseconds(info.st_mtim);
+    result.changed = nanoseconds(info.st_ctim);
+    return result;
+}
+
+} // namespace
+
+DiskStamp::Status DiskStamp::status_of(const QString &fileName) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return Status();
+    return from_stat(info);
+}
+
+DiskStamp::Status DiskStamp::status_of(int handle) {
+    struct stat info {};
+    if (handle < 0 || ::fstat(handle, &info) != 0)
+        return Status();
+    return from_stat(info);
+}
+
+quint64 DiskStamp::content_hash(const QByteArray &content) {
+    // Two seeds give 128 bits; not for an adversary, only to tell versions of one file apart.
+    const quint64 low = qHashBits(content.constData(), size_t(content.size()), 0x9e3779b9u);
+    const quint64 high = qHashBits(content.constData(), size_t(content.size()), 0x85ebca6bu);
+    return low ^ (high << 1 | high >> 63);
+}
+
+DiskStamp DiskStamp::of_file(const QString &fileName, const QByteArray &content) {
+    DiskStamp stamp;
+    stamp.known = true;
+    stamp.takenAt = now_ns();
+    stamp.status = status_of(fileName);
+    stamp.exists = stamp.status.exists;
+    stamp.hash = content_hash(content);
+    return stamp;
+}
+
+DiskStamp DiskStamp::of_open_file(QFile &file, QByteArray *content) {
+    DiskStamp stamp;
+    stamp.known = true;
+    stamp.takenAt = now_ns();
+    stamp.status = status_of(file.handle());
+    stamp.exists = stamp.status.exists;
+
+    QByteArray text;
+    const qint64 size = file.size();
+    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (mapped != nullptr) {
+        text = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size);
+        stamp.hash = content_hash(text);
+        if (content != nullptr)
+            *content = QByteArray(text.constData(), text.size());
+        file.unmap(mapped);
+    } else {
+        file.seek(0);
+        text = file.readAll();
+        stamp.hash = content_hash(text);
+        if (content != nullptr)
+            *content = text;
+    }
+    // A write while it was read: what was read stands for no version of the file.
+    if (!(status_of(file.handle()) == stamp.status))
+        stamp.hash = ~content_hash(text);
+    return stamp;
+}
+
+bool DiskStamp::times_could_mislead() const {
+    // The kernel stamps files from a clock that moves in ticks of some milliseconds; a file
+    // system without fractions of a second rounds to two seconds at worst.
+    const qint64 tick = whole_seconds(status.modified) && whole_seconds(status.changed)
+                            ? qint64(2) * 1000000000
+                            : qint64(50) * 1000000;
+    return takenAt - status.modified < tick || takenAt - status.changed < tick;
+}
+
+bool DiskStamp::changed_elsewhere(const QString &fileName) const {
+    if (!known)
+        return false;
+    const Status now = status_of(fileName);
+    if (!now.exists || !exists)
+        return now.exists != exists;
+    if (now == status && !times_could_mislead())
+        return false;
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray content = file.readAll();
+    if (content_hash(content) != hash)
+        return true;
+    // The same content: from now on these times stand for it, unless they changed while it
+    // was read.
+    const qint64 readAt = now_ns();
+    if (status_of(fileName) == now) {
+        status = now;
+        takenAt = readAt;
+    }
+    return false;
+}

@@ -1,0 +1,71 @@
+#ifndef FOLVARA_DISKSTAMP_H
+#define FOLVARA_DISKSTAMP_H
+
+#include <QByteArray>
+#include <QString>
+
+class QFile;
+
+// What a file was when this program last read or wrote it, to tell before the next write
+// whether another program (a sync tool, an editor, a second machine) changed it since: a
+// changed file must not be replaced silently.
+//
+// The file's device, inode, size, modification and change times say it cheaply. A save
+// through a temporary file gives a new inode, and any write moves the change time, which no
+// program can set back. They can mislead in two ways: times of a coarse file system (or a
+// write within one tick of the clock) stay the same over a second write of the same size, and
+// a file rewritten with the same content looks changed. So the stamp keeps a hash of the
+// content too: it decides whenever the times do not, or could not, tell.
+class DiskStamp {
+public:
+    // Knows no file: nothing counts as changed.
+    DiskStamp() = default;
+
+    // The file as it stands now, with the content just read from it or written to it. When the
+    // file no longer holds that content (it changed in between), the stamp says so at the next
+    // look. A file that does not exist gives a stamp of a missing file.
+    static DiskStamp of_file(const QString &fileName, const QByteArray &content);
+
+    // The file open for reading as it was read, without reading it again when it can be
+    // mapped; content gets its bytes. Should the file change while it is read, the stamp
+    // counts it as changed at the next look.
+    static DiskStamp of_open_file(QFile &file, QByteArray *content = nullptr);
+
+    bool is_known() const { return known; }
+    bool file_exists() const { return exists; }
+
+    // Whether the file is no longer what the stamp saw: another content, or gone, or there when
+    // it was missing. A file whose times changed over the same content counts as unchanged, and
+    // the stamp takes the new times.
+    bool changed_elsewhere(const QString &fileName) const;
+
+    // The hash the stamp keeps of a content.
+    static quint64 content_hash(const QByteArray &content);
+
+    // What the file system says of a file.
+    struct Status {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modified = 0;
+        qint64 changed = 0;
+        bool operator==(const Status &other) const = default;
+    };
+
+private:
+    static Status status_of(const QString &fileName);
+    static Status status_of(int handle);
+    // Whether a write could have left these times as they are: they are within the clock's
+    // tick, or a coarse file system's, of the moment the stamp was taken.
+    bool times_could_mislead() const;
+
+    bool known = false;
+    bool exists = false;
+    quint64 hash = 0;
+    // Kept up to date by a look that found the same content under new times.
+    mutable Status status;
+    mutable qint64 takenAt = 0;
+};
+
+#endif // FOLVARA_DISKSTAMP_H
