@@ -367,7 +367,16 @@ void MainWindow::take_in_conflict_copies() {
         box->setModal(false);
         box->show();
     };
-    syncConflictIntake = new SyncConflictIntake(folvaraconfig.get_folvadir(), hooks, this);
+    const QString dataDirectory = folvaraconfig.get_folvadir();
+    syncConflictIntake = new SyncConflictIntake(dataDirectory, hooks, this);
+    syncConflictIntake->set_base_merger(
+        [this, dataDirectory](const QString &copy, QString *summary, QString *reason) {
+            if (!editorView->save_textarea_full()) {
+                *reason = tr("the open note could not be saved");
+                return false;
+            }
+            return merge_base_copy(treeView, dataDirectory, copy, summary, reason);
+        });
     syncConflictIntake->start();
 }
 

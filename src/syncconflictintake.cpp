@@ -1,5 +1,6 @@
 #include "syncconflictintake.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -12,13 +13,17 @@
 
 #include <functional>
 
+#include "basemerge.h"
 #include "filehelpers.h"
+#include "knowtreefile.h"
 #include "knowtreemodel.h"
+#include "main.h"
 #include "newnames.h"
 #include "recordtabledata.h"
 #include "syncconflictname.h"
 #include "trashmonitoring.h"
 #include "treeitem.h"
+#include "treescreen.h"
 
 namespace {
 
@@ -321,5 +326,118 @@ bool SyncConflictIntake::take_in_note_copy(const QString &copy, const QString &o
                 .arg(shown(copy), note.value("name"), title);
     if (!trashed)
         *line += "\n" + trashLine;
+    return true;
+}
+
+namespace {
+
+// What a version of the base says, one line per statement: a branch's name and parent, a
+// note's fields and branch. Two versions differ by the lines only one of them has.
+void collect_facts(const TreeItem *item, QSet<QString> &facts) {
+    const QString id = item->get_id();
+    if (item->parent() != nullptr) {
+        facts << "b " + id + " name " + item->data("name").toString();
+        facts << "b " + id + " in " + item->parent()->get_id();
+    }
+    const RecordTableData *table = item->recordtable_gettabledata();
+    for (int row = 0; row < table->size(); ++row) {
+        const QMap<QString, QString> fields = table->get_fields(row);
+        const QString note = "n " + fields.value("id") + " ";
+        facts << note + "in " + id;
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            facts << note + it.key() + " " + it.value();
+    }
+    for (int i = 0; i < item->childCount(); ++i)
+        collect_facts(item->child(i), facts);
+}
+
+QSet<QString> facts_of(const TreeItem &root) {
+    QSet<QString> facts;
+    collect_facts(&root, facts);
+    return facts;
+}
+
+} // namespace
+
+std::unique_ptr<TreeItem> find_common_version(const QString &trashDirectory, const TreeItem &ours,
+                                              const TreeItem &theirs) {
+    // The version both grew from holds everything both still hold, and nothing that neither
+    // holds: it lies on the way from one to the other. So do the versions each side saved on
+    // its way, which the trash keeps too; of those in a row the oldest is the one from before
+    // either side changed anything. Older ones hold what both changed since, or lack it.
+    const QSet<QString> a = facts_of(ours);
+    const QSet<QString> b = facts_of(theirs);
+    const QSet<QString> both = QSet<QString>(a).intersect(b);
+    const QSet<QString> either = QSet<QString>(a).unite(b);
+
+    QStringList copies;
+    for (const QString &name : QDir(trashDirectory).entryList(QDir::Files, QDir::Name))
+        if (is_base_copy_name(name) && is_trash_file_name(name))
+            copies << name;
+    std::sort(copies.begin(), copies.end(), [](const QString &x, const QString &y) {
+        return x.left(x.indexOf('_')).toLongLong() > y.left(y.indexOf('_')).toLongLong();
+    });
+
+    std::unique_ptr<TreeItem> found;
+    for (const QString &name : std::as_const(copies)) {
+        QFile file(trashDirectory + "/" + name);
+        if (!file.open(QIODevice::ReadOnly))
+            break;
+        std::unique_ptr<TreeItem> version = knowtree_from_text(file.readAll());
+        if (version == nullptr)
+            break;
+        const QSet<QString> facts = facts_of(*version);
+        const bool between = facts.contains(both) && either.contains(facts);
+        if (!between)
+            break;
+        found = std::move(version);
+    }
+    return found;
+}
+
+bool merge_base_copy(TreeScreen *tree, const QString &dataDirectory, const QString &copy,
+                     QString *summary, QString *reason) {
+    QFile file(copy);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return false;
+    }
+    QString unreadable;
+    const std::unique_ptr<TreeItem> theirs = knowtree_from_text(file.readAll(), &unreadable);
+    if (theirs == nullptr) {
+        *reason = unreadable;
+        return false;
+    }
+
+    const TreeItem &ours = *tree->knowTreeModel->root_item();
+    const std::unique_ptr<TreeItem> ancestor =
+        find_common_version(trashmonitoring.directory(), ours, *theirs);
+    qDebug() << "Conflict copy of the base file merged" << (ancestor ? "with" : "without")
+             << "the version both came from";
+    BaseMerge::Result result = BaseMerge::merge(ancestor.get(), ours, *theirs);
+    // A note of theirs kept as a copy beside ours gets a directory of its own.
+    const QString base = dataDirectory + "/base/";
+    for (const BaseMerge::DirectoryCopy &directory : std::as_const(result.copies)) {
+        if (!is_plain_name(directory.from) || !is_plain_name(directory.to))
+            continue;
+        if (!QDir(base).mkdir(directory.to) ||
+            (QFileInfo::exists(base + directory.from) &&
+             !copy_directory(base + directory.from, base + directory.to))) {
+            remove_directory(base + directory.to);
+            *reason = QCoreApplication::translate("SyncConflictIntake",
+                                                  "the directory of a note could not be copied");
+            return false;
+        }
+    }
+    tree->replace_tree(std::move(result.root));
+    if (!tree->save_knowtree()) {
+        *reason =
+            QCoreApplication::translate("SyncConflictIntake", "the base file could not be saved");
+        return false;
+    }
+    *summary = result.report.isEmpty()
+                   ? QCoreApplication::translate("SyncConflictIntake",
+                                                 "it held nothing the base did not have.")
+                   : result.report.join("\n");
     return true;
 }

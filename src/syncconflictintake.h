@@ -9,10 +9,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class KnowTreeModel;
 class QTimer;
 class TreeItem;
+class TreeScreen;
 
 // Takes in the conflict copies that sync tools leave in the data directory (see
 // SyncConflictName), at start and whenever they appear, so that neither version of a file that
@@ -101,5 +103,17 @@ private:
     QFutureWatcher<Findings> watcher;
     bool again = false;
 };
+
+// The version of the base that two versions grew from, looked for among the earlier copies of
+// the base file in the trash: null when none of them lies between the two.
+std::unique_ptr<TreeItem> find_common_version(const QString &trashDirectory, const TreeItem &ours,
+                                              const TreeItem &theirs);
+
+// The program's merger of a conflict copy of the base file: the copy is merged into the tree
+// shown (BaseMerge) from the version both came from, which the trash keeps, and the tree saved.
+// Without that version nothing counts as deleted: whatever only one of them has is kept, and a
+// field that differs keeps ours (a note of theirs comes beside it as a copy).
+bool merge_base_copy(TreeScreen *tree, const QString &dataDirectory, const QString &copy,
+                     QString *summary, QString *reason);
 
 #endif // FOLVARA_SYNCCONFLICTINTAKE_H

@@ -902,6 +902,10 @@ The text stays in the editor; the next save tries again.</source>
         <source>A sync tool left copies of files that were changed on two machines at once.</source>
         <translation>Программа синхронизации оставила копии файлов, изменённых на двух машинах одновременно.</translation>
     </message>
+    <message>
+        <source>the open note could not be saved</source>
+        <translation>открытую запись не удалось сохранить</translation>
+    </message>
 </context>
 <context>
     <name>Merger</name>
@@ -1500,6 +1504,18 @@ The program keeps them; the next change and Quit try again.</source>
     <message>
         <source>The conflict copy %1 of the note &quot;%2&quot; became the note &quot;%3&quot; beside it.</source>
         <translation>Конфликтная копия %1 записи «%2» стала записью «%3» рядом с ней.</translation>
+    </message>
+    <message>
+        <source>the directory of a note could not be copied</source>
+        <translation>каталог записи не удалось скопировать</translation>
+    </message>
+    <message>
+        <source>the base file could not be saved</source>
+        <translation>файл базы не удалось сохранить</translation>
+    </message>
+    <message>
+        <source>it held nothing the base did not have.</source>
+        <translation>в ней не было ничего, чего нет в базе.</translation>
     </message>
 </context>
 <context>

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "appconfig.h"
+#include "basemerge.h"
 #include "knowtreefile.h"
 #include "knowtreemodel.h"
+#include "knowtreetestsupport.h"
 #include "main.h"
 #include "mainwindowtestsupport.h"
 #include "newnames.h"
@@ -212,6 +214,102 @@ TEST_F(SyncConflictIntakeTest, CopyThatAppearsLaterIsFoundByTheWorker) {
     write_file(base("0000001004/") + syncthingCopy, "<p>later</p>");
     ASSERT_TRUE(taken.wait(5000));
     EXPECT_EQ(table("1820")->size(), 2);
+}
+
+// A base file of branches (id, name) each with notes (id, title).
+QByteArray base_text(const QList<QPair<QString, QStringList>> &branches) {
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE folvaradoc>\n<root>"
+                     "<format version=\"1\" subversion=\"1\"/><content>";
+    for (const auto &[branch, notes] : branches) {
+        const QStringList parts = branch.split(' ');
+        xml += "<node name=\"" + parts.at(1).toUtf8() + "\" id=\"" + parts.at(0).toUtf8() + "\">";
+        if (!notes.isEmpty()) {
+            xml += "<recordtable>";
+            for (const QString &note : notes) {
+                const QStringList n = note.split(' ');
+                xml += "<record name=\"" + n.at(1).toUtf8() +
+                       "\" author=\"\" url=\"\" tags=\"\" "
+                       "ctime=\"20261221100000\" dir=\"d" +
+                       n.at(0).toUtf8() +
+                       "\" file=\"text.html\" "
+                       "id=\"" +
+                       n.at(0).toUtf8() + "\"/>";
+            }
+            xml += "</recordtable>";
+        }
+        xml += "</node>";
+    }
+    return xml + "</content></root>\n";
+}
+
+TEST_F(SyncConflictIntakeTest, TheVersionBothGrewFromIsTheOldestInTheTrashBetweenThem) {
+    // Before: branch 1 with note 11. Older still: without note 11.
+    const QByteArray older = base_text({{"1 Work", {}}});
+    const QByteArray common = base_text({{"1 Work", {"11 Plan"}}});
+    // The laptop adds note 12 (saving once in between), then renames the branch; the desk adds
+    // branch 2.
+    const QByteArray laptopHalfway = base_text({{"1 Work", {"11 Plan", "12 Trip"}}});
+    const QByteArray laptop = base_text({{"1 Job", {"11 Plan", "12 Trip"}}});
+    const QByteArray desk = base_text({{"1 Work", {"11 Plan"}}, {"2 Home", {}}});
+    write_file(trashDir() + "/0000000100_folvara.xml", older);
+    write_file(trashDir() + "/0000000101_folvara.xml", common);
+    write_file(trashDir() + "/0000000102_folvara.xml", laptopHalfway);
+
+    const std::unique_ptr<TreeItem> ours = knowtree_from_text(desk);
+    const std::unique_ptr<TreeItem> theirs = knowtree_from_text(laptop);
+    ASSERT_TRUE(ours && theirs);
+    const std::unique_ptr<TreeItem> found = find_common_version(trashDir(), *ours, *theirs);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(dump_tree(found.get()), dump_tree(knowtree_from_text(common).get()));
+
+    // Merged from it, both sides' changes are kept: the rename too.
+    const BaseMerge::Result merged = BaseMerge::merge(found.get(), *ours, *theirs);
+    EXPECT_EQ(merged.root->child(0)->data("name").toString(), "Job");
+    EXPECT_EQ(merged.root->childCount(), 2);
+    EXPECT_EQ(merged.root->child(0)->recordtable_gettabledata()->size(), 2);
+
+    // A trash with no version between them gives none: nothing is then taken as deleted.
+    for (const QString &name : trashFiles())
+        QFile::remove(trashDir() + "/" + name);
+    write_file(trashDir() + "/0000000100_folvara.xml", older);
+    EXPECT_EQ(find_common_version(trashDir(), *ours, *theirs), nullptr);
+}
+
+// The program's own wiring: the window's intake merges a conflict copy of the base file.
+class WindowConflictCopyTest : public MainWindowTest {};
+
+TEST_F(WindowConflictCopyTest, ConflictCopyOfTheBaseFileIsMergedIntoTheTree) {
+    open_window();
+    window->show();
+    // The other machine's version: a branch of its own, and a note of Garden renamed there.
+    QByteArray theirs = read_file(dataDir() + "/folvara.xml");
+    theirs.replace("name=\"Spring planting plan\"", "name=\"Autumn planting plan\"");
+    theirs.replace("</content>",
+                   " <node name=\"From the laptop\" id=\"4711000000000000815\"/>\n</content>");
+    const QString copy = dataDir() + "/folvara.sync-conflict-20261221-154210-ABCDEF7.xml";
+    write_file(copy, theirs);
+
+    window->take_in_conflict_copies();
+    const QStringList lines = window->sync_conflict_intake()->take_in_now();
+
+    ASSERT_EQ(lines.size(), 1) << qPrintable(lines.join("\n"));
+    EXPECT_NE(model()->get_item_by_id("4711000000000000815"), nullptr);
+
+    const std::unique_ptr<KnowTreeModel> saved = load_knowtree_file(dataDir());
+    ASSERT_NE(saved->get_item_by_id("4711000000000000815"), nullptr);
+    // Ours kept, theirs beside it: nothing lost.
+    QStringList names;
+    const RecordTableData *garden = saved->get_item_by_id("1822")->recordtable_gettabledata();
+    for (int i = 0; i < garden->size(); ++i)
+        names << garden->get_field("name", i);
+    EXPECT_EQ(names.size(), 2) << qPrintable(names.join(", "));
+    EXPECT_TRUE(names.contains("Spring planting plan")) << qPrintable(names.join(", "));
+    EXPECT_TRUE(names.join(",").contains("Autumn planting plan")) << qPrintable(names.join(", "));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    int inTrash = 0;
+    for (const QString &name : trashFiles())
+        inTrash += read_file(trashDir() + "/" + name) == theirs;
+    EXPECT_EQ(inTrash, 1);
 }
 
 } // namespace
