@@ -19,7 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "basemerge.h"
 #include "benchsupport.h"
+#include "diskstamp.h"
 #include "filehelpers.h"
 #include "knowtreefile.h"
 #include "knowtreemodel.h"
@@ -256,6 +258,69 @@ void BM_KnowTreeSave(benchmark::State &state) {
     set_file_counters(state, base);
 }
 
+// The save with what a later save compares against: the stamp of the written file and its text.
+void BM_KnowTreeSaveStamped(benchmark::State &state) {
+    const GeneratedBase &base = generated_base(static_cast<int>(state.range(0)));
+    std::unique_ptr<KnowTreeModel> model = load_knowtree_file(base.directory);
+    const QString target = bench_scratch_directory("savestamped" + QString::number(state.range(0)));
+    QFile::remove(knowtree_file_name(target));
+    QFile::copy(knowtree_file_name(base.directory), knowtree_file_name(target));
+    KnowTreeDiskState disk;
+    for (auto _ : state)
+        save_knowtree_file(*model, target, nullptr, &disk);
+    set_file_counters(state, base);
+}
+
+// The look before a save right after the previous one: the file's times cannot tell yet, so its
+// content is read and hashed once.
+void BM_BaseStampCheckAfterSave(benchmark::State &state) {
+    const GeneratedBase &base = generated_base(static_cast<int>(state.range(0)));
+    const QString fileName = knowtree_file_name(base.directory);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        std::abort();
+    const QByteArray text = file.readAll();
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The same bytes written again: the times are of now, as right after a save.
+        QFile rewrite(fileName);
+        if (!rewrite.open(QIODevice::ReadWrite) || rewrite.write(text) != text.size())
+            std::abort();
+        rewrite.close();
+        const DiskStamp stamp = DiskStamp::of_file(fileName, text);
+        state.ResumeTiming();
+        if (stamp.changed_elsewhere(fileName))
+            std::abort();
+    }
+    set_file_counters(state, base);
+}
+
+// Taking in a base file changed elsewhere while a note was added here: both versions and the
+// ancestor read from their texts, merged.
+void BM_BaseMergeTakeIn(benchmark::State &state) {
+    const GeneratedBase &base = generated_base(static_cast<int>(state.range(0)));
+    std::unique_ptr<KnowTreeModel> ours = load_knowtree_file(base.directory);
+    const QByteArray ancestorText = knowtree_to_xml(*ours);
+    TreeItem *first = ours->root_item()->child(0);
+    first->recordtable_gettabledata()->append_record(
+        QMap<QString, QString>{{"name", "ours"}, {"id", "9000001"}, {"dir", "0009000001"}});
+    QByteArray theirsText = ancestorText;
+    theirsText.replace("</content>", "<node name=\"theirs\" id=\"9000002\"/></content>");
+    int next = 9100000;
+    const BaseMerge::Names names{[&next] { return QString::number(next++); },
+                                 [&next] { return QString::number(next++); }};
+    for (auto _ : state) {
+        const std::unique_ptr<TreeItem> ancestor = knowtree_from_text(ancestorText);
+        const std::unique_ptr<TreeItem> theirs = knowtree_from_text(theirsText);
+        BaseMerge::Result result =
+            BaseMerge::merge(ancestor.get(), *ours->root_item(), *theirs, names);
+        if (result.root->childCount() != ours->root_item()->childCount() + 1)
+            std::abort();
+        benchmark::DoNotOptimize(result.root.get());
+    }
+    set_file_counters(state, base);
+}
+
 void BM_PugixmlParse(benchmark::State &state) {
     const GeneratedBase &base = generated_base(static_cast<int>(state.range(0)));
     const QByteArray fileName = QFile::encodeName(knowtree_file_name(base.directory));
@@ -363,6 +428,9 @@ BENCHMARK(BM_KnowTreeLoad)->Apply(base_sizes);
 BENCHMARK(BM_KnowTreeLoadPaired)->Apply(paired_sizes);
 BENCHMARK(BM_BareDomSerialise)->Apply(base_sizes);
 BENCHMARK(BM_KnowTreeSave)->Apply(base_sizes);
+BENCHMARK(BM_KnowTreeSaveStamped)->Apply(base_sizes);
+BENCHMARK(BM_BaseStampCheckAfterSave)->Apply(base_sizes);
+BENCHMARK(BM_BaseMergeTakeIn)->Apply(base_sizes);
 BENCHMARK(BM_PugixmlParse)->Apply(base_sizes);
 BENCHMARK(BM_PugixmlSave)->Apply(base_sizes);
 BENCHMARK(BM_KnowTreeFree)->Apply(base_sizes);

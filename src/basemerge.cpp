@@ -28,10 +28,27 @@ struct Branch {
     QString parent;
 };
 
+// A note as its table holds it: most notes are the same in every version, and comparing their
+// stored fields in place costs no copy.
 struct Note {
-    QMap<QString, QString> fields;
+    CompactRecord fields;
     QString branch;
 };
+
+const int idField = CompactRecord::stored_index(u"id");
+const int dirField = CompactRecord::stored_index(u"dir");
+const int nameField = CompactRecord::stored_index(u"name");
+
+bool same_stored(const CompactRecord &one, const CompactRecord &other) {
+    for (int i = 0; i < CompactRecord::storedCount; ++i)
+        if (one.has_stored(i) != other.has_stored(i) || one.stored_utf8(i) != other.stored_utf8(i))
+            return false;
+    return true;
+}
+
+bool same_note(const Note &one, const Note &other) {
+    return one.branch == other.branch && same_stored(one.fields, other.fields);
+}
 
 // One version of the tree, flat: branches and notes by their keys (their ids, made unique
 // within the version), and the order of each branch's children and notes.
@@ -64,14 +81,6 @@ QMap<QString, QString> branch_fields(const TreeItem &item) {
     return {{"id", all.value("id")}, {"name", all.value("name")}};
 }
 
-QMap<QString, QString> note_fields(const RecordTableData *table, int row) {
-    const QMap<QString, QString> all = table->get_all_fields(row);
-    QMap<QString, QString> stored;
-    for (const QString &name : RecordTableData::stored_field_names())
-        stored.insert(name, all.value(name));
-    return stored;
-}
-
 Side flatten(const TreeItem &root) {
     Side side;
     QSet<QString> branchKeys{rootKey};
@@ -88,12 +97,12 @@ Side flatten(const TreeItem &root) {
         const RecordTableData *table = item->recordtable_gettabledata();
         QStringList &notes = side.tables[key];
         for (int row = 0; row < table->size(); ++row) {
-            QMap<QString, QString> fields = note_fields(table, row);
-            const QString id = fields.value("id");
+            const CompactRecord &fields = table->record_at(row);
+            const QString id = fields.stored(idField);
             const QString noteKey =
-                unique_key(id.isEmpty() ? QChar(0x2) + fields.value("dir") : id, noteKeys);
+                unique_key(id.isEmpty() ? QChar(0x2) + fields.stored(dirField) : id, noteKeys);
             noteKeys.insert(noteKey);
-            side.notes.insert(noteKey, Note{std::move(fields), key});
+            side.notes.insert(noteKey, Note{fields, key});
             side.noteOrder << noteKey;
             notes << noteKey;
         }
@@ -157,6 +166,33 @@ QStringList merge_fields(const QMap<QString, QString> *ancestor, const QMap<QStr
     return conflicts;
 }
 
+// The same for a note's stored fields, without a copy where a side kept the note as it was.
+bool merge_record(const CompactRecord *ancestor, const CompactRecord &ours,
+                  const CompactRecord &theirs, CompactRecord *merged) {
+    if (same_stored(ours, theirs) || (ancestor != nullptr && same_stored(theirs, *ancestor))) {
+        *merged = ours;
+        return true;
+    }
+    if (ancestor != nullptr && same_stored(ours, *ancestor)) {
+        *merged = theirs;
+        return true;
+    }
+    *merged = ours;
+    bool agreed = true;
+    const QStringList &names = RecordTableData::stored_field_names();
+    for (int i = 0; i < CompactRecord::storedCount; ++i) {
+        const QByteArrayView o = ours.stored_utf8(i);
+        const QByteArrayView t = theirs.stored_utf8(i);
+        if (o == t || (ancestor != nullptr && t == ancestor->stored_utf8(i)))
+            continue;
+        if (ancestor != nullptr && o == ancestor->stored_utf8(i))
+            merged->insert(names.at(i), theirs.stored(i));
+        else
+            agreed = false;
+    }
+    return agreed;
+}
+
 // One sequence of keys from two orderings of the same parent: the side that kept the order it
 // came with takes the other's order, and what only one side has goes before its successor
 // there, or to the end when nothing follows it there.
@@ -185,30 +221,41 @@ QStringList merge_order(const QStringList *ancestor, const QStringList &ours,
         oursKeptOrder = before == now;
     }
 
-    QStringList result = oursKeptOrder ? t : o;
+    const QStringList &result = oursKeptOrder ? t : o;
     const QStringList &other = oursKeptOrder ? o : t;
-    QSet<QString> placed(result.cbegin(), result.cend());
+    const QSet<QString> placed(result.cbegin(), result.cend());
+    // What goes before each placed key, found from the end; "" stands for the end.
+    QHash<QString, QStringList> before;
+    QString anchor;
     for (qsizetype i = other.size() - 1; i >= 0; --i) {
-        const QString &key = other[i];
-        if (placed.contains(key))
-            continue;
-        qsizetype at = result.size();
-        for (qsizetype j = i + 1; j < other.size(); ++j) {
-            const qsizetype found = result.indexOf(other[j]);
-            if (found >= 0) {
-                at = found;
-                break;
-            }
-        }
-        result.insert(at, key);
-        placed.insert(key);
+        if (placed.contains(other[i]))
+            anchor = other[i];
+        else
+            before[anchor] << other[i];
     }
-    QStringList rest;
-    for (const QString &key : members)
-        if (!placed.contains(key))
-            rest << key;
-    rest.sort();
-    return result + rest;
+    QStringList merged;
+    merged.reserve(members.size());
+    const auto put_before = [&before, &merged](const QString &key) {
+        const auto it = before.constFind(key);
+        if (it != before.cend())
+            for (qsizetype i = it->size() - 1; i >= 0; --i)
+                merged << it->at(i);
+    };
+    for (const QString &key : result) {
+        put_before(key);
+        merged << key;
+    }
+    put_before(QString());
+    if (merged.size() < members.size()) {
+        const QSet<QString> done(merged.cbegin(), merged.cend());
+        QStringList rest;
+        for (const QString &key : members)
+            if (!done.contains(key))
+                rest << key;
+        rest.sort();
+        merged += rest;
+    }
+    return merged;
 }
 
 QString quoted(const QString &text) {
@@ -264,6 +311,7 @@ private:
                 continue;
             const QString id = names.newId();
             const QString newKey = unique_key(id, all_branch_keys());
+            all_branch_keys().insert(newKey);
             rename_branch(key, newKey, id);
             report << tr("Branch %1: its id was handed out elsewhere too; it has a new one here.")
                           .arg(quoted(o.branches[newKey].fields.value("name")));
@@ -273,10 +321,11 @@ private:
                 continue;
             Note &ours = o.notes[key];
             const Note &theirs = t.notes[key];
-            if (ours.fields == theirs.fields && ours.branch == theirs.branch)
+            if (same_note(ours, theirs))
                 continue;
             const QString id = names.newId();
             const QString newKey = unique_key(id, all_note_keys());
+            all_note_keys().insert(newKey);
             Note moved = o.notes.take(key);
             moved.fields.insert("id", id);
             QStringList &table = o.tables[moved.branch];
@@ -284,23 +333,24 @@ private:
             o.noteOrder[o.noteOrder.indexOf(key)] = newKey;
             o.notes.insert(newKey, moved);
             report << tr("Note %1: its id was handed out elsewhere too; it has a new one here.")
-                          .arg(quoted(moved.fields.value("name")));
+                          .arg(quoted(moved.fields.stored(nameField)));
         }
     }
 
-    QSet<QString> all_branch_keys() const {
-        QSet<QString> keys;
-        for (const Side *side : {&a, &o, &t})
-            for (auto it = side->branches.cbegin(); it != side->branches.cend(); ++it)
-                keys.insert(it.key());
-        return keys;
+    // Every key any version uses, and those given out here: a new key is none of them.
+    QSet<QString> &all_branch_keys() {
+        if (branchKeysTaken.isEmpty())
+            for (const Side *side : {&a, &o, &t})
+                for (auto it = side->branches.cbegin(); it != side->branches.cend(); ++it)
+                    branchKeysTaken.insert(it.key());
+        return branchKeysTaken;
     }
-    QSet<QString> all_note_keys() const {
-        QSet<QString> keys;
-        for (const Side *side : {&a, &o, &t})
-            for (auto it = side->notes.cbegin(); it != side->notes.cend(); ++it)
-                keys.insert(it.key());
-        return keys;
+    QSet<QString> &all_note_keys() {
+        if (noteKeysTaken.isEmpty())
+            for (const Side *side : {&a, &o, &t})
+                for (auto it = side->notes.cbegin(); it != side->notes.cend(); ++it)
+                    noteKeysTaken.insert(it.key());
+        return noteKeysTaken;
     }
 
     void rename_branch(const QString &key, const QString &newKey, const QString &id) {
@@ -369,15 +419,14 @@ private:
                 const Note &ours = o.notes[key];
                 const Note &theirs = t.notes[key];
                 Note merged;
-                const QStringList conflicts =
-                    merge_fields(before != nullptr ? &before->fields : nullptr, ours.fields,
-                                 theirs.fields, &merged.fields);
+                const bool agreed = merge_record(before != nullptr ? &before->fields : nullptr,
+                                                 ours.fields, theirs.fields, &merged.fields);
                 const QString beforeBranch = before != nullptr ? before->branch : QString();
                 merge_value(before != nullptr ? &beforeBranch : nullptr, ours.branch, theirs.branch,
                             &merged.branch);
                 notes.insert(key, merged);
                 noteKeys << key;
-                if (!conflicts.isEmpty())
+                if (!agreed)
                     add_theirs_as_copy(key, theirs, merged.branch);
                 continue;
             }
@@ -386,7 +435,7 @@ private:
             const Note &kept = ourSide ? o.notes[key] : t.notes[key];
             if (before != nullptr) {
                 // Deleted on the other side: kept only when this side changed it.
-                const bool changed = kept.fields != before->fields ||
+                const bool changed = !same_stored(kept.fields, before->fields) ||
                                      kept.branch != before->branch ||
                                      (ourSide && keptHere.contains(kept.fields.value("id")));
                 if (!changed) {
@@ -419,8 +468,8 @@ private:
         copy.fields.insert("name", BaseMerge::copy_title(theirs.fields.value("name")));
         if (!dir.isEmpty())
             copies << BaseMerge::DirectoryCopy{id, dir, newDir};
-        const QString copyKey =
-            unique_key(id, all_note_keys() + QSet<QString>(noteKeys.cbegin(), noteKeys.cend()));
+        const QString copyKey = unique_key(id, all_note_keys());
+        all_note_keys().insert(copyKey);
         notes.insert(copyKey, copy);
         noteKeys << copyKey;
         copyOf.insert(key, copyKey);
@@ -610,7 +659,7 @@ private:
         }
         for (auto it = merged.notes.cbegin(); it != merged.notes.cend(); ++it) {
             const auto there = t.notes.constFind(it.key());
-            if (there == t.notes.cend() || there->fields != it->fields)
+            if (there == t.notes.cend() || !same_stored(there->fields, it->fields))
                 return true;
         }
         return false;
@@ -629,6 +678,8 @@ private:
     QSet<QString> copyKeys;
     QHash<QString, Branch> branches;
     QSet<QString> alive;
+    QSet<QString> branchKeysTaken;
+    QSet<QString> noteKeysTaken;
     QStringList mergeOrder;
     QStringList report;
     QList<BaseMerge::DirectoryCopy> copies;

@@ -194,14 +194,26 @@ void BaseWatcher::take_in_base() {
     }
     unreadableBase = DiskStamp();
 
-    const KnowTreeDiskState &before = tree->disk_state();
-    const std::unique_ptr<TreeItem> ancestor =
-        before.text.isEmpty() ? nullptr : knowtree_from_text(before.text);
+    // Every change here is written at once, so with nothing left unsaved the tree is the
+    // version both came from and theirs is the whole answer; only a note being edited that
+    // theirs no longer has needs the merge to stay.
     const bool changedHere = tree->knowtree_unsaved();
-    BaseMerge::Result result =
-        BaseMerge::merge(ancestor.get(), *tree->knowTreeModel->root_item(), *theirs,
-                         BaseMerge::program_names(), edited_here(window->editorView));
-    copy_directories(result);
+    BaseMerge::Result result;
+    RecordTableData *table = nullptr;
+    int row = -1;
+    MetaEditor *editor = window->editorView;
+    if (!changedHere && (!editor->get_textarea_modified() ||
+                         find_note(theirs.get(), QFileInfo(editor->get_work_directory()).fileName(),
+                                   &table, &row))) {
+        result.root = std::move(theirs);
+    } else {
+        const KnowTreeDiskState &before = tree->disk_state();
+        const std::unique_ptr<TreeItem> ancestor =
+            before.text.isEmpty() ? nullptr : knowtree_from_text(before.text);
+        result = BaseMerge::merge(ancestor.get(), *tree->knowTreeModel->root_item(), *theirs,
+                                  BaseMerge::program_names(), edited_here(editor));
+        copy_directories(result);
+    }
 
     qDebug() << "Base file taken in from disk";
     QStringList report = pendingReport;

@@ -47,6 +47,8 @@ public:
     // Every field of a note, with the attributes beyond the stored eight that the base file
     // gave it; empty for a row outside the table.
     QMap<QString, QString> get_all_fields(int pos) const;
+    // The note as held, for reading many of its fields without copies; row inside the table.
+    const CompactRecord &record_at(int pos) const { return table.at(pos); }
     QString get_text(int pos) const;
     // The note's directory name as stored, without decoding; empty when it has none.
     QByteArrayView dir_utf8(int pos) const;

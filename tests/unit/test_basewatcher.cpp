@@ -1,7 +1,10 @@
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextCursor>
 
@@ -9,6 +12,7 @@
 
 #include "basewatcher.h"
 #include "editortextarea.h"
+#include "findscreen.h"
 #include "knowtreefile.h"
 #include "mainwindowtestsupport.h"
 #include "modalscript.h"
@@ -178,6 +182,45 @@ TEST_F(BaseWatcherTest, ANoteNamedByTheNewBaseShowsOnceItsDirectoryArrives) {
     QDir().mkpath(dataDir() + "/base/0000009999");
     write_file(noteFile("0000009999"), "<html><body><p>Arrived later.</p></body></html>");
     QTRY_VERIFY_WITH_TIMEOUT(textArea()->toPlainText().contains("Arrived later."), 2000);
+}
+
+// The search reads what is on disk after a reload: a new note's text, and a text rewritten
+// elsewhere to the same length, in place of the words it had when last searched.
+TEST_F(BaseWatcherTest, TheSearchFollowsABaseAndATextChangedElsewhere) {
+    open_window();
+    auto *pane = window->findChild<FindScreen *>("findscreendisp");
+    auto *query = pane->findChild<QLineEdit *>("findtext");
+    auto *results = pane->findChild<QTableWidget *>("findtableview");
+    ASSERT_NE(results, nullptr);
+    for (const QString name : {"name", "author", "url", "tags", "text"})
+        pane->findChild<QCheckBox *>("findin" + name)->setChecked(name == "text");
+    const auto search = [&](const QString &word) {
+        query->setText(word);
+        QTest::keyClick(query, Qt::Key_Return);
+        QStringList titles;
+        for (int row = 0; row < results->rowCount(); ++row)
+            titles << results->item(row, 0)->text();
+        titles.sort();
+        return titles;
+    };
+
+    // Read once into the search's cache.
+    write_file(noteFile("0000001002"), "<html><body><p>firstword</p></body></html>");
+    ASSERT_EQ(search("firstword"), QStringList{"Formatting in the editor"});
+
+    QByteArray xml = read_file(baseFile());
+    xml.replace("</content>", "<node name=\"Laptop\" id=\"5000\"><recordtable><record "
+                              "name=\"From the laptop\" author=\"\" url=\"\" tags=\"\" "
+                              "ctime=\"20261221100000\" dir=\"0000005001\" file=\"text.html\" "
+                              "id=\"5001\"/></recordtable></node></content>");
+    QDir().mkpath(dataDir() + "/base/0000005001");
+    write_file(noteFile("0000005001"), "<html><body><p>laterword</p></body></html>");
+    replace_from_outside(noteFile("0000001002"), "<html><body><p>laterword</p></body></html>");
+    replace_from_outside(baseFile(), xml);
+    QTRY_VERIFY_WITH_TIMEOUT(model()->get_item_by_id("5000") != nullptr, 2000);
+
+    EXPECT_TRUE(search("firstword").isEmpty());
+    EXPECT_EQ(search("laterword"), QStringList({"Formatting in the editor", "From the laptop"}));
 }
 
 } // namespace

@@ -1,0 +1,113 @@
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "diskstamp.h"
+#include "testsupport.h"
+
+namespace {
+
+// Rewrites a file where it stands: same inode, and as quick as it can be after the stamp.
+void write_in_place(const QString &fileName, const QByteArray &content) {
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(content), content.size());
+    file.resize(content.size());
+}
+
+void replace_by_rename(const QString &fileName, const QByteArray &content) {
+    write_file(fileName + ".tmp", content);
+    ASSERT_EQ(std::rename(QFile::encodeName(fileName + ".tmp").constData(),
+                          QFile::encodeName(fileName).constData()),
+              0);
+}
+
+struct StampCase {
+    const char *what;
+    std::function<void(const QString &)> change;
+    bool changed;
+};
+
+class DiskStampTable : public ::testing::TestWithParam<StampCase> {};
+
+TEST_P(DiskStampTable, TellsAChangedFileFromAnUnchangedOne) {
+    const StampCase &c = GetParam();
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString fileName = dir.path() + "/folvara.xml";
+    const QByteArray content = "<root>version one</root>";
+    write_file(fileName, content);
+    const DiskStamp stamp = DiskStamp::of_file(fileName, content);
+
+    c.change(fileName);
+
+    EXPECT_EQ(stamp.changed_elsewhere(fileName), c.changed);
+    // Asked again, the answer stays: a look never takes a change for the stamp's own.
+    EXPECT_EQ(stamp.changed_elsewhere(fileName), c.changed);
+}
+
+const StampCase stampCases[] = {
+    {"untouched", [](const QString &) {}, false},
+    {"same size, same inode, within the same tick",
+     [](const QString &f) { write_in_place(f, "<root>version two</root>"); }, true},
+    {"replaced by a rename", [](const QString &f) { replace_by_rename(f, "<root>v2</root>"); },
+     true},
+    {"replaced by a rename with the same content",
+     [](const QString &f) { replace_by_rename(f, "<root>version one</root>"); }, false},
+    {"times set back after a change",
+     [](const QString &f) {
+         const QDateTime before = QFileInfo(f).lastModified();
+         write_in_place(f, "<root>version 2!!</root>");
+         QFile file(f);
+         file.open(QIODevice::ReadWrite);
+         file.setFileTime(before, QFileDevice::FileModificationTime);
+     },
+     true},
+    {"touched only",
+     [](const QString &f) {
+         QFile file(f);
+         file.open(QIODevice::ReadWrite);
+         file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                          QFileDevice::FileModificationTime);
+     },
+     false},
+    {"removed", [](const QString &f) { QFile::remove(f); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiskStampTable, ::testing::ValuesIn(stampCases));
+
+TEST(DiskStamp, AFileThatWasMissingCountsAsChangedOnceItIsThere) {
+    QTemporaryDir dir;
+    const QString fileName = dir.path() + "/text.html";
+    const DiskStamp stamp = DiskStamp::of_file(fileName, {});
+    EXPECT_FALSE(stamp.file_exists());
+    EXPECT_FALSE(stamp.changed_elsewhere(fileName));
+    write_file(fileName, "arrived");
+    EXPECT_TRUE(stamp.changed_elsewhere(fileName));
+}
+
+TEST(DiskStamp, AStampOfAnOpenFileKnowsWhatWasRead) {
+    QTemporaryDir dir;
+    const QString fileName = dir.path() + "/folvara.xml";
+    write_file(fileName, "read here");
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray content;
+    const DiskStamp stamp = DiskStamp::of_open_file(file, &content);
+    EXPECT_EQ(content, "read here");
+    EXPECT_FALSE(stamp.changed_elsewhere(fileName));
+    // Renamed over while still open: the stamp is of the version read.
+    replace_by_rename(fileName, "written elsewhere");
+    EXPECT_TRUE(stamp.changed_elsewhere(fileName));
+}
+
+TEST(DiskStamp, AnUnknownStampSeesNoChange) {
+    EXPECT_FALSE(DiskStamp().changed_elsewhere("/nonexistent/file"));
+}
+
+} // namespace
