@@ -10,6 +10,7 @@
 
 #include "appconfig.h"
 #include "main.h"
+#include "newnames.h"
 #include "recordtabledata.h"
 #include "treeitem.h"
 #include "treemodel.h"
@@ -687,22 +688,9 @@ private:
 } // namespace
 
 BaseMerge::Names BaseMerge::program_names() {
-    return Names{[] {
-                     const QString id = QString::number(folvaraconfig.get_lastidnum());
-                     folvaraconfig.inc_lastidnum();
-                     return id;
-                 },
-                 [] {
-                     // A directory already standing under the next number is another note's.
-                     const QString base = folvaraconfig.get_folvadir() + "/base/";
-                     for (;;) {
-                         const QString dir = folvaraconfig.get_lastnotenum_as_line();
-                         folvaraconfig.inc_lastnotenum();
-                         const QFileInfo taken(base + dir);
-                         if (!taken.exists() && !taken.isSymLink())
-                             return dir;
-                     }
-                 }};
+    return Names{
+        [] { return NewNames::take_id(); },
+        [] { return NewNames::take_note_directory(folvaraconfig.get_folvadir() + "/base"); }};
 }
 
 BaseMerge::Result BaseMerge::merge(const TreeItem *ancestor, const TreeItem &ours,

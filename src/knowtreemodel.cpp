@@ -11,6 +11,7 @@
 #include "clipboardbranch.h"
 #include "filehelpers.h"
 #include "main.h"
+#include "newnames.h"
 #include "recordtabledata.h"
 #include "treeitem.h"
 
@@ -253,8 +254,7 @@ QString KnowTreeModel::paste_subbranch_recurse(TreeItem *item, const QString &st
 
     const QString name = subbranch->get_branch_fields_by_id(startBranchId).value("name");
 
-    const QString id = QString::number(folvaraconfig.get_lastidnum());
-    folvaraconfig.inc_lastidnum();
+    const QString id = NewNames::take_id();
 
     add_new_branch(item, id, name);
     // The new branch is the last child; a search of the whole tree by id would cost a walk

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "appconfig.h"
+#include "datadirectorylock.h"
 #include "globalparameters.h"
 #include "knowtreefile.h"
 #include "main.h"
@@ -50,9 +51,14 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    // Before anything of the data directory is read: a program already working in it keeps it.
+    DataDirectoryLock dataLock(folvaraconfig.get_folvadir_if_set());
+    dataLock.lock();
+
     // The base file is read while the application and the window are set up. A data directory
     // missing from conf.ini is reported later, as always.
-    preload_knowtree_file(folvaraconfig.get_folvadir_if_set());
+    if (dataLock.state() != DataDirectoryLock::State::HeldElsewhere)
+        preload_knowtree_file(folvaraconfig.get_folvadir_if_set());
 
     QApplication app(argc, argv);
 
@@ -91,6 +97,12 @@ int main(int argc, char **argv) {
         qDebug().noquote() << "Use built-in language file" << loadedLangFile;
     app.installTranslator(&langTranslator);
 
+    // Told in the user's language; nothing of the data directory has been opened.
+    if (dataLock.state() == DataDirectoryLock::State::HeldElsewhere) {
+        tell_data_directory_in_use(folvaraconfig.get_folvadir_if_set(), dataLock.holder_pid());
+        return 0;
+    }
+
     // After the translation, so that a value refused here is explained in the user's language.
     folvaraconfig.check_required_parameters();
 
@@ -112,6 +124,7 @@ int main(int argc, char **argv) {
         RecoveryDialog::offer(RecoveryCopy::default_directory(), &win);
         win.restore_tree_position();
         win.restore_recordtable_position();
+        win.take_in_conflict_copies();
         qDebug() << "Restore session succesfull";
 
         app.setQuitOnLastWindowClosed(false);
@@ -127,6 +140,8 @@ int main(int argc, char **argv) {
     }
     pMainWindow = nullptr;
 
+    // Nothing more is written to the data directory; a restart opens it again.
+    dataLock.release();
     restarter.restart_after_release(instance);
 
     return exitCode;

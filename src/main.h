@@ -38,6 +38,10 @@ void flush_early_messages();
 // The reason why no window can be shown on this desktop, or empty when one can.
 QString display_unavailable_reason();
 
+// Tells, on standard output and in a box, that another program (process pid, 0 when not known)
+// works in the data directory, so this one opens nothing.
+void tell_data_directory_in_use(const QString &dataDirectory, qint64 pid);
+
 // Reports an unrecoverable error and ends the process with exit status 1.
 [[noreturn]] void critical_error(const QString &message);
 

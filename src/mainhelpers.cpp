@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -134,6 +135,30 @@ QString display_unavailable_reason() {
                           "refuses the connection. Start Folvara in a desktop session, or set "
                           "DISPLAY to a running X server.")
         .arg(QString::fromLocal8Bit(display));
+}
+
+void tell_data_directory_in_use(const QString &dataDirectory, qint64 pid) {
+    const QString directory = QDir::toNativeSeparators(dataDirectory);
+    printf("The data directory %s is in use by another Folvara exemplar.\n",
+           directory.toLocal8Bit().constData());
+    fflush(stdout);
+
+    const QString holder =
+        pid > 0 ? QCoreApplication::translate("main", "Another Folvara (process %1) works in the "
+                                                      "data directory\n%2")
+                      .arg(QString::number(pid), directory)
+                : QCoreApplication::translate("main", "Another Folvara works in the data "
+                                                      "directory\n%1")
+                      .arg(directory);
+    QMessageBox box(QMessageBox::Warning,
+                    QCoreApplication::translate("main", "Data directory in use"),
+                    holder + "\n\n" +
+                        QCoreApplication::translate(
+                            "main", "Two programs on one base would undo each other's changes, "
+                                    "so this one opens nothing. Quit the other one first, or "
+                                    "give this work directory a data directory of its own."),
+                    QMessageBox::Ok);
+    box.exec();
 }
 
 void critical_error(const QString &message) {

@@ -40,6 +40,7 @@
 #include "recoverykeeper.h"
 #include "screenfit.h"
 #include "settingswritereporter.h"
+#include "syncconflictintake.h"
 #include "trasharrival.h"
 #include "trashmonitoring.h"
 #include "trashwindow.h"
@@ -67,7 +68,8 @@ MainWindow::MainWindow()
     , findSplitter(nullptr)
     , recoveryKeeper(nullptr)
     , trashWindow(nullptr)
-    , restarter(nullptr) {
+    , restarter(nullptr)
+    , syncConflictIntake(nullptr) {
     setWindowTitle("Folvara");
     ComboBoxAccessible::install();
     qApp->installEventFilter(new DialogFitter(this));
@@ -346,6 +348,47 @@ void MainWindow::closeEvent(QCloseEvent *event) {
                "to quit, choose Quit in the File menu or in the tray icon's menu."),
             QSystemTrayIcon::Information, 8000);
     }
+}
+
+void MainWindow::take_in_conflict_copies() {
+    if (syncConflictIntake != nullptr)
+        return;
+    SyncConflictIntake::Hooks hooks;
+    hooks.model = [this] { return treeView->knowTreeModel; };
+    hooks.save = [this] { return treeView->save_knowtree(); };
+    hooks.before_change = [this] { return editorView->save_textarea_full(); };
+    hooks.changed = [this](TreeItem *branch) {
+        KnowTreeModel *model = treeView->knowTreeModel;
+        if (model->getItem(treeView->get_current_item_index()) != branch)
+            return;
+        // The list is shown anew with the open note still selected.
+        const int row = recordTableView->get_first_selection_pos();
+        recordTableView->set_tabledata(branch->recordtable_gettabledata(), {row}, row);
+        treeView->update_selected_branch();
+    };
+    hooks.tell = [this](const QStringList &lines) {
+        statusBar->showMessage(lines.first(), 20000);
+        // Not modal: the work goes on, and the box stays until it was read.
+        auto *box = new QMessageBox(QMessageBox::Information, tr("Conflict copies"),
+                                    tr("A sync tool left copies of files that were changed on "
+                                       "two machines at once."),
+                                    QMessageBox::Ok, this);
+        box->setInformativeText(lines.join("\n\n"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    };
+    const QString dataDirectory = folvaraconfig.get_folvadir();
+    syncConflictIntake = new SyncConflictIntake(dataDirectory, hooks, this);
+    syncConflictIntake->set_base_merger(
+        [this, dataDirectory](const QString &copy, QString *summary, QString *reason) {
+            if (!editorView->save_textarea_full()) {
+                *reason = tr("the open note could not be saved");
+                return false;
+            }
+            return merge_base_copy(treeView, dataDirectory, copy, summary, reason);
+        });
+    syncConflictIntake->start();
 }
 
 void MainWindow::bring_to_front() {

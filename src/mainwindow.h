@@ -17,6 +17,7 @@ class ProgramRestarter;
 class RecoveryCopy;
 class RecoveryKeeper;
 class RecordTableScreen;
+class SyncConflictIntake;
 class TrashWindow;
 class TreeScreen;
 
@@ -58,6 +59,10 @@ public:
     // Shows, raises and activates the window, also from the tray or a minimised state; a later
     // start of the program asks for this.
     void bring_to_front();
+
+    // Takes in the conflict copies sync tools leave in the data directory, now and from then on.
+    void take_in_conflict_copies();
+    SyncConflictIntake *sync_conflict_intake() const { return syncConflictIntake; }
 
     TreeScreen *treeView;
     RecordTableScreen *recordTableView;
@@ -134,6 +139,8 @@ private:
     TrashWindow *trash_window();
     TrashWindow *trashWindow;
     ProgramRestarter *restarter;
+    // Made when start-up asks for it.
+    SyncConflictIntake *syncConflictIntake;
 };
 
 #endif // FOLVARA_MAINWINDOW_H

@@ -14,6 +14,7 @@
 #include "durablebatch.h"
 #include "filehelpers.h"
 #include "main.h"
+#include "newnames.h"
 #include "recoverycopy.h"
 #include "trashmonitoring.h"
 #include "xmltextwriter.h"
@@ -204,18 +205,9 @@ QMap<QString, QString> RecordTableData::write_new_note(QString name, QString aut
                                                        QString *reason, DurableBatch *batch) {
     const QString baseDirectory = folvaraconfig.get_folvadir() + "/base";
 
-    // A directory already standing under the next number belongs to another note (the counter
-    // went back, for example with an older conf.ini); writing into it would overwrite that
-    // note's text, so such numbers are passed over.
-    QString dir;
-    for (;;) {
-        dir = folvaraconfig.get_lastnotenum_as_line();
-        folvaraconfig.inc_lastnotenum();
-        const QFileInfo taken(baseDirectory + "/" + dir);
-        if (!taken.exists() && !taken.isSymLink())
-            break;
-        qDebug().noquote() << "Note directory" << taken.filePath() << "is taken, next number";
-    }
+    // A directory already standing under a name belongs to another note; writing into it would
+    // overwrite that note's text, so such names are passed over.
+    const QString dir = NewNames::take_note_directory(baseDirectory);
 
     const QString noteDirectory = baseDirectory + "/" + dir;
     const QString textFileName = noteDirectory + "/text.html";
@@ -262,8 +254,7 @@ QMap<QString, QString> RecordTableData::write_new_note(QString name, QString aut
     if (!imagesDirectory.isEmpty())
         remove_directory(imagesDirectory);
 
-    const QString id = QString::number(folvaraconfig.get_lastidnum());
-    folvaraconfig.inc_lastidnum();
+    const QString id = NewNames::take_id();
 
     QMap<QString, QString> fields;
     fields.insert("name", name);

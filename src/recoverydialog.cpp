@@ -18,6 +18,7 @@
 #include "filehelpers.h"
 #include "knowtreemodel.h"
 #include "main.h"
+#include "newnames.h"
 #include "plaintext.h"
 #include "recordtabledata.h"
 #include "treeitem.h"
@@ -57,8 +58,7 @@ TreeItem *branch_for_new_note(KnowTreeModel *model, const RecoveryCopy &copy) {
         if (root->child(i)->data("name").toString() == name)
             return root->child(i);
 
-    const QString id = QString::number(folvaraconfig.get_lastidnum());
-    folvaraconfig.inc_lastidnum();
+    const QString id = NewNames::take_id();
     model->add_new_child_branch(QModelIndex(), id, name);
     return root->child(root->childCount() - 1);
 }

@@ -15,6 +15,7 @@
 #include "filehelpers.h"
 #include "knowtreemodel.h"
 #include "main.h"
+#include "newnames.h"
 #include "recordtabledata.h"
 #include "trashmonitoring.h"
 #include "treeitem.h"
@@ -62,8 +63,7 @@ bool is_number(const QString &text) {
 }
 
 QString fresh_id() {
-    const QString id = QString::number(folvaraconfig.get_lastidnum());
-    folvaraconfig.inc_lastidnum();
+    const QString id = NewNames::take_id();
     return id;
 }
 

@@ -36,6 +36,7 @@
 #include "mainwindow.h"
 #include "metaeditor.h"
 #include "movetobranchdialog.h"
+#include "newnames.h"
 #include "recordtablescreen.h"
 #include "trasharrival.h"
 #include "trashmonitoring.h"
@@ -100,8 +101,7 @@ int detach_moved_notes(TreeItem *top, const QSet<QString> &moved) {
 }
 
 QString take_new_id() {
-    const QString id = QString::number(folvaraconfig.get_lastidnum());
-    folvaraconfig.inc_lastidnum();
+    const QString id = NewNames::take_id();
     return id;
 }
 

@@ -1140,6 +1140,18 @@ The text stays in the editor; the next save tries again.</source>
         <source>This program is distributed in the hope that it will be useful, but WITHOUT ANY WARRANTY; without even the implied warranty of MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE. See the GNU General Public License for more details:</source>
         <translation>Эта программа распространяется в надежде, что она будет полезной, но БЕЗО ВСЯКИХ ГАРАНТИЙ; даже без неявной гарантии ТОВАРНОГО ВИДА или ПРИГОДНОСТИ ДЛЯ ОПРЕДЕЛЁННЫХ ЦЕЛЕЙ. Подробнее см. Стандартную общественную лицензию GNU:</translation>
     </message>
+    <message>
+        <source>Conflict copies</source>
+        <translation>Конфликтные копии</translation>
+    </message>
+    <message>
+        <source>A sync tool left copies of files that were changed on two machines at once.</source>
+        <translation>Программа синхронизации оставила копии файлов, изменённых на двух машинах одновременно.</translation>
+    </message>
+    <message>
+        <source>the open note could not be saved</source>
+        <translation>открытую запись не удалось сохранить</translation>
+    </message>
 </context>
 <context>
     <name>Merger</name>
@@ -1694,6 +1706,69 @@ The program keeps them; the next change and Quit try again.</source>
     </message>
 </context>
 <context>
+    <name>SyncConflictIntake</name>
+    <message>
+        <source>The conflict copy %1 could not be moved to the trash; it stays where it is.</source>
+        <translation>Конфликтную копию %1 не удалось переместить в корзину; она остаётся на месте.</translation>
+    </message>
+    <message>
+        <source>A sync tool left the conflict copy %1 of the base file. Its branches and notes were not merged; it stays where it is.</source>
+        <translation>Программа синхронизации оставила конфликтную копию %1 файла базы. Её ветки и записи не были объединены с базой; копия остаётся на месте.</translation>
+    </message>
+    <message>
+        <source>The conflict copy %1 of the base file could not be merged: %2. It stays where it is.</source>
+        <translation>Конфликтную копию %1 файла базы не удалось объединить с базой: %2. Она остаётся на месте.</translation>
+    </message>
+    <message>
+        <source>The conflict copy %1 of the base file was merged: %2</source>
+        <translation>Конфликтная копия %1 файла базы объединена с базой: %2</translation>
+    </message>
+    <message>
+        <source>The conflict copy %1 belongs to no note of the base; it stays where it is.</source>
+        <translation>Конфликтная копия %1 не относится ни к одной записи базы; она остаётся на месте.</translation>
+    </message>
+    <message>
+        <source>The conflict copy %1 in the directory of the note &quot;%2&quot; is no copy of its text; it stays where it is.</source>
+        <translation>Конфликтная копия %1 в каталоге записи «%2» не является копией её текста; она остаётся на месте.</translation>
+    </message>
+    <message>
+        <source>The conflict copy %1 was already in the base as the note &quot;%2&quot;; it went to the trash.</source>
+        <translation>Конфликтная копия %1 уже была в базе как запись «%2»; она перемещена в корзину.</translation>
+    </message>
+    <message>
+        <source>The conflict copy %1 could not be read: %2. It stays where it is.</source>
+        <translation>Конфликтную копию %1 не удалось прочитать: %2. Она остаётся на месте.</translation>
+    </message>
+    <message>
+        <source>%1 (conflict copy)</source>
+        <translation>%1 (конфликтная копия)</translation>
+    </message>
+    <message>
+        <source>The conflict copy %1 could not be written as a note: %2. It stays where it is.</source>
+        <translation>Конфликтную копию %1 не удалось записать как запись: %2. Она остаётся на месте.</translation>
+    </message>
+    <message>
+        <source>The conflict copy %1 could not be taken in: the base file could not be saved. It stays where it is.</source>
+        <translation>Конфликтную копию %1 не удалось принять: файл базы не удалось сохранить. Она остаётся на месте.</translation>
+    </message>
+    <message>
+        <source>The conflict copy %1 of the note &quot;%2&quot; became the note &quot;%3&quot; beside it.</source>
+        <translation>Конфликтная копия %1 записи «%2» стала записью «%3» рядом с ней.</translation>
+    </message>
+    <message>
+        <source>the directory of a note could not be copied</source>
+        <translation>каталог записи не удалось скопировать</translation>
+    </message>
+    <message>
+        <source>the base file could not be saved</source>
+        <translation>файл базы не удалось сохранить</translation>
+    </message>
+    <message>
+        <source>it held nothing the base did not have.</source>
+        <translation>в ней не было ничего, чего нет в базе.</translation>
+    </message>
+</context>
+<context>
     <name>Trash</name>
     <message>
         <source>The file %1 can not be moved into the trash directory %2.</source>
@@ -2185,6 +2260,26 @@ Nothing was deleted.</source>
     <message>
         <source>Text</source>
         <translation>Текст</translation>
+    </message>
+    <message>
+        <source>Another Folvara (process %1) works in the data directory
+%2</source>
+        <translation>Другая программа Folvara (процесс %1) работает с каталогом данных
+%2</translation>
+    </message>
+    <message>
+        <source>Another Folvara works in the data directory
+%1</source>
+        <translation>Другая программа Folvara работает с каталогом данных
+%1</translation>
+    </message>
+    <message>
+        <source>Data directory in use</source>
+        <translation>Каталог данных занят</translation>
+    </message>
+    <message>
+        <source>Two programs on one base would undo each other&apos;s changes, so this one opens nothing. Quit the other one first, or give this work directory a data directory of its own.</source>
+        <translation>Две программы с одной базой отменяли бы изменения друг друга, поэтому эта ничего не открывает. Сначала закройте другую программу или укажите этому рабочему каталогу собственный каталог данных.</translation>
     </message>
 </context>
 </TS>

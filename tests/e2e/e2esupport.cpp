@@ -60,8 +60,9 @@ WindowManager::~WindowManager() {
     manager.waitForFinished(5000);
 }
 
-ProgramRun::ProgramRun(const QString &workDirectory, const QProcessEnvironment &environment) {
-    process.setProgram(FOLVARA_PROGRAM);
+ProgramRun::ProgramRun(const QString &workDirectory, const QProcessEnvironment &environment,
+                       const QString &program) {
+    process.setProgram(program.isEmpty() ? QString(FOLVARA_PROGRAM) : program);
     process.setWorkingDirectory(workDirectory);
     process.setProcessEnvironment(environment);
     process.start();
@@ -190,8 +191,9 @@ void EndToEndTest::setConfValue(const QString &workDirectory, const QString &key
     write_whole_file(fileName, text.toUtf8());
 }
 
-std::unique_ptr<ProgramRun> EndToEndTest::start(const QString &workDirectory) {
-    return std::make_unique<ProgramRun>(workDirectory, environment);
+std::unique_ptr<ProgramRun> EndToEndTest::start(const QString &workDirectory,
+                                                const QString &program) {
+    return std::make_unique<ProgramRun>(workDirectory, environment, program);
 }
 
 bool EndToEndTest::startWindowManager() {

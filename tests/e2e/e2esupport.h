@@ -46,7 +46,9 @@ private:
 // The real program started in a work directory, with its output collected.
 class ProgramRun {
 public:
-    ProgramRun(const QString &workDirectory, const QProcessEnvironment &environment);
+    // The program is the one built here unless another file is named (a second installation).
+    ProgramRun(const QString &workDirectory, const QProcessEnvironment &environment,
+               const QString &program = QString());
     ~ProgramRun();
 
     // Waits until standard error (or standard output) holds the text; false after the timeout.
@@ -83,7 +85,8 @@ protected:
     // Sets one key in a work directory's conf.ini, keeping the rest of the file as it is.
     void setConfValue(const QString &workDirectory, const QString &key, const QString &value);
 
-    std::unique_ptr<ProgramRun> start(const QString &workDirectory);
+    std::unique_ptr<ProgramRun> start(const QString &workDirectory,
+                                      const QString &program = QString());
 
     // Starts a window manager on the test's display, before the program it is to manage; it
     // ends with the test, before the display.

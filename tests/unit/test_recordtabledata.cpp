@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "filehelpers.h"
 #include "knowtreetestsupport.h"
 #include "main.h"
+#include "newnames.h"
 #include "recordtabledata.h"
 #include "testsupport.h"
 
@@ -79,20 +81,22 @@ TEST_F(RecordTableTest, InsertionAfterTheSelectionOfAnEmptyTableGoesFirst) {
     EXPECT_EQ(names(table), (QStringList{"only", "far"}));
 }
 
-TEST_F(RecordTableTest, NewNotesGetConsecutiveDirectoriesAndIdsAndTheirText) {
-    const int firstNote = folvaraconfig.get_lastnotenum();
-    const int firstId = folvaraconfig.get_lastidnum();
+TEST_F(RecordTableTest, NewNotesGetDirectoriesAndIdsOfTheirOwnAndTheirText) {
+    const QString lastNoteNum = QString::number(folvaraconfig.get_lastnotenum());
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
 
     RecordTableData table;
     for (const char *name : {"one", "two", "three"})
         add(table, name, 0, 0, QString::fromUtf8("<p>Текст ") + QString(name) + "</p>");
 
+    QSet<QString> dirs;
+    QSet<QString> ids;
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(table.get_field("dir", row),
-                  QString::number(firstNote + row).rightJustified(10, '0'));
-        EXPECT_EQ(table.get_field("id", row), QString::number(firstId + row));
+        dirs << table.get_field("dir", row);
+        ids << table.get_field("id", row);
+        EXPECT_TRUE(NewNames::is_new_form(table.get_field("dir", row)));
+        EXPECT_TRUE(NewNames::is_new_form(table.get_field("id", row)));
         EXPECT_EQ(table.get_field("file", row), "text.html");
         EXPECT_EQ(table.get_field("author", row), "author");
         const QDateTime ctime =
@@ -103,20 +107,27 @@ TEST_F(RecordTableTest, NewNotesGetConsecutiveDirectoriesAndIdsAndTheirText) {
         EXPECT_EQ(QDir(noteDir(table, row)).entryList(QDir::Files | QDir::Hidden),
                   QStringList{"text.html"});
     }
+    EXPECT_EQ(dirs.size(), 3);
+    EXPECT_EQ(ids.size(), 3);
     EXPECT_EQ(read_file(noteDir(table, 1) + "/text.html"), QByteArray("<p>Текст two</p>"));
     EXPECT_EQ(table.get_text(2), QString::fromUtf8("<p>Текст three</p>"));
-    EXPECT_EQ(folvaraconfig.get_lastnotenum(), firstNote + 3);
-    EXPECT_EQ(folvaraconfig.get_lastidnum(), firstId + 3);
+    // The counter of this work directory names no notes any more.
+    EXPECT_EQ(QString::number(folvaraconfig.get_lastnotenum()), lastNoteNum);
 }
 
 TEST_F(RecordTableTest, DirectoryOfAnotherNoteIsNeverWrittenInto) {
-    const QString taken = folvaraconfig.get_lastnotenum_as_line();
+    // The first name drawn is taken, the second is free; the third is the note's id.
+    QList<quint64> draws{42, 43, 44};
+    NewNames::set_source([&draws] { return draws.isEmpty() ? 0 : draws.takeFirst(); });
+    const QString taken = "1000000000000000042";
     write_file(dataDir() + "/base/" + taken + "/text.html", "another note");
 
     RecordTableData table;
     add(table, "new");
+    NewNames::set_source({});
 
-    EXPECT_NE(table.get_field("dir", 0), taken);
+    EXPECT_EQ(table.get_field("dir", 0), "1000000000000000043");
+    EXPECT_EQ(table.get_field("id", 0), "1000000000000000044");
     EXPECT_EQ(read_file(dataDir() + "/base/" + taken + "/text.html"), "another note");
     EXPECT_EQ(table.get_text(0), "<p>text</p>");
 }

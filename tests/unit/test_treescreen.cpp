@@ -21,6 +21,7 @@
 #include "knowtreefile.h"
 #include "mainwindowtestsupport.h"
 #include "modalscript.h"
+#include "newnames.h"
 
 namespace {
 
@@ -314,15 +315,18 @@ TEST_F(TreeScreenTest, EmptiedTreeGetsOneBranchRenameMe) {
 
     tree()->set_cursor_to_index(QModelIndex());
     model()->removeRows(0, model()->rowCount());
-    const int id = folvaraconfig.get_lastidnum();
+    quint64 draw = 7;
+    NewNames::set_source([&draw] { return draw++; });
+    const QString id = "1000000000000000007";
 
     QMetaObject::invokeMethod(tree(), "tree_empty_control");
 
     ASSERT_EQ(model()->rowCount(), 1);
     TreeItem *blank = model()->root_item()->child(0);
     EXPECT_EQ(blank->data("name").toString(), "Rename me");
-    EXPECT_EQ(blank->get_id(), QString::number(id));
-    EXPECT_EQ(folvaraconfig.get_lastidnum(), id + 1);
+    EXPECT_EQ(blank->get_id(), id);
+    EXPECT_EQ(draw, 8u);
+    NewNames::set_source({});
     EXPECT_EQ(currentBranchId(), "");
     EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(savedTopLevelNames(), QStringList({"Rename me"}));
@@ -346,7 +350,9 @@ class TreeInsertTest : public TreeScreenTest, public ::testing::WithParamInterfa
 TEST_P(TreeInsertTest, InsertsNextToOrBelowTheCurrentBranch) {
     const InsertCase &c = GetParam();
     makeCurrent("1819"); // Getting started, the first of two children of Folvara
-    const int id = folvaraconfig.get_lastidnum();
+    quint64 draw = 7;
+    NewNames::set_source([&draw] { return draw++; });
+    const QString id = "1000000000000000007";
     QString title;
     when_modal(window.get(), [&title, &c] {
         auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
@@ -375,11 +381,12 @@ TEST_P(TreeInsertTest, InsertsNextToOrBelowTheCurrentBranch) {
     for (int i = 0; i < start->childCount(); ++i)
         gettingStarted << start->child(i)->data("name").toString();
     EXPECT_EQ(gettingStarted, c.gettingStartedChildren);
-    EXPECT_EQ(currentBranchId(), c.newIsCurrent ? QString::number(id) : QString("1819"));
-    EXPECT_EQ(folvaraconfig.get_lastidnum(), c.newIsCurrent ? id + 1 : id);
+    NewNames::set_source({});
+    EXPECT_EQ(currentBranchId(), c.newIsCurrent ? id : QString("1819"));
+    EXPECT_EQ(draw, c.newIsCurrent ? 8u : 7u);
     EXPECT_TRUE(window->isEnabled());
     if (c.newIsCurrent) {
-        EXPECT_NE(load_knowtree_file(dataDir())->get_item_by_id(QString::number(id)), nullptr);
+        EXPECT_NE(load_knowtree_file(dataDir())->get_item_by_id(id), nullptr);
     }
 }
 
