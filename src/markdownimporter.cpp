@@ -91,6 +91,9 @@ bool MarkdownImporter::read_structure(ImportBranch &top, ImportContext &context)
             // Hidden entries are a program's own (.obsidian, .git, .trash).
             if (entry.fileName().startsWith('.'))
                 continue;
+            // Pictures are carried with the notes that show them, and checked there.
+            if (!is_markdown_file(entry) && ImportContext::is_picture_file(entry))
+                continue;
             if (!ImportContext::lies_inside(entry.absoluteFilePath(), root)) {
                 context.not_carried(relative, tr("it leads outside the folder being imported"));
                 continue;
@@ -107,9 +110,6 @@ bool MarkdownImporter::read_structure(ImportBranch &top, ImportContext &context)
                 continue;
             }
             if (!is_markdown_file(entry)) {
-                // Pictures are carried with the notes that show them.
-                if (ImportContext::is_picture_file(entry))
-                    continue;
                 context.not_carried(relative, tr("only Markdown files and their pictures are "
                                                  "imported"));
                 continue;

@@ -1,6 +1,7 @@
 #include "zimimporter.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -31,6 +32,17 @@ QString read_file_text(const QString &path, QString *error) {
     if (text.startsWith(QChar(0xfeff)))
         text.remove(0, 1);
     return text;
+}
+
+bool is_page_file(const QFileInfo &info);
+
+// Whether a folder holds a page at any depth: only then is it a branch.
+bool holds_pages(const QString &folder) {
+    QDirIterator it(folder, {"*.txt"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (is_page_file(QFileInfo(it.next())))
+            return true;
+    return false;
 }
 
 bool is_page_file(const QFileInfo &info) {
@@ -194,10 +206,14 @@ bool ZimImporter::read_structure(ImportBranch &top, ImportContext &context) {
                     ImportNote note;
                     note.key = full.toLower();
                     note.name = name;
-                    current.branch->notes << note;
+                    if (current.branch != nullptr)
+                        current.branch->notes << note;
                 }
             }
-            if (subFolders.contains(name)) {
+            if (subFolders.contains(name) && !holds_pages(subFolders.value(name))) {
+                // A folder of attachments only.
+                below.push_back({subFolders.value(name), full, nullptr, current.depth + 1});
+            } else if (subFolders.contains(name)) {
                 const bool tooDeep = current.depth >= ImportContext::maxDepth;
                 if (tooDeep)
                     context.not_carried(full, tr("nested too deep; its pages are a level up"));
