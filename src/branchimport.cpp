@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QTextDocument>
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,12 +40,6 @@ std::vector<ImportBranch *> branches_in_order(ImportBranch *top) {
     return order;
 }
 
-QString take_id() {
-    const QString id = QString::number(folvaraconfig.get_lastidnum());
-    folvaraconfig.inc_lastidnum();
-    return id;
-}
-
 } // namespace
 
 BranchImport::BranchImport(Importer &importer, const QString &branchName,
@@ -67,6 +64,8 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
     }
 
     const std::vector<ImportBranch *> order = branches_in_order(top.get());
+    // The ids of every note and branch at once.
+    nextId = folvaraconfig.reserve_lastidnum(top->note_count() + top->branch_count());
     QHash<QString, QString> idsByKey;
     int total = 0;
     for (ImportBranch *branch : order) {
@@ -82,44 +81,88 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
     if (progress && !progress(0, total))
         return Outcome::Canceled;
 
+    std::vector<ImportNote *> notes;
+    notes.reserve(size_t(total));
+    for (ImportBranch *branch : order)
+        for (ImportNote &note : branch->notes)
+            notes.push_back(&note);
+
+    // Worker threads build the texts and write the notes, a batch at a time, each into a
+    // directory numbered here; this thread takes the results in order, with the progress after
+    // each note. A number whose directory another note already has is passed over, and that
+    // note written here under the next free one.
+    const QHash<QString, QString> ids = idsByKey;
+    const auto start_batch = [&](size_t from) {
+        std::vector<std::pair<ImportNote *, qint64>> work;
+        const size_t end = std::min(from + batchSize, notes.size());
+        if (from < end) {
+            const qint64 first = folvaraconfig.reserve_lastnotenum(qint64(end - from));
+            for (size_t i = from; i < end; ++i)
+                work.emplace_back(notes.at(i), first + qint64(i - from));
+        }
+        return QtConcurrent::mapped(std::move(work),
+                                    [this, ids](const std::pair<ImportNote *, qint64> &job) {
+                                        return build_note(*job.first, ids, job.second);
+                                    });
+    };
+    QFuture<BuiltNote> next = start_batch(0);
+    const auto stop = [&next, this](Outcome outcome) {
+        // The running batch is let finish, so that what it wrote goes too.
+        next.waitForFinished();
+        if (next.isValid())
+            for (const BuiltNote &note : next.results())
+                if (!note.directory.isEmpty())
+                    writtenDirectories << note.directory;
+        discard();
+        return outcome;
+    };
+
     QHash<const ImportNote *, QMap<QString, QString>> fieldsOfNotes;
     int done = 0;
-    for (ImportBranch *branch : order) {
-        for (ImportNote &note : branch->notes) {
-            context.begin_note(note.name);
-            QString html;
-            {
-                QTextDocument document;
-                importer.build_text(note, document, context);
-                html = Editor::storage_html(document.toHtml());
+    for (size_t from = 0; from < notes.size(); from += batchSize) {
+        const QList<BuiltNote> batch = next.results();
+        for (const BuiltNote &note : batch)
+            if (!note.directory.isEmpty())
+                writtenDirectories << note.directory;
+        next = start_batch(from + batchSize);
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            BuiltNote note = batch.at(i);
+            const ImportNote &source = *notes.at(from + size_t(i));
+            result.notCarried << note.notCarried;
+            result.pictures += note.pictureCount;
+            if (note.taken && note.failure.isEmpty()) {
+                for (;;) {
+                    const qint64 number = folvaraconfig.reserve_lastnotenum(1);
+                    note.directory.clear();
+                    note.taken = false;
+                    write_note(note, number);
+                    if (!note.directory.isEmpty())
+                        writtenDirectories << note.directory;
+                    if (!note.taken)
+                        break;
+                }
             }
-            if (context.failed()) {
-                failure = context.failure_reason();
-                discard();
-                return Outcome::Failed;
+            if (!note.failure.isEmpty()) {
+                failure = note.failure;
+                return stop(Outcome::Failed);
             }
 
             QMap<QString, QString> fields;
-            fields.insert("name", note.name);
-            fields.insert("author", note.author);
-            fields.insert("url", note.url);
-            fields.insert("tags", note.tags);
+            fields.insert("name", source.name);
+            fields.insert("author", source.author);
+            fields.insert("url", source.url);
+            fields.insert("tags", source.tags);
             const QDateTime created =
-                note.created.isValid() ? note.created : QDateTime::currentDateTime();
+                source.created.isValid() ? source.created : QDateTime::currentDateTime();
             fields.insert("ctime", created.toLocalTime().toString("yyyyMMddhhmmss"));
+            fields.insert("dir", QFileInfo(note.directory).fileName());
             fields.insert("file", "text.html");
-            fields.insert("id", note.id);
-            if (!write_note(fields, html, context.take_pictures())) {
-                discard();
-                return Outcome::Failed;
-            }
-            fieldsOfNotes.insert(&note, fields);
+            fields.insert("id", source.id);
+            fieldsOfNotes.insert(&source, fields);
 
             ++done;
-            if (progress && !progress(done, total)) {
-                discard();
-                return Outcome::Canceled;
-            }
+            if (progress && !progress(done, total))
+                return stop(Outcome::Canceled);
         }
     }
 
@@ -142,12 +185,41 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
 
     result.notes = total;
     result.branches = top->branch_count();
-    result.pictures = context.picture_count();
-    result.notCarried = context.not_carried_list();
+    result.notCarried = context.not_carried_list() + result.notCarried;
     return Outcome::Imported;
 }
 
-std::unique_ptr<TreeItem> BranchImport::build_items(ImportBranch &branch) const {
+BranchImport::BuiltNote BranchImport::build_note(ImportNote &note,
+                                                 const QHash<QString, QString> &ids,
+                                                 qint64 dirNumber) const {
+    ImportContext context;
+    context.set_note_ids(ids);
+    context.begin_note(note.name);
+    BuiltNote built;
+    {
+        QTextDocument document;
+        importer.build_text(note, document, context);
+        built.html = Editor::storage_html(document.toHtml());
+    }
+    built.failure = context.failure_reason();
+    built.notCarried = context.not_carried_list();
+    built.pictureCount = context.picture_count();
+    built.pictures = context.take_pictures();
+    if (built.failure.isEmpty())
+        write_note(built, dirNumber);
+    // Written, the text and pictures are not needed any more.
+    if (!built.taken) {
+        built.html.clear();
+        built.pictures.clear();
+    }
+    return built;
+}
+
+QString BranchImport::take_id() {
+    return QString::number(nextId++);
+}
+
+std::unique_ptr<TreeItem> BranchImport::build_items(ImportBranch &branch) {
     auto item = std::make_unique<TreeItem>(QMap<QString, QString>());
     item->setData("id", take_id());
     item->setData("name", branch.name);
@@ -183,40 +255,34 @@ bool BranchImport::discard() {
     return all;
 }
 
-bool BranchImport::write_note(QMap<QString, QString> &fields, const QString &html,
-                              const QMap<QString, QByteArray> &pictures) {
-    // A directory already standing under the next number belongs to another note.
-    QString dir;
-    for (;;) {
-        dir = folvaraconfig.get_lastnotenum_as_line();
-        folvaraconfig.inc_lastnotenum();
-        const QFileInfo taken(baseDirectory + "/" + dir);
-        if (!taken.exists() && !taken.isSymLink())
-            break;
+void BranchImport::write_note(BuiltNote &note, qint64 dirNumber) const {
+    const QString noteDirectory = baseDirectory + "/" + AppConfig::counter_line(dirNumber);
+    if (::mkdir(QFile::encodeName(noteDirectory).constData(), 0777) != 0) {
+        if (errno == EEXIST)
+            note.taken = true;
+        else
+            note.failure = tr("The note directory %1 could not be made: %2")
+                               .arg(QDir::toNativeSeparators(noteDirectory),
+                                    QString::fromLocal8Bit(strerror(errno)));
+        return;
     }
-    const QString noteDirectory = baseDirectory + "/" + dir;
-    if (!QDir(baseDirectory).mkdir(dir)) {
-        failure = tr("The note directory %1 could not be made.")
-                      .arg(QDir::toNativeSeparators(noteDirectory));
-        return false;
-    }
-    writtenDirectories << noteDirectory;
+    note.directory = noteDirectory;
 
-    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
-        if (!is_plain_name(it.key()) || !write_file(noteDirectory + "/" + it.key(), it.value()))
-            return false;
+    for (auto it = note.pictures.cbegin(); it != note.pictures.cend(); ++it) {
+        if (!is_plain_name(it.key())) {
+            note.failure = tr("A picture has a name that is not allowed: %1").arg(it.key());
+            return;
+        }
+        note.failure = write_file(noteDirectory + "/" + it.key(), it.value());
+        if (!note.failure.isEmpty())
+            return;
     }
-    if (!write_file(noteDirectory + "/text.html", html.toUtf8()))
-        return false;
-
-    fields.insert("dir", dir);
-    return true;
+    note.failure = write_file(noteDirectory + "/text.html", note.html.toUtf8());
 }
 
-bool BranchImport::write_file(const QString &fileName, const QByteArray &content) {
-    const auto fail = [this, &fileName](const QString &why) {
-        failure = tr("%1 could not be written: %2").arg(QDir::toNativeSeparators(fileName), why);
-        return false;
+QString BranchImport::write_file(const QString &fileName, const QByteArray &content) {
+    const auto fail = [&fileName](const QString &why) {
+        return tr("%1 could not be written: %2").arg(QDir::toNativeSeparators(fileName), why);
     };
     if (writeHook && !writeHook(fileName))
         return fail(QString::fromLocal8Bit(strerror(ENOSPC)));
@@ -229,7 +295,7 @@ bool BranchImport::write_file(const QString &fileName, const QByteArray &content
     file.close();
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
-    return true;
+    return QString();
 }
 
 bool BranchImport::synchronise() {

@@ -2,6 +2,7 @@
 #define FOLVARA_BRANCHIMPORT_H
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -59,16 +60,34 @@ public:
     // Removes every directory written (after the handed-over branch could not be saved, too).
     bool discard();
 
-    // Fault injection for tests: called with the file about to be written; a false result
-    // makes that write fail as a full disk would.
+    // Fault injection for tests: called, from worker threads too, with the file about to be
+    // written; a false result makes that write fail as a full disk would.
     static std::function<bool(const QString &fileName)> writeHook;
 
 private:
-    bool write_note(QMap<QString, QString> &fields, const QString &html,
-                    const QMap<QString, QByteArray> &pictures);
-    bool write_file(const QString &fileName, const QByteArray &content);
+    // A note built and written by a worker thread, and what that told.
+    struct BuiltNote {
+        QString html;
+        QMap<QString, QByteArray> pictures;
+        int pictureCount = 0;
+        QStringList notCarried;
+        QString failure;
+        // The directory written, whole or in part; empty when none was made.
+        QString directory;
+        // The directory's number belonged to another note already.
+        bool taken = false;
+    };
+    // Notes built and written at once by the worker threads.
+    static constexpr size_t batchSize = 64;
+
+    BuiltNote build_note(ImportNote &note, const QHash<QString, QString> &ids,
+                         qint64 dirNumber) const;
+    void write_note(BuiltNote &note, qint64 dirNumber) const;
+    // Empty, or why the file could not be written.
+    static QString write_file(const QString &fileName, const QByteArray &content);
     bool synchronise();
-    std::unique_ptr<TreeItem> build_items(ImportBranch &branch) const;
+    std::unique_ptr<TreeItem> build_items(ImportBranch &branch);
+    QString take_id();
 
     Importer &importer;
     QString branchName;
@@ -81,6 +100,7 @@ private:
     QList<QMap<QString, QString>> writtenNotes;
     std::unique_ptr<TreeItem> built;
     bool handedOver = false;
+    qint64 nextId = 0;
 };
 
 #endif // FOLVARA_BRANCHIMPORT_H

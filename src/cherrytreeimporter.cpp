@@ -267,7 +267,7 @@ bool CherryTreeImporter::read_xml(ImportContext &context) {
                 nodes[node.parent].children << index;
             NodeText text;
             text.syntax = attributes.value("prog_lang").toString();
-            nodeTexts << text;
+            nodeTexts.push_back(text);
             open << index;
             continue;
         }
@@ -329,7 +329,7 @@ bool CherryTreeImporter::read_sqlite(ImportContext &context) {
             } else {
                 text.runs << Run{content, {}};
             }
-            nodeTexts << text;
+            nodeTexts.push_back(text);
         }
     }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 #include <QCoreApplication>
 
 #include "importer.h"
@@ -76,7 +78,7 @@ private:
     QList<Node> nodes;
     QList<int> topNodes;
     // The nodes' texts, in the order of nodes, each taken when its note is built.
-    QList<NodeText> nodeTexts;
+    std::vector<NodeText> nodeTexts;
     QHash<QString, int> textOfKey;
 };
 

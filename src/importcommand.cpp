@@ -116,18 +116,21 @@ bool ImportCommand::import_source(Source source, const QStringList &paths) {
     const QString baseDirectory = folvaraconfig.get_folvadir() + "/base";
     BranchImport import(*importer, branchName, baseDirectory);
 
-    QProgressDialog progress(window);
-    progress.setObjectName("importprogress");
-    progress.setWindowTitle(tr("Import"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(300);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setLabelText(tr("Reading %1").arg(QDir::toNativeSeparators(paths.value(0))));
+    // Deleted at the end rather than hidden: a progress dialog shows itself once its minimum
+    // duration is over, also after the work it counted.
+    auto progress = std::make_unique<QProgressDialog>(window);
+    progress->setObjectName("importprogress");
+    progress->setWindowTitle(tr("Import"));
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setMinimumDuration(progressDelay);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    progress->setLabelText(tr("Reading %1").arg(QDir::toNativeSeparators(paths.value(0))));
 
+    QProgressDialog *shown = progress.get();
     const BranchImport::Outcome outcome = import.run(
-        [this, &progress](int done, int total) { return report_progress(&progress, done, total); });
-    progress.hide();
+        [this, shown](int done, int total) { return report_progress(shown, done, total); });
+    progress.reset();
 
     if (outcome == BranchImport::Outcome::Canceled) {
         plain_message_box(window, QMessageBox::Information, tr("Import canceled"),
@@ -158,8 +161,7 @@ bool ImportCommand::import_source(Source source, const QStringList &paths) {
     find_object<MainWindow>("mainwindow")->set_tree_position(item->get_path());
 
     const BranchImport::Report report = import.report();
-    const QString summary = tr("%1 notes, %2 branches and %3 pictures were imported into "
-                               "\"%4\".")
+    const QString summary = tr("Imported into \"%4\": notes: %1, branches: %2, pictures: %3.")
                                 .arg(report.notes)
                                 .arg(report.branches)
                                 .arg(report.pictures)

@@ -30,6 +30,10 @@ public:
     // True when the branch came in and the base was saved.
     bool import_source(Source source, const QStringList &paths);
 
+    // How long an import runs before its progress dialog appears, in milliseconds.
+    void set_progress_delay(int milliseconds) { progressDelay = milliseconds; }
+    static constexpr int defaultProgressDelayMs = 300;
+
     // The importer for a source, and the name its branch takes; null with the reason for a
     // source that cannot be imported (a CherryTree document with a password).
     static std::unique_ptr<Importer> make_importer(Source source, const QStringList &paths,
@@ -39,6 +43,7 @@ private:
     bool report_progress(QProgressDialog *dialog, int done, int total);
 
     QWidget *window;
+    int progressDelay = defaultProgressDelayMs;
 };
 
 #endif // FOLVARA_IMPORTCOMMAND_H

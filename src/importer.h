@@ -131,7 +131,9 @@ public:
 
     // The text of one note into an empty document: the words, their formats, links through the
     // context and pictures added to the context. Fields that only the text tells (a title in
-    // the text, its front matter) may be set on the note here.
+    // the text, its front matter) may be set on the note here. Called from worker threads, for
+    // several notes at once, each with a context of its own: it reads what read_structure
+    // left and changes nothing but the note.
     virtual void build_text(ImportNote &note, QTextDocument &document, ImportContext &context) = 0;
 };
 

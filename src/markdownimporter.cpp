@@ -136,20 +136,22 @@ bool MarkdownImporter::read_structure(ImportBranch &top, ImportContext &context)
 QHash<QString, QString> MarkdownImporter::front_matter(const QString &text, QString *body) {
     QHash<QString, QString> fields;
     *body = text;
-    static const QRegularExpression opening(QStringLiteral("\\A---[ \\t]*\\r?\\n"));
+    static thread_local const QRegularExpression opening(QStringLiteral("\\A---[ \\t]*\\r?\\n"));
     const QRegularExpressionMatch open = opening.match(text);
     if (!open.hasMatch())
         return fields;
-    static const QRegularExpression closing(QStringLiteral("^(---|\\.\\.\\.)[ \\t]*(\\r?\\n|\\z)"),
-                                            QRegularExpression::MultilineOption);
+    static thread_local const QRegularExpression closing(
+        QStringLiteral("^(---|\\.\\.\\.)[ \\t]*(\\r?\\n|\\z)"),
+        QRegularExpression::MultilineOption);
     const QRegularExpressionMatch close = closing.match(text, open.capturedEnd());
     if (!close.hasMatch())
         return fields;
 
     const QStringList lines =
         text.mid(open.capturedEnd(), close.capturedStart() - open.capturedEnd()).split('\n');
-    static const QRegularExpression keyLine(QStringLiteral("^([A-Za-z_][\\w-]*)\\s*:(.*)$"));
-    static const QRegularExpression itemLine(QStringLiteral("^\\s+-\\s*(.*)$"));
+    static thread_local const QRegularExpression keyLine(
+        QStringLiteral("^([A-Za-z_][\\w-]*)\\s*:(.*)$"));
+    static thread_local const QRegularExpression itemLine(QStringLiteral("^\\s+-\\s*(.*)$"));
     QString listKey;
     QStringList listItems;
     const auto endList = [&] {
@@ -238,9 +240,9 @@ QString MarkdownImporter::relative_target(const QString &fromDirectory, const QS
 QString MarkdownImporter::rewrite_wiki_links(const QString &text) const {
     // [[target]], [[target|label]] and the embedded ![[picture]] become ordinary Markdown for
     // the reader; code blocks keep their brackets.
-    static const QRegularExpression wikiLink(
+    static thread_local const QRegularExpression wikiLink(
         QStringLiteral("(!?)\\[\\[([^\\[\\]\\n|]+)(?:\\|([^\\[\\]\\n]*))?\\]\\]"));
-    static const QRegularExpression fence(QStringLiteral("^\\s{0,3}(```|~~~)"));
+    static thread_local const QRegularExpression fence(QStringLiteral("^\\s{0,3}(```|~~~)"));
     QStringList lines = text.split('\n');
     bool inFence = false;
     for (QString &line : lines) {

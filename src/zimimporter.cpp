@@ -100,7 +100,8 @@ QStringList table_cells(const QString &line) {
 }
 
 bool is_table_separator(const QString &line) {
-    static const QRegularExpression separator(QStringLiteral("^\\s*\\|(\\s*:?-+:?\\s*\\|)+\\s*$"));
+    static thread_local const QRegularExpression separator(
+        QStringLiteral("^\\s*\\|(\\s*:?-+:?\\s*\\|)+\\s*$"));
     return separator.match(line).hasMatch();
 }
 
@@ -282,7 +283,8 @@ void ZimImporter::build_text(ImportNote &note, QTextDocument &document, ImportCo
     lines = lines.mid(bodyStart + 1);
 
     // A heading that opens the page is its title.
-    static const QRegularExpression heading(QStringLiteral("^(={2,6})\\s+(.*?)\\s+\\1\\s*$"));
+    static thread_local const QRegularExpression heading(
+        QStringLiteral("^(={2,6})\\s+(.*?)\\s+\\1\\s*$"));
     qsizetype firstText = 0;
     while (firstText < lines.size() && lines[firstText].trimmed().isEmpty())
         ++firstText;
@@ -318,9 +320,9 @@ void ZimImporter::build_text(ImportNote &note, QTextDocument &document, ImportCo
         }
     };
 
-    static const QRegularExpression listItem(
+    static thread_local const QRegularExpression listItem(
         QStringLiteral("^(\\t*)(\\* \\[[ *x>]\\] |\\* |\\[[ *x>]\\] |\\d+\\. |[a-zA-Z]\\. )(.*)$"));
-    static const QRegularExpression rule(QStringLiteral("^-{5,}\\s*$"));
+    static thread_local const QRegularExpression rule(QStringLiteral("^-{5,}\\s*$"));
     // The open lists by nesting level.
     QList<QTextList *> lists;
 
@@ -466,7 +468,7 @@ void ZimImporter::render_block_text(QTextCursor &cursor, const QString &text,
 void ZimImporter::render_inline(QTextCursor &cursor, const QString &text,
                                 const QTextCharFormat &format, const Page &page,
                                 ImportContext &context, QSet<QString> &used) const {
-    static const QRegularExpression inline_(
+    static thread_local const QRegularExpression inline_(
         QStringLiteral("''(?<verbatim>.+?)''"
                        "|\\[\\[(?<link>.+?)\\]\\]"
                        "|\\{\\{(?<picture>[^{].*?)\\}\\}"

@@ -168,10 +168,6 @@ Use it as the trash directory all the same?</source>
 <context>
     <name>BranchImport</name>
     <message>
-        <source>The note directory %1 could not be made.</source>
-        <translation>Не удалось создать каталог записи %1.</translation>
-    </message>
-    <message>
         <source>%1 could not be written: %2</source>
         <translation>Не удалось записать %1: %2</translation>
     </message>
@@ -182,6 +178,14 @@ Use it as the trash directory all the same?</source>
     <message>
         <source>The imported notes could not be written to the disk: %1</source>
         <translation>Не удалось записать импортированные записи на диск: %1</translation>
+    </message>
+    <message>
+        <source>The note directory %1 could not be made: %2</source>
+        <translation>Не удалось создать каталог записи %1: %2</translation>
+    </message>
+    <message>
+        <source>A picture has a name that is not allowed: %1</source>
+        <translation>У картинки недопустимое имя: %1</translation>
     </message>
 </context>
 <context>
@@ -905,16 +909,16 @@ Nothing of the import was kept; the base is as it was.</source>
 Ничего из импорта не сохранено; база осталась прежней.</translation>
     </message>
     <message>
-        <source>%1 notes, %2 branches and %3 pictures were imported into &quot;%4&quot;.</source>
-        <translation>В «%4» импортировано записей: %1, веток: %2, картинок: %3.</translation>
-    </message>
-    <message>
         <source>Import done</source>
         <translation>Импорт выполнен</translation>
     </message>
     <message>
         <source>Not carried, and why:</source>
         <translation>Не перенесено, и почему:</translation>
+    </message>
+    <message>
+        <source>Imported into &quot;%4&quot;: notes: %1, branches: %2, pictures: %3.</source>
+        <translation>Импортировано в «%4»: записей: %1, веток: %2, картинок: %3.</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include "cherrytreefixture.h"
 #include "cherrytreeimporter.h"
 #include "filehelpers.h"
@@ -42,9 +44,9 @@ TEST_F(BranchImportTest, CancelHalfWayLeavesNoDirectoryBehind) {
     QStringList seen;
     const ImportResult result = run_import(importer, "source", [&](int done, int total) {
         seen << QString("%1/%2").arg(done).arg(total);
-        // By now three notes stand on disk.
+        // By now at least three notes stand on disk.
         if (done == 3) {
-            EXPECT_EQ(base_entries().size(), 3);
+            EXPECT_GE(base_entries().size(), 3);
         }
         return done < 3;
     });
@@ -85,12 +87,15 @@ TEST_F(BranchImportTest, AFullDiskFailsTheWholeImportAndRemovesWhatItWrote) {
 TEST_F(BranchImportTest, AFileThatCannotBeReadInTheMiddleFailsTheWholeImport) {
     write_notes(5);
     MarkdownImporter importer(source);
+    int written = 0;
     const ImportResult result = run_import(importer, "source", [&](int done, int) {
-        // The third note's file is gone once the first two are written.
-        if (done == 2)
+        // The third note's file is gone once the folder is read.
+        if (done == 0)
             QFile::remove(source + "/note2.md");
+        written = done;
         return true;
     });
+    EXPECT_EQ(written, 2);
     EXPECT_EQ(result.outcome, BranchImport::Outcome::Failed);
     EXPECT_TRUE(result.failure.contains("note2.md")) << qPrintable(result.failure);
     EXPECT_TRUE(base_entries().isEmpty());
@@ -110,7 +115,7 @@ TEST_F(BranchImportTest, ABrokenCherryTreeDocumentWritesNothing) {
 
 TEST_F(BranchImportTest, AWriteThatFailsAfterSomeNotesRemovesThemAll) {
     write_notes(4);
-    int writes = 0;
+    std::atomic<int> writes = 0;
     BranchImport::writeHook = [&writes](const QString &) { return ++writes < 5; };
     const auto reset = qScopeGuard([] { BranchImport::writeHook = nullptr; });
     MarkdownImporter importer(source);

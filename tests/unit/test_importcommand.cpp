@@ -42,7 +42,7 @@ TEST_F(ImportCommandTest, TheSourceBecomesTheLastSubBranchOfTheCurrentBranchSave
     script.then([](QWidget *box) { click_box_button(box, "OK"); });
     ASSERT_TRUE(command->import_source(ImportCommand::Source::Markdown, {source}));
     EXPECT_EQ(script.seen.size(), 1);
-    EXPECT_TRUE(script.seen.value(0).contains("3 notes, 2 branches and 0 pictures"))
+    EXPECT_TRUE(script.seen.value(0).contains("notes: 3, branches: 2, pictures: 0."))
         << qPrintable(script.seen.join('\n'));
 
     const TreeItem *parent = model()->get_item_by_id("1819");
@@ -70,7 +70,8 @@ TEST_F(ImportCommandTest, WithoutACurrentBranchTheSourceGoesToTheTopLevel) {
 }
 
 TEST_F(ImportCommandTest, CancelInTheProgressDialogLeavesTheBaseAsItWas) {
-    write_notes(400);
+    write_notes(50);
+    command->set_progress_delay(0);
     const QByteArray base = read_file(knowtree_file_name(dataDir()));
     const QStringList entries = base_entries();
 
