@@ -1,0 +1,318 @@
+#include "branchimport.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextDocument>
+
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "appconfig.h"
+#include "editor.h"
+#include "filehelpers.h"
+#include "main.h"
+#include "treeitem.h"
+
+std::function<bool(const QString &fileName)> BranchImport::writeHook;
+
+namespace {
+
+// The branches in the order their notes are built: each branch's own notes, then its
+// sub-branches, first to last.
+std::vector<ImportBranch *> branches_in_order(ImportBranch *top) {
+    std::vector<ImportBranch *> order;
+    std::vector<ImportBranch *> pending{top};
+    while (!pending.empty()) {
+        ImportBranch *branch = pending.back();
+        pending.pop_back();
+        order.push_back(branch);
+        for (auto it = branch->children.rbegin(); it != branch->children.rend(); ++it)
+            pending.push_back(it->get());
+    }
+    return order;
+}
+
+} // namespace
+
+BranchImport::BranchImport(Importer &importer, const QString &branchName,
+                           const QString &baseDirectory)
+    : importer(importer)
+    , branchName(branchName)
+    , baseDirectory(baseDirectory) {}
+
+BranchImport::~BranchImport() {
+    if (!handedOver)
+        discard();
+}
+
+BranchImport::Outcome BranchImport::run(const Progress &progress) {
+    ImportContext context;
+    top = std::make_unique<ImportBranch>();
+    top->name = branchName;
+
+    if (!importer.read_structure(*top, context) || context.failed()) {
+        failure = context.failure_reason();
+        return Outcome::Failed;
+    }
+
+    const std::vector<ImportBranch *> order = branches_in_order(top.get());
+    // The ids of every note and branch at once.
+    nextId = folvaraconfig.reserve_lastidnum(top->note_count() + top->branch_count());
+    QHash<QString, QString> idsByKey;
+    int total = 0;
+    for (ImportBranch *branch : order) {
+        for (ImportNote &note : branch->notes) {
+            note.id = take_id();
+            if (!note.key.isEmpty() && !idsByKey.contains(note.key))
+                idsByKey.insert(note.key, note.id);
+            ++total;
+        }
+    }
+    context.set_note_ids(idsByKey);
+
+    if (progress && !progress(0, total))
+        return Outcome::Canceled;
+
+    std::vector<ImportNote *> notes;
+    notes.reserve(size_t(total));
+    for (ImportBranch *branch : order)
+        for (ImportNote &note : branch->notes)
+            notes.push_back(&note);
+
+    // Worker threads build the texts and write the notes, a batch at a time, each into a
+    // directory numbered here; this thread takes the results in order, with the progress after
+    // each note. A number whose directory another note already has is passed over, and that
+    // note written here under the next free one.
+    const QHash<QString, QString> ids = idsByKey;
+    const auto start_batch = [&](size_t from) {
+        std::vector<std::pair<ImportNote *, qint64>> work;
+        const size_t end = std::min(from + batchSize, notes.size());
+        if (from < end) {
+            const qint64 first = folvaraconfig.reserve_lastnotenum(qint64(end - from));
+            for (size_t i = from; i < end; ++i)
+                work.emplace_back(notes.at(i), first + qint64(i - from));
+        }
+        return QtConcurrent::mapped(std::move(work),
+                                    [this, ids](const std::pair<ImportNote *, qint64> &job) {
+                                        return build_note(*job.first, ids, job.second);
+                                    });
+    };
+    QFuture<BuiltNote> next = start_batch(0);
+    const auto stop = [&next, this](Outcome outcome) {
+        // The running batch is let finish, so that what it wrote goes too.
+        next.waitForFinished();
+        if (next.isValid())
+            for (const BuiltNote &note : next.results())
+                if (!note.directory.isEmpty())
+                    writtenDirectories << note.directory;
+        discard();
+        return outcome;
+    };
+
+    QHash<const ImportNote *, QMap<QString, QString>> fieldsOfNotes;
+    int done = 0;
+    for (size_t from = 0; from < notes.size(); from += batchSize) {
+        const QList<BuiltNote> batch = next.results();
+        for (const BuiltNote &note : batch)
+            if (!note.directory.isEmpty())
+                writtenDirectories << note.directory;
+        next = start_batch(from + batchSize);
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            BuiltNote note = batch.at(i);
+            const ImportNote &source = *notes.at(from + size_t(i));
+            result.notCarried << note.notCarried;
+            result.pictures += note.pictureCount;
+            if (note.taken && note.failure.isEmpty()) {
+                for (;;) {
+                    const qint64 number = folvaraconfig.reserve_lastnotenum(1);
+                    note.directory.clear();
+                    note.taken = false;
+                    write_note(note, number);
+                    if (!note.directory.isEmpty())
+                        writtenDirectories << note.directory;
+                    if (!note.taken)
+                        break;
+                }
+            }
+            if (!note.failure.isEmpty()) {
+                failure = note.failure;
+                return stop(Outcome::Failed);
+            }
+
+            QMap<QString, QString> fields;
+            fields.insert("name", source.name);
+            fields.insert("author", source.author);
+            fields.insert("url", source.url);
+            fields.insert("tags", source.tags);
+            const QDateTime created =
+                source.created.isValid() ? source.created : QDateTime::currentDateTime();
+            fields.insert("ctime", created.toLocalTime().toString("yyyyMMddhhmmss"));
+            fields.insert("dir", QFileInfo(note.directory).fileName());
+            fields.insert("file", "text.html");
+            fields.insert("id", source.id);
+            fieldsOfNotes.insert(&source, fields);
+
+            ++done;
+            if (progress && !progress(done, total))
+                return stop(Outcome::Canceled);
+        }
+    }
+
+    if (!synchronise()) {
+        discard();
+        return Outcome::Failed;
+    }
+
+    // The branch aside: the same shape, the written notes in their tables.
+    built = build_items(*top);
+    std::vector<std::pair<ImportBranch *, TreeItem *>> pending{{top.get(), built.get()}};
+    while (!pending.empty()) {
+        auto [branch, item] = pending.back();
+        pending.pop_back();
+        for (const ImportNote &note : std::as_const(branch->notes))
+            item->recordtable_gettabledata()->append_record(fieldsOfNotes.value(&note));
+        for (size_t i = 0; i < branch->children.size(); ++i)
+            pending.emplace_back(branch->children[i].get(), item->child(static_cast<int>(i)));
+    }
+
+    result.notes = total;
+    result.branches = top->branch_count();
+    result.notCarried = context.not_carried_list() + result.notCarried;
+    return Outcome::Imported;
+}
+
+BranchImport::BuiltNote BranchImport::build_note(ImportNote &note,
+                                                 const QHash<QString, QString> &ids,
+                                                 qint64 dirNumber) const {
+    ImportContext context;
+    context.set_note_ids(ids);
+    context.begin_note(note.name);
+    BuiltNote built;
+    {
+        QTextDocument document;
+        importer.build_text(note, document, context);
+        built.html = Editor::storage_html(document.toHtml());
+    }
+    built.failure = context.failure_reason();
+    built.notCarried = context.not_carried_list();
+    built.pictureCount = context.picture_count();
+    built.pictures = context.take_pictures();
+    if (built.failure.isEmpty())
+        write_note(built, dirNumber);
+    // Written, the text and pictures are not needed any more.
+    if (!built.taken) {
+        built.html.clear();
+        built.pictures.clear();
+    }
+    return built;
+}
+
+QString BranchImport::take_id() {
+    return QString::number(nextId++);
+}
+
+std::unique_ptr<TreeItem> BranchImport::build_items(ImportBranch &branch) {
+    auto item = std::make_unique<TreeItem>(QMap<QString, QString>());
+    item->setData("id", take_id());
+    item->setData("name", branch.name);
+    std::vector<std::pair<ImportBranch *, TreeItem *>> pending{{&branch, item.get()}};
+    while (!pending.empty()) {
+        auto [source, target] = pending.back();
+        pending.pop_back();
+        for (const auto &child : source->children) {
+            auto childItem = std::make_unique<TreeItem>(QMap<QString, QString>());
+            childItem->setData("id", take_id());
+            childItem->setData("name", child->name);
+            TreeItem *placed = childItem.get();
+            target->insert_child(target->childCount(), std::move(childItem));
+            pending.emplace_back(child.get(), placed);
+        }
+    }
+    return item;
+}
+
+std::unique_ptr<TreeItem> BranchImport::take_branch() {
+    if (built != nullptr)
+        handedOver = true;
+    return std::move(built);
+}
+
+bool BranchImport::discard() {
+    bool all = true;
+    for (const QString &directory : std::as_const(writtenDirectories))
+        all = remove_directory(directory) && all;
+    if (all)
+        writtenDirectories.clear();
+    built.reset();
+    return all;
+}
+
+void BranchImport::write_note(BuiltNote &note, qint64 dirNumber) const {
+    const QString noteDirectory = baseDirectory + "/" + AppConfig::counter_line(dirNumber);
+    if (::mkdir(QFile::encodeName(noteDirectory).constData(), 0777) != 0) {
+        if (errno == EEXIST)
+            note.taken = true;
+        else
+            note.failure = tr("The note directory %1 could not be made: %2")
+                               .arg(QDir::toNativeSeparators(noteDirectory),
+                                    QString::fromLocal8Bit(strerror(errno)));
+        return;
+    }
+    note.directory = noteDirectory;
+
+    for (auto it = note.pictures.cbegin(); it != note.pictures.cend(); ++it) {
+        if (!is_plain_name(it.key())) {
+            note.failure = tr("A picture has a name that is not allowed: %1").arg(it.key());
+            return;
+        }
+        note.failure = write_file(noteDirectory + "/" + it.key(), it.value());
+        if (!note.failure.isEmpty())
+            return;
+    }
+    note.failure = write_file(noteDirectory + "/text.html", note.html.toUtf8());
+}
+
+QString BranchImport::write_file(const QString &fileName, const QByteArray &content) {
+    const auto fail = [&fileName](const QString &why) {
+        return tr("%1 could not be written: %2").arg(QDir::toNativeSeparators(fileName), why);
+    };
+    if (writeHook && !writeHook(fileName))
+        return fail(QString::fromLocal8Bit(strerror(ENOSPC)));
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return fail(file.errorString());
+    if (file.write(content) != content.size() || !file.flush())
+        return fail(file.errorString());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    return QString();
+}
+
+bool BranchImport::synchronise() {
+    const int handle = ::open(QFile::encodeName(baseDirectory).constData(), O_RDONLY);
+    if (handle < 0) {
+        failure = tr("%1 could not be opened: %2")
+                      .arg(QDir::toNativeSeparators(baseDirectory),
+                           QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    const int synced = ::syncfs(handle);
+    const int error = errno;
+    ::close(handle);
+    if (synced != 0) {
+        failure = tr("The imported notes could not be written to the disk: %1")
+                      .arg(QString::fromLocal8Bit(strerror(error)));
+        return false;
+    }
+    return true;
+}
