@@ -23,6 +23,7 @@
 #include "appconfig.h"
 #include "appconfigdialog.h"
 #include "dialogfitter.h"
+#include "exportcommands.h"
 #include "findscreen.h"
 #include "globalparameters.h"
 #include "knowtreemodel.h"
@@ -209,6 +210,8 @@ void MainWindow::initFileMenu() {
     QAction *pdf = menu->addAction(tr("&Export PDF..."));
     pdf->setShortcut(Qt::CTRL | Qt::Key_D);
     connect(pdf, &QAction::triggered, this, &MainWindow::filePrintPdf);
+
+    menu->addMenu((new ExportCommands(treeView, editorView, this))->menu());
 
     menu->addSeparator();
 

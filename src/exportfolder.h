@@ -1,0 +1,79 @@
+#ifndef FOLVARA_EXPORTFOLDER_H
+#define FOLVARA_EXPORTFOLDER_H
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QTemporaryDir;
+
+// The folder an export makes inside the folder the user chose, written so that the chosen folder
+// never holds half an export. Every file goes first into a hidden staging folder beside the
+// target, in the same file system; the whole is flushed to disk once, and only then moved into
+// place, file by file, by renames that need no space. A file that stands in the way is moved
+// aside first and put back when a later move fails, so an export that does not complete leaves
+// the chosen folder as it was, and one that completes replaced only what the user allowed.
+//
+// Nothing is written outside the chosen folder: the paths given are made of plain names (see
+// ExportNames), and a symbolic link found in the way is replaced like a file, never followed.
+class ExportFolder {
+    Q_DECLARE_TR_FUNCTIONS(ExportFolder)
+
+public:
+    // The target is chosenFolder/name; name is one plain name.
+    ExportFolder(const QString &chosenFolder, const QString &name);
+    // Removes the staging folder with what is left in it: all of an export that was not
+    // committed, the files replaced by one that was.
+    ~ExportFolder();
+    ExportFolder(const ExportFolder &) = delete;
+    ExportFolder &operator=(const ExportFolder &) = delete;
+
+    QString target() const { return targetPath; }
+
+    // Makes the staging folder; false with the reason when the chosen folder takes no files.
+    bool open();
+
+    // Writes a file of the export at a path relative to the target, of plain names joined by
+    // "/"; the folders on the way are made. False after the first failure, whose reason
+    // error() tells; later writes are refused.
+    bool write(const QString &relativePath, const QByteArray &content);
+
+    // The files and folders already in the target that committing would replace, as paths
+    // relative to the chosen folder.
+    QStringList replaced_entries() const;
+
+    // Flushes the export to disk and moves it into place. False with the reason, and the chosen
+    // folder as it was, when any step fails.
+    bool commit();
+
+    QString error() const { return failure; }
+
+private:
+    bool fail(const QString &reason);
+    bool merge(const QString &from, const QString &into, const QString &relative);
+    void undo_moves();
+    void collect_replaced(const QString &from, const QString &into, const QString &relative,
+                          QStringList &list) const;
+
+    QString chosen;
+    QString name;
+    QString targetPath;
+    std::unique_ptr<QTemporaryDir> staging;
+    QString site;
+    QSet<QString> madeFolders;
+    QString failure;
+
+    // The renames done while moving into place, to undo them in reverse.
+    struct Move {
+        QString from;
+        QString to;
+    };
+    QList<Move> moves;
+    int asideCount = 0;
+};
+
+#endif // FOLVARA_EXPORTFOLDER_H
