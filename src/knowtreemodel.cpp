@@ -163,6 +163,26 @@ void KnowTreeModel::add_new_sibling_branch(const QModelIndex &index, QString id,
     endInsertRows();
 }
 
+QModelIndex KnowTreeModel::add_built_branch(const QModelIndex &parent,
+                                            std::unique_ptr<TreeItem> branch) {
+    TreeItem *parentItem = getItem(parent);
+    const int row = parentItem->childCount();
+    beginInsertRows(parent, row, row);
+    parentItem->insert_child(row, std::move(branch));
+    endInsertRows();
+    return index(row, 0, parent);
+}
+
+std::unique_ptr<TreeItem> KnowTreeModel::take_branch(const QModelIndex &index) {
+    if (!index.isValid())
+        return nullptr;
+    const QModelIndex parentIndex = index.parent();
+    beginRemoveRows(parentIndex, index.row(), index.row());
+    std::unique_ptr<TreeItem> taken = getItem(parentIndex)->take_child(index.row());
+    endRemoveRows();
+    return taken;
+}
+
 void KnowTreeModel::add_new_branch(TreeItem *parent, QString id, QString name) {
     parent->addChildren();
     TreeItem *current = parent->child(parent->childCount() - 1);

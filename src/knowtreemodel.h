@@ -53,6 +53,11 @@ public:
     // The unannounced core of both: appends the branch as the last child of parent.
     void add_new_branch(TreeItem *parent, QString id, QString name);
 
+    // A branch built outside the tree (by an import) as the last child of the index's item (the
+    // root for an invalid index); its index. take_branch takes such a branch out again whole.
+    QModelIndex add_built_branch(const QModelIndex &parent, std::unique_ptr<TreeItem> branch);
+    std::unique_ptr<TreeItem> take_branch(const QModelIndex &index);
+
     // The clipboard's subtree as the last child of the index's item (the root for an invalid
     // index), with new ids and new note directories. The id of the pasted top branch. All or
     // nothing: when a note cannot be written, each such note is named in failedNotes (title,

@@ -26,6 +26,7 @@
 #include "exportcommands.h"
 #include "findscreen.h"
 #include "globalparameters.h"
+#include "importcommand.h"
 #include "knowtreemodel.h"
 #include "main.h"
 #include "metaeditor.h"
@@ -199,6 +200,21 @@ void MainWindow::assembly() {
 void MainWindow::initFileMenu() {
     QMenu *menu = new QMenu(tr("&File"), this);
     menuBar()->addMenu(menu);
+
+    auto *importCommand = new ImportCommand(this);
+    QMenu *importMenu = menu->addMenu(tr("&Import"));
+    importMenu->setObjectName("importmenu");
+    const auto add_import = [importMenu, importCommand](const QString &text,
+                                                        ImportCommand::Source source) {
+        QAction *action = importMenu->addAction(text);
+        connect(action, &QAction::triggered, importCommand,
+                [importCommand, source] { importCommand->ask_and_import(source); });
+    };
+    add_import(tr("&CherryTree document..."), ImportCommand::Source::CherryTree);
+    add_import(tr("&Zim notebook..."), ImportCommand::Source::Zim);
+    add_import(tr("&Markdown folder..."), ImportCommand::Source::Markdown);
+    add_import(tr("&HTML files..."), ImportCommand::Source::Html);
+    menu->addSeparator();
 
     QAction *print = menu->addAction(tr("&Print..."));
     print->setShortcut(QKeySequence::Print);

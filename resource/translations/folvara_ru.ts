@@ -166,6 +166,25 @@ Use it as the trash directory all the same?</source>
     </message>
 </context>
 <context>
+    <name>BranchImport</name>
+    <message>
+        <source>The note directory %1 could not be made.</source>
+        <translation>Не удалось создать каталог записи %1.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>Не удалось записать %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened: %2</source>
+        <translation>Не удалось открыть %1: %2</translation>
+    </message>
+    <message>
+        <source>The imported notes could not be written to the disk: %1</source>
+        <translation>Не удалось записать импортированные записи на диск: %1</translation>
+    </message>
+</context>
+<context>
     <name>BranchPdfExporter</name>
     <message>
         <source>The PDF file %1 could not be written: %2</source>
@@ -186,6 +205,85 @@ Use it as the trash directory all the same?</source>
     <message>
         <source>The PDF file %1 could not be written completely; is the disk full?</source>
         <translation>Файл PDF %1 не удалось записать целиком; может быть, диск заполнен?</translation>
+    </message>
+</context>
+<context>
+    <name>CherryTreeImporter</name>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation>Не удалось прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>the place of the children of node %1</source>
+        <translation>место дочерних узлов узла %1</translation>
+    </message>
+    <message>
+        <source>nested too deep; they are a level up</source>
+        <translation>слишком глубокая вложенность; они перенесены на уровень выше</translation>
+    </message>
+    <message>
+        <source>%1 is no CherryTree document.</source>
+        <translation>%1 — не документ CherryTree.</translation>
+    </message>
+    <message>
+        <source>%1 is not a readable CherryTree document: %2 (line %3)</source>
+        <translation>%1 — нечитаемый документ CherryTree: %2 (строка %3)</translation>
+    </message>
+    <message>
+        <source>%1 is not a readable CherryTree document: %2</source>
+        <translation>%1 — нечитаемый документ CherryTree: %2</translation>
+    </message>
+    <message>
+        <source>the place of node %1</source>
+        <translation>место узла %1</translation>
+    </message>
+    <message>
+        <source>its parent is missing; it is at the top</source>
+        <translation>его родителя нет; он помещён наверх</translation>
+    </message>
+    <message>
+        <source>embedded picture</source>
+        <translation>встроенная картинка</translation>
+    </message>
+    <message>
+        <source>embedded file %1</source>
+        <translation>встроенный файл %1</translation>
+    </message>
+    <message>
+        <source>a note holds no attached files</source>
+        <translation>запись не хранит вложенных файлов</translation>
+    </message>
+    <message>
+        <source>LaTeX formula</source>
+        <translation>формула LaTeX</translation>
+    </message>
+    <message>
+        <source>a note holds no formulas</source>
+        <translation>запись не хранит формул</translation>
+    </message>
+    <message>
+        <source>link to node %1</source>
+        <translation>ссылка на узел %1</translation>
+    </message>
+    <message>
+        <source>the document has no such node; its text stays</source>
+        <translation>в документе нет такого узла; текст ссылки остаётся</translation>
+    </message>
+    <message>
+        <source>link to %1</source>
+        <translation>ссылка на %1</translation>
+    </message>
+    <message>
+        <source>links to files stay plain text</source>
+        <translation>ссылки на файлы остаются простым текстом</translation>
+    </message>
+    <message>
+        <source>link %1</source>
+        <translation>ссылка %1</translation>
+    </message>
+    <message>
+        <source>its text stays</source>
+        <translation>её текст остаётся</translation>
     </message>
 </context>
 <context>
@@ -893,6 +991,21 @@ Notes: %2, pages: %3.</source>
     </message>
 </context>
 <context>
+    <name>HtmlImporter</name>
+    <message>
+        <source>there is no such file</source>
+        <translation>такого файла нет</translation>
+    </message>
+    <message>
+        <source>the file is larger than a note can hold</source>
+        <translation>файл больше, чем может вместить запись</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation>Не удалось прочитать %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>HtmlSiteExporter</name>
     <message>
         <source>Untitled</source>
@@ -917,6 +1030,136 @@ Notes: %2, pages: %3.</source>
     <message>
         <source>This branch has no notes.</source>
         <translation>В этой ветке нет заметок.</translation>
+    </message>
+</context>
+<context>
+    <name>ImportCommand</name>
+    <message>
+        <source>Import CherryTree document</source>
+        <translation>Импорт документа CherryTree</translation>
+    </message>
+    <message>
+        <source>CherryTree documents (*.ctd *.ctb *.ctz *.ctx);;All files (*)</source>
+        <translation>Документы CherryTree (*.ctd *.ctb *.ctz *.ctx);;Все файлы (*)</translation>
+    </message>
+    <message>
+        <source>Import Zim notebook (its folder)</source>
+        <translation>Импорт блокнота Zim (его папка)</translation>
+    </message>
+    <message>
+        <source>Import Markdown folder</source>
+        <translation>Импорт папки Markdown</translation>
+    </message>
+    <message>
+        <source>Import HTML files</source>
+        <translation>Импорт файлов HTML</translation>
+    </message>
+    <message>
+        <source>HTML files (*.html *.htm);;All files (*)</source>
+        <translation>Файлы HTML (*.html *.htm);;Все файлы (*)</translation>
+    </message>
+    <message>
+        <source>%1 is protected by a password, and a protected document cannot be imported. Open it in CherryTree, save a copy without a password (File, Save As, as a .ctd or .ctb document) and import that copy.</source>
+        <translation>%1 защищён паролем, а защищённый документ импортировать нельзя. Откройте его в CherryTree, сохраните копию без пароля (Файл, Сохранить как, документом .ctd или .ctb) и импортируйте эту копию.</translation>
+    </message>
+    <message>
+        <source>Imported %1 of %2 notes</source>
+        <translation>Импортировано записей: %1 из %2</translation>
+    </message>
+    <message>
+        <source>Not imported</source>
+        <translation>Не импортировано</translation>
+    </message>
+    <message>
+        <source>Imported</source>
+        <translation>Импортированное</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Импорт</translation>
+    </message>
+    <message>
+        <source>Reading %1</source>
+        <translation>Чтение %1</translation>
+    </message>
+    <message>
+        <source>Import canceled</source>
+        <translation>Импорт отменён</translation>
+    </message>
+    <message>
+        <source>The import was canceled. Nothing of it was kept; the base is as it was.</source>
+        <translation>Импорт отменён. Ничего из него не сохранено; база осталась прежней.</translation>
+    </message>
+    <message>
+        <source>%1
+
+Nothing of the import was kept; the base is as it was.</source>
+        <translation>%1
+
+Ничего из импорта не сохранено; база осталась прежней.</translation>
+    </message>
+    <message>
+        <source>%1 notes, %2 branches and %3 pictures were imported into &quot;%4&quot;.</source>
+        <translation>В «%4» импортировано записей: %1, веток: %2, картинок: %3.</translation>
+    </message>
+    <message>
+        <source>Import done</source>
+        <translation>Импорт выполнен</translation>
+    </message>
+    <message>
+        <source>Not carried, and why:</source>
+        <translation>Не перенесено, и почему:</translation>
+    </message>
+</context>
+<context>
+    <name>ImportContext</name>
+    <message>
+        <source>picture %1</source>
+        <translation>картинка %1</translation>
+    </message>
+    <message>
+        <source>it does not decode as a picture</source>
+        <translation>она не читается как картинка</translation>
+    </message>
+    <message>
+        <source>it could not be made a PNG</source>
+        <translation>её не удалось превратить в PNG</translation>
+    </message>
+    <message>
+        <source>embedded in the text</source>
+        <translation>встроенная в текст</translation>
+    </message>
+    <message>
+        <source>picture embedded in the text</source>
+        <translation>картинка, встроенная в текст</translation>
+    </message>
+    <message>
+        <source>its data is not base64</source>
+        <translation>её данные не в base64</translation>
+    </message>
+    <message>
+        <source>it is not a local file, and nothing is fetched from the network</source>
+        <translation>это не локальный файл, а из сети ничего не загружается</translation>
+    </message>
+    <message>
+        <source>there is no such file</source>
+        <translation>такого файла нет</translation>
+    </message>
+    <message>
+        <source>it lies outside the folder being imported</source>
+        <translation>она лежит вне импортируемой папки</translation>
+    </message>
+    <message>
+        <source>the file is too large</source>
+        <translation>файл слишком велик</translation>
+    </message>
+    <message>
+        <source>link to %1</source>
+        <translation>ссылка на %1</translation>
+    </message>
+    <message>
+        <source>it names nothing of what was imported; its text stays</source>
+        <translation>она не ведёт ни к чему из импортированного; её текст остаётся</translation>
     </message>
 </context>
 <context>
@@ -1037,6 +1280,53 @@ Notes: %2, pages: %3.</source>
     <message>
         <source>&amp;Trash...</source>
         <translation>&amp;Корзина...</translation>
+    </message>
+    <message>
+        <source>&amp;Import</source>
+        <translation>&amp;Импорт</translation>
+    </message>
+    <message>
+        <source>&amp;CherryTree document...</source>
+        <translation>Документ &amp;CherryTree...</translation>
+    </message>
+    <message>
+        <source>&amp;Zim notebook...</source>
+        <translation>Блокнот &amp;Zim...</translation>
+    </message>
+    <message>
+        <source>&amp;Markdown folder...</source>
+        <translation>Папка &amp;Markdown...</translation>
+    </message>
+    <message>
+        <source>&amp;HTML files...</source>
+        <translation>Файлы &amp;HTML...</translation>
+    </message>
+</context>
+<context>
+    <name>MarkdownImporter</name>
+    <message>
+        <source>%1 is no folder.</source>
+        <translation>%1 — не папка.</translation>
+    </message>
+    <message>
+        <source>it leads outside the folder being imported</source>
+        <translation>оно ведёт за пределы импортируемой папки</translation>
+    </message>
+    <message>
+        <source>nested too deep; its notes are a level up</source>
+        <translation>слишком глубокая вложенность; её записи перенесены на уровень выше</translation>
+    </message>
+    <message>
+        <source>only Markdown files and their pictures are imported</source>
+        <translation>импортируются только файлы Markdown и их картинки</translation>
+    </message>
+    <message>
+        <source>the file is larger than a note can hold</source>
+        <translation>файл больше, чем может вместить запись</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation>Не удалось прочитать %1: %2</translation>
     </message>
 </context>
 <context>
@@ -1992,6 +2282,85 @@ Nothing was deleted.</source>
 %4</source>
         <translation>Ошибка разбора файла %1 в строке %2, столбце %3:
 %4</translation>
+    </message>
+</context>
+<context>
+    <name>ZimImporter</name>
+    <message>
+        <source>%1 is no Zim notebook: it has no notebook.zim.</source>
+        <translation>%1 — не блокнот Zim: в нём нет notebook.zim.</translation>
+    </message>
+    <message>
+        <source>it leads outside the notebook</source>
+        <translation>оно ведёт за пределы блокнота</translation>
+    </message>
+    <message>
+        <source>attachments are not carried</source>
+        <translation>вложения не переносятся</translation>
+    </message>
+    <message>
+        <source>files beside the pages are not carried</source>
+        <translation>файлы рядом со страницами не переносятся</translation>
+    </message>
+    <message>
+        <source>the page is larger than a note can hold</source>
+        <translation>страница больше, чем может вместить запись</translation>
+    </message>
+    <message>
+        <source>nested too deep; its pages are a level up</source>
+        <translation>слишком глубокая вложенность; её страницы перенесены на уровень выше</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation>Не удалось прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>the formatting</source>
+        <translation>оформление</translation>
+    </message>
+    <message>
+        <source>the page is too long to format; it is plain text</source>
+        <translation>страница слишком длинна для оформления; она простым текстом</translation>
+    </message>
+    <message>
+        <source>attachment %1</source>
+        <translation>вложение %1</translation>
+    </message>
+    <message>
+        <source>the page does not show it</source>
+        <translation>страница его не показывает</translation>
+    </message>
+    <message>
+        <source>link to %1</source>
+        <translation>ссылка на %1</translation>
+    </message>
+    <message>
+        <source>links to files stay plain text</source>
+        <translation>ссылки на файлы остаются простым текстом</translation>
+    </message>
+    <message>
+        <source>the notebook has no such page; its text stays</source>
+        <translation>в блокноте нет такой страницы; текст ссылки остаётся</translation>
+    </message>
+    <message>
+        <source>picture %1</source>
+        <translation>картинка %1</translation>
+    </message>
+    <message>
+        <source>it is not a local file, and nothing is fetched from the network</source>
+        <translation>это не локальный файл, а из сети ничего не загружается</translation>
+    </message>
+    <message>
+        <source>there is no such file</source>
+        <translation>такого файла нет</translation>
+    </message>
+    <message>
+        <source>it lies outside the notebook</source>
+        <translation>она лежит вне блокнота</translation>
+    </message>
+    <message>
+        <source>the file cannot be read</source>
+        <translation>файл не читается</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,86 @@
+#ifndef FOLVARA_BRANCHIMPORT_H
+#define FOLVARA_BRANCHIMPORT_H
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "importer.h"
+
+class TreeItem;
+
+// Brings a source into the base as one new branch, all or nothing. The importer reads the
+// source's shape, every note gets its id, then each note's text is built and written into a
+// new note directory, while the branch is built aside, outside the tree. Once every note stands
+// on disk the branch is handed over for the tree and the one save of the base file; a cancel,
+// a source that cannot be read or a note that cannot be written removes every directory the
+// import made, and the base never names any of them.
+//
+// The notes' files are not synchronised one by one: no base file names them before the import
+// is over, so a crash half way leaves only directories nobody uses. The file system is
+// synchronised once, before the branch is handed over.
+class BranchImport {
+    Q_DECLARE_TR_FUNCTIONS(BranchImport)
+
+public:
+    struct Report {
+        int notes = 0;
+        int branches = 0;
+        int pictures = 0;
+        QStringList notCarried;
+    };
+    enum class Outcome { Imported, Canceled, Failed };
+    // Told how many notes are done of how many, before the first and after each; false
+    // cancels the import.
+    using Progress = std::function<bool(int done, int total)>;
+
+    // The branch takes branchName; the notes go to baseDirectory (the data directory's base).
+    BranchImport(Importer &importer, const QString &branchName, const QString &baseDirectory);
+    // Removes what an import that was not handed over wrote.
+    ~BranchImport();
+
+    BranchImport(const BranchImport &) = delete;
+    BranchImport &operator=(const BranchImport &) = delete;
+
+    Outcome run(const Progress &progress = Progress());
+
+    QString failure_reason() const { return failure; }
+    Report report() const { return result; }
+
+    // The built branch, with new ids, after an import that went through; from then on its
+    // directories are the base's. Null otherwise.
+    std::unique_ptr<TreeItem> take_branch();
+    // The directories written, as full paths.
+    QStringList written_directories() const { return writtenDirectories; }
+    // Removes every directory written (after the handed-over branch could not be saved, too).
+    bool discard();
+
+    // Fault injection for tests: called with the file about to be written; a false result
+    // makes that write fail as a full disk would.
+    static std::function<bool(const QString &fileName)> writeHook;
+
+private:
+    bool write_note(QMap<QString, QString> &fields, const QString &html,
+                    const QMap<QString, QByteArray> &pictures);
+    bool write_file(const QString &fileName, const QByteArray &content);
+    bool synchronise();
+    std::unique_ptr<TreeItem> build_items(ImportBranch &branch) const;
+
+    Importer &importer;
+    QString branchName;
+    QString baseDirectory;
+    QString failure;
+    Report result;
+    QStringList writtenDirectories;
+    std::unique_ptr<ImportBranch> top;
+    // The stored fields of every note, in the order of the walk that wrote them.
+    QList<QMap<QString, QString>> writtenNotes;
+    std::unique_ptr<TreeItem> built;
+    bool handedOver = false;
+};
+
+#endif // FOLVARA_BRANCHIMPORT_H
