@@ -80,16 +80,8 @@ bool ExportFolder::write(const QString &relativePath, const QByteArray &content)
     const QString shownName = QDir::toNativeSeparators(name + "/" + relativePath);
 
     const qsizetype slash = relativePath.lastIndexOf('/');
-    if (slash > 0) {
-        const QString folder = relativePath.left(slash);
-        if (!madeFolders.contains(folder)) {
-            if (!QDir().mkpath(site + "/" + folder))
-                return fail(
-                    tr("The folder %1 could not be made: %2")
-                        .arg(QDir::toNativeSeparators(name + "/" + folder), system_error()));
-            madeFolders.insert(folder);
-        }
-    }
+    if (slash > 0 && !make_folder(relativePath.left(slash)))
+        return false;
 
     // Written by the system's calls, so that a full disk is told with its reason.
     const int fd = ::open(encoded(site + "/" + relativePath).constData(),
@@ -113,6 +105,18 @@ bool ExportFolder::write(const QString &relativePath, const QByteArray &content)
     }
     if (::close(fd) != 0)
         return fail(tr("The file %1 could not be written: %2").arg(shownName, system_error()));
+    return true;
+}
+
+bool ExportFolder::make_folder(const QString &relativePath) {
+    if (!failure.isEmpty() || !staging)
+        return false;
+    if (madeFolders.contains(relativePath))
+        return true;
+    if (!QDir().mkpath(site + "/" + relativePath))
+        return fail(tr("The folder %1 could not be made: %2")
+                        .arg(QDir::toNativeSeparators(name + "/" + relativePath), system_error()));
+    madeFolders.insert(relativePath);
     return true;
 }
 

@@ -42,6 +42,9 @@ public:
     // error() tells; later writes are refused.
     bool write(const QString &relativePath, const QByteArray &content);
 
+    // Makes a folder of the export, also one that stays empty; the same kind of path.
+    bool make_folder(const QString &relativePath);
+
     // The files and folders already in the target that committing would replace, as paths
     // relative to the chosen folder.
     QStringList replaced_entries() const;

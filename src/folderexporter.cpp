@@ -149,6 +149,10 @@ FolderExporter::Result FolderExporter::export_to(const QString &chosenFolder,
     };
     if (!folder.open())
         return failed();
+    // A branch without notes is a folder all the same.
+    for (const QString &path : std::as_const(folderPaths))
+        if (!path.isEmpty() && !folder.make_folder(path))
+            return failed();
 
     const QList<ExportTree::Note> &notes = exported.notes();
     const int total = int(notes.size());

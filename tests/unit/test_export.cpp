@@ -27,9 +27,12 @@
 
 #include "branchpdfexporter.h"
 #include "editortextarea.h"
+#include "exportedtext.h"
 #include "exportnames.h"
 #include "htmlsiteexporter.h"
+#include "importtestsupport.h"
 #include "markdownexporter.h"
+#include "markdownimporter.h"
 #include "modalscript.h"
 #include "noteprintout.h"
 #include "notestestsupport.h"
@@ -591,6 +594,109 @@ TEST_F(ExportTest, MarkdownFilesOpenWithFrontMatterAndLinkAsRelativeFiles) {
     const QString formatted = QString::fromUtf8(read_file(folder + "/Formatted.md"));
     EXPECT_TRUE(formatted.contains("**bold** and *italic*")) << qPrintable(formatted);
     EXPECT_TRUE(formatted.contains("- one"));
+}
+
+// What a branch holds, note by note under "branch path/title": the fields, the words, the
+// pictures as pixels and where each link to a note leads.
+QMap<QString, QStringList> branch_contents(const TreeItem *branch,
+                                           const QString &path = QString()) {
+    QMap<QString, QStringList> contents;
+    QHash<QString, QString> titleById;
+    std::function<void(const TreeItem *, const QString &)> ids = [&](const TreeItem *item,
+                                                                     const QString &at) {
+        for (int row = 0; row < item->recordtable_getrowcount(); ++row)
+            titleById.insert(note_field(item, row, "id"), at + "/" + note_field(item, row, "name"));
+        for (int i = 0; i < item->childCount(); ++i)
+            ids(item->child(i), at + "/" + item->child(i)->data("name").toString());
+    };
+    ids(branch, path);
+
+    std::function<void(const TreeItem *, const QString &)> walk = [&](const TreeItem *item,
+                                                                      const QString &at) {
+        for (int row = 0; row < item->recordtable_getrowcount(); ++row) {
+            QStringList note;
+            for (const char *field : {"author", "url", "tags", "ctime"})
+                note << QString(field) + "=" + note_field(item, row, field);
+            note << "words=" + note_words(item, row).join(' ');
+            for (const QString &picture : note_pictures(item, row)) {
+                const QImage image = QImage(note_directory(item, row) + "/" + picture)
+                                         .convertToFormat(QImage::Format_ARGB32);
+                QByteArray pixels(reinterpret_cast<const char *>(image.constBits()),
+                                  image.sizeInBytes());
+                note << QString("picture %1x%2 %3")
+                            .arg(image.width())
+                            .arg(image.height())
+                            .arg(QString::fromLatin1(pixels.toBase64().left(40)));
+            }
+            for (const QString &link : note_links(item, row)) {
+                const QString id = ExportedText::note_link_id(link);
+                note << "link=" + (id.isEmpty() ? link : titleById.value(id, "nowhere"));
+            }
+            contents.insert(at + "/" + note_field(item, row, "name"), note);
+        }
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), at + "/" + item->child(i)->data("name").toString());
+        if (item->recordtable_getrowcount() == 0 && item->childCount() == 0)
+            contents.insert(at + "/", {});
+    };
+    walk(branch, path);
+    return contents;
+}
+
+TEST_F(ExportTest, MarkdownExportImportedBackGivesTheSameBranches) {
+    TreeItem *journal = add_branch(root.get(), "Journal");
+    TreeItem *trips = add_branch(journal, "Trips");
+    TreeItem *year = add_branch(trips, "2024");
+    add_branch(journal, "Empty for now");
+    const QString morning = QString::number(lastId + 1);
+    const QString plan = QString::number(lastId + 3);
+    add_note(journal, {"Morning",
+                       "<p>Woke up <b>early</b> and read <i>two</i> chapters; see "
+                       "<a href=\"folvara://note/" +
+                           plan +
+                           "\">the trip plan</a>.</p><ul><li>coffee</li><li>walk</li>"
+                           "</ul><p><img src=\"image1.png\" /></p>",
+                       {{"image1.png", png_bytes(Qt::red, 6, 5)}},
+                       "Ann Lee",
+                       "https://example.org/morning",
+                       "daily, notes"});
+    add_note(journal, {"Quotes: \"Привет\" \\ мир",
+                       "<h2>Sayings</h2><p>Привет, мир! Что-то по-русски и <a "
+                       "href=\"https://example.org/q\">a web link</a>.</p>",
+                       {}});
+    add_note(trips, {"Trip plan",
+                     "<p>Back to <a href=\"folvara://note/" + morning +
+                         "\">the morning</a>.</p><p><img src=\"image1.png\" /> and "
+                         "<img src=\"other.png\" /></p>",
+                     {{"image1.png", png_bytes(Qt::blue, 7, 3)},
+                      {"other.png", png_bytes(Qt::green, 2, 9)}},
+                     "",
+                     "",
+                     "travel"});
+    add_note(year, {"Lisbon",
+                    "<table border=\"1\"><tr><td>day</td><td>place</td></tr>"
+                    "<tr><td>one</td><td>Alfama</td></tr></table><p>tiles</p>",
+                    {}});
+
+    MarkdownExporter exporter(journal, base());
+    const FolderExporter::Result exported = exporter.export_to(out, answer(false));
+    ASSERT_EQ(exported.outcome, FolderExporter::Outcome::Written) << qPrintable(exported.reason);
+    EXPECT_TRUE(exported.problems.isEmpty()) << qPrintable(exported.problems.join("\n"));
+
+    MarkdownImporter importer(exported.folder);
+    const ImportResult imported = run_import(importer, QFileInfo(exported.folder).fileName());
+    ASSERT_EQ(imported.outcome, BranchImport::Outcome::Imported) << qPrintable(imported.failure);
+    EXPECT_TRUE(imported.report.notCarried.isEmpty())
+        << qPrintable(imported.report.notCarried.join("\n"));
+    EXPECT_EQ(imported.branch->data("name").toString(), "Journal");
+
+    const QMap<QString, QStringList> before = branch_contents(journal);
+    EXPECT_EQ(before.size(), 5);
+    EXPECT_EQ(before.value("/Morning").count("link=/Trips/Trip plan"), 1);
+    const QMap<QString, QStringList> after = branch_contents(imported.branch.get());
+    EXPECT_EQ(after.keys(), before.keys());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(after.value(it.key()).join("\n"), it.value().join("\n")) << qPrintable(it.key());
 }
 
 // ----- PDF ------------------------------------------------------------------------------------
