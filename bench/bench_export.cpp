@@ -129,3 +129,4 @@ void BM_ExportMarkdown(benchmark::State &state) {
 
 BENCHMARK(BM_ExportHtmlSite)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportMarkdown)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+

@@ -29,6 +29,17 @@ bool ExportedText::is_outside_link(const QString &href) {
     return (scheme == "http" || scheme == "https" || scheme == "ftp") && !url.host().isEmpty();
 }
 
+QStringList ExportedText::picture_names(const QTextDocument *document) {
+    QStringList names;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat() && !names.contains(format.toImageFormat().name()))
+                names << format.toImageFormat().name();
+        }
+    return names;
+}
+
 void ExportedText::rewrite(QTextDocument *document, const PlacePicture &placePicture,
                            const PlaceNoteLink &placeNoteLink) {
     struct Change {

@@ -2,6 +2,7 @@
 #define FOLVARA_EXPORTEDTEXT_H
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,6 +21,9 @@ public:
 
     static void rewrite(QTextDocument *document, const PlacePicture &placePicture,
                         const PlaceNoteLink &placeNoteLink);
+
+    // The names of the document's pictures, in the order of the text, each once.
+    static QStringList picture_names(const QTextDocument *document);
 
     // The id a link to a note names, or "" when the reference is no link to a note.
     static QString note_link_id(const QString &href);

@@ -17,8 +17,10 @@ QByteArray encoded(const QString &path) {
     return QFile::encodeName(path);
 }
 
+// The reason of the last failed call, also from a writer thread.
 QString system_error() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    char buffer[256];
+    return QString::fromLocal8Bit(::strerror_r(errno, buffer, sizeof buffer));
 }
 
 // Whether anything, a dangling link included, stands at the path; what it is in mode.
@@ -49,17 +51,40 @@ bool flush_file_system(const QString &directory, bool wholeFileSystem) {
 
 } // namespace
 
+namespace {
+
+const int writerThreads = 4;
+const qsizetype mostPendingBytes = 64 * 1024 * 1024;
+
+} // namespace
+
 ExportFolder::ExportFolder(const QString &chosenFolder, const QString &name)
     : chosen(QDir(chosenFolder).absolutePath())
     , name(name)
-    , targetPath(chosen + "/" + name) {}
+    , targetPath(chosen + "/" + name) {
+    writers.setMaxThreadCount(writerThreads);
+}
 
-ExportFolder::~ExportFolder() = default;
+ExportFolder::~ExportFolder() {
+    // Nothing may still be writing into the staging folder as it is removed.
+    writers.waitForDone();
+}
 
 bool ExportFolder::fail(const QString &reason) {
+    const QMutexLocker locker(&lock);
     if (failure.isEmpty())
         failure = reason;
     return false;
+}
+
+QString ExportFolder::error() const {
+    const QMutexLocker locker(&lock);
+    return failure;
+}
+
+bool ExportFolder::finish_writing() {
+    writers.waitForDone();
+    return error().isEmpty();
 }
 
 bool ExportFolder::open() {
@@ -75,23 +100,42 @@ bool ExportFolder::open() {
 }
 
 bool ExportFolder::write(const QString &relativePath, const QByteArray &content) {
-    if (!failure.isEmpty() || !staging)
+    if (!error().isEmpty() || !staging)
         return false;
-    const QString shownName = QDir::toNativeSeparators(name + "/" + relativePath);
-
+    // The folders are made here, in order, so that no writer finds its folder missing.
     const qsizetype slash = relativePath.lastIndexOf('/');
     if (slash > 0 && !make_folder(relativePath.left(slash)))
         return false;
 
+    {
+        QMutexLocker locker(&lock);
+        while (pendingBytes > 0 && pendingBytes + content.size() > mostPendingBytes)
+            written.wait(&lock);
+        pendingBytes += content.size();
+    }
+    writers.start([this, relativePath, content] {
+        write_now(relativePath, content);
+        const QMutexLocker locker(&lock);
+        pendingBytes -= content.size();
+        written.wakeAll();
+    });
+    return true;
+}
+
+void ExportFolder::write_now(const QString &relativePath, const QByteArray &content) {
+    if (!error().isEmpty())
+        return;
+    const QString shownName = QDir::toNativeSeparators(name + "/" + relativePath);
     // Written by the system's calls, so that a full disk is told with its reason.
     const int fd = ::open(encoded(site + "/" + relativePath).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(tr("The file %1 could not be written: %2").arg(shownName, system_error()));
-    qsizetype written = 0;
-    while (written < content.size()) {
-        const ssize_t n =
-            ::write(fd, content.constData() + written, size_t(content.size() - written));
+    if (fd < 0) {
+        fail(tr("The file %1 could not be written: %2").arg(shownName, system_error()));
+        return;
+    }
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -99,17 +143,17 @@ bool ExportFolder::write(const QString &relativePath, const QByteArray &content)
                 errno = ENOSPC;
             const QString why = system_error();
             ::close(fd);
-            return fail(tr("The file %1 could not be written: %2").arg(shownName, why));
+            fail(tr("The file %1 could not be written: %2").arg(shownName, why));
+            return;
         }
-        written += n;
+        done += n;
     }
     if (::close(fd) != 0)
-        return fail(tr("The file %1 could not be written: %2").arg(shownName, system_error()));
-    return true;
+        fail(tr("The file %1 could not be written: %2").arg(shownName, system_error()));
 }
 
 bool ExportFolder::make_folder(const QString &relativePath) {
-    if (!failure.isEmpty() || !staging)
+    if (!error().isEmpty() || !staging)
         return false;
     if (madeFolders.contains(relativePath))
         return true;
@@ -139,7 +183,7 @@ void ExportFolder::collect_replaced(const QString &from, const QString &into,
 
 QStringList ExportFolder::replaced_entries() const {
     QStringList list;
-    if (!staging || !failure.isEmpty())
+    if (!staging || !error().isEmpty())
         return list;
     mode_t mode = 0;
     if (!entry_exists(targetPath, &mode))
@@ -188,7 +232,7 @@ void ExportFolder::undo_moves() {
 }
 
 bool ExportFolder::commit() {
-    if (!staging || !failure.isEmpty())
+    if (!staging || !finish_writing())
         return false;
     // The files are on the disk before any of them takes the place of a file the user has.
     if (!flush_file_system(site, true))

@@ -3,9 +3,12 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 #include <memory>
 
@@ -17,6 +20,9 @@ class QTemporaryDir;
 // place, file by file, by renames that need no space. A file that stands in the way is moved
 // aside first and put back when a later move fails, so an export that does not complete leaves
 // the chosen folder as it was, and one that completes replaced only what the user allowed.
+//
+// The files are written by a few threads of the export's own while the caller prepares the next
+// ones: writing thousands of small files takes as long as making them.
 //
 // Nothing is written outside the chosen folder: the paths given are made of plain names (see
 // ExportNames), and a symbolic link found in the way is replaced like a file, never followed.
@@ -38,9 +44,11 @@ public:
     bool open();
 
     // Writes a file of the export at a path relative to the target, of plain names joined by
-    // "/"; the folders on the way are made. False after the first failure, whose reason
-    // error() tells; later writes are refused.
+    // "/"; the folders on the way are made. The file is written in the background: false once
+    // any write has failed, whose reason error() tells; later writes are refused.
     bool write(const QString &relativePath, const QByteArray &content);
+    // Waits until every file given to write() is written; false when one could not be.
+    bool finish_writing();
 
     // Makes a folder of the export, also one that stays empty; the same kind of path.
     bool make_folder(const QString &relativePath);
@@ -53,10 +61,11 @@ public:
     // folder as it was, when any step fails.
     bool commit();
 
-    QString error() const { return failure; }
+    QString error() const;
 
 private:
     bool fail(const QString &reason);
+    void write_now(const QString &relativePath, const QByteArray &content);
     bool merge(const QString &from, const QString &into, const QString &relative);
     void undo_moves();
     void collect_replaced(const QString &from, const QString &into, const QString &relative,
@@ -68,7 +77,12 @@ private:
     std::unique_ptr<QTemporaryDir> staging;
     QString site;
     QSet<QString> madeFolders;
+    mutable QMutex lock;
     QString failure;
+    // Bytes handed to the writers and not yet written, kept within a bound.
+    qsizetype pendingBytes = 0;
+    QWaitCondition written;
+    QThreadPool writers;
 
     // The renames done while moving into place, to undo them in reverse.
     struct Move {

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QUrl>
+#include <QtConcurrent>
 
 #include "exportedtext.h"
 #include "exportfolder.h"
@@ -15,6 +16,9 @@ namespace {
 QString joined(const QString &folder, const QString &name) {
     return folder.isEmpty() ? name : folder + "/" + name;
 }
+
+// Notes made into pages at once by the threads, between two looks at Cancel.
+const int batchSize = 64;
 
 QString encoded_name(const QString &name) {
     return QString::fromLatin1(QUrl::toPercentEncoding(name));
@@ -81,54 +85,43 @@ void FolderExporter::plan() {
     }
 }
 
-void FolderExporter::place_pictures(int note, QTextDocument *document, ExportFolder &folder,
-                                    Result &result) {
+QString FolderExporter::place_picture(int note, const QString &name, ExportFolder &folder,
+                                      Result &result) {
     const ExportTree::Note &n = exported.notes().at(note);
     const QString folderPath = folder_path(n.branch);
+    const QString source = n.directory + "/" + name;
+    const QFileInfo info(source);
+    if (n.directory.isEmpty() || !is_plain_name(name) || !info.isFile() || info.isSymLink()) {
+        result.problems << tr("The picture \"%1\" of the note \"%2\" is not there; it is left out.")
+                               .arg(name, n.name);
+        return QString();
+    }
+    QHash<QString, QString> &placed = placedPictures[folderPath];
+    const auto known = placed.constFind(source);
+    if (known != placed.constEnd())
+        return encoded_name(known.value());
 
-    const auto placePicture = [&](const QString &name) -> QString {
-        const QString source = n.directory + "/" + name;
-        const QFileInfo info(source);
-        if (n.directory.isEmpty() || !is_plain_name(name) || !info.isFile() || info.isSymLink()) {
-            result.problems
-                << tr("The picture \"%1\" of the note \"%2\" is not there; it is left out.")
-                       .arg(name, n.name);
-            return QString();
-        }
-        QHash<QString, QString> &placed = placedPictures[folderPath];
-        const auto known = placed.constFind(source);
-        if (known != placed.constEnd())
-            return encoded_name(known.value());
+    QFile file(source);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        result.problems << tr("The picture \"%1\" of the note \"%2\" could not be read; it is "
+                              "left out.")
+                               .arg(name, n.name);
+        return QString();
+    }
 
-        QFile file(source);
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-            result.problems << tr("The picture \"%1\" of the note \"%2\" could not be read; it is "
-                                  "left out.")
-                                   .arg(name, n.name);
-            return QString();
-        }
-
-        static const QRegularExpression plainSuffix(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
-        const QString suffix = info.suffix();
-        const QString exportedName = names.reserve(
-            folderPath, ExportNames::safe_stem(info.completeBaseName(), tr("picture")),
-            plainSuffix.match(suffix).hasMatch() ? "." + suffix : QString());
-        if (!folder.write(joined(folderPath, exportedName), bytes))
-            return QString();
-        placed.insert(source, exportedName);
-        ++result.pictures;
-        return encoded_name(exportedName);
-    };
-
-    const auto placeNoteLink = [&](const QString &id) -> QString {
-        const int target = exported.note_index(id);
-        return target < 0 ? QString() : link_from_note(note, page_path(target));
-    };
-
-    ExportedText::rewrite(document, placePicture, placeNoteLink);
+    static const QRegularExpression plainSuffix(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+    const QString suffix = info.suffix();
+    const QString exportedName =
+        names.reserve(folderPath, ExportNames::safe_stem(info.completeBaseName(), tr("picture")),
+                      plainSuffix.match(suffix).hasMatch() ? "." + suffix : QString());
+    if (!folder.write(joined(folderPath, exportedName), bytes))
+        return QString();
+    placed.insert(source, exportedName);
+    ++result.pictures;
+    return encoded_name(exportedName);
 }
 
 FolderExporter::Result FolderExporter::export_to(const QString &chosenFolder,
@@ -154,27 +147,66 @@ FolderExporter::Result FolderExporter::export_to(const QString &chosenFolder,
         if (!path.isEmpty() && !folder.make_folder(path))
             return failed();
 
+    struct Prepared {
+        int note = 0;
+        bool read = false;
+        QString html;
+        QStringList pictures;
+        QHash<QString, QString> placed;
+        QByteArray page;
+    };
     const QList<ExportTree::Note> &notes = exported.notes();
     const int total = int(notes.size());
-    for (int i = 0; i < total; ++i) {
-        if (progress && !progress(i, total))
+    for (int first = 0; first < total; first += batchSize) {
+        if (progress && !progress(first, total))
             return canceled();
+        QList<Prepared> batch;
+        for (int note = first; note < qMin(total, first + batchSize); ++note) {
+            Prepared prepared;
+            prepared.note = note;
+            batch << prepared;
+        }
 
-        QString html;
-        if (!exported.read_text(i, &html))
-            result.problems << tr("The text of the note \"%1\" could not be read; its page has "
-                                  "no text.")
-                                   .arg(notes.at(i).name);
-        QTextDocument document;
-        document.setHtml(html);
-        place_pictures(i, &document, folder, result);
-        if (!folder.error().isEmpty() || !folder.write(page_path(i), page(i, &document)))
+        // Which pictures each text has; then they are named and copied in the tree's order.
+        QtConcurrent::blockingMap(batch, [this](Prepared &prepared) {
+            prepared.read = exported.read_text(prepared.note, &prepared.html);
+            QTextDocument document;
+            document.setHtml(prepared.html);
+            prepared.pictures = ExportedText::picture_names(&document);
+        });
+        for (Prepared &prepared : batch) {
+            if (!prepared.read)
+                result.problems << tr("The text of the note \"%1\" could not be read; its page "
+                                      "has no text.")
+                                       .arg(notes.at(prepared.note).name);
+            for (const QString &name : std::as_const(prepared.pictures))
+                prepared.placed.insert(name, place_picture(prepared.note, name, folder, result));
+        }
+        if (!folder.error().isEmpty())
             return failed();
-        ++result.notes;
+
+        QtConcurrent::blockingMap(batch, [this](Prepared &prepared) {
+            QTextDocument document;
+            document.setHtml(prepared.html);
+            const int note = prepared.note;
+            ExportedText::rewrite(
+                &document, [&prepared](const QString &name) { return prepared.placed.value(name); },
+                [this, note](const QString &id) {
+                    const int target = exported.note_index(id);
+                    return target < 0 ? QString() : link_from_note(note, page_path(target));
+                });
+            prepared.page = page(note, &document);
+            prepared.html.clear();
+        });
+        for (const Prepared &prepared : std::as_const(batch)) {
+            if (!folder.write(page_path(prepared.note), prepared.page))
+                return failed();
+            ++result.notes;
+        }
     }
     if (progress && !progress(total, total))
         return canceled();
-    if (!finish(folder))
+    if (!finish(folder) || !folder.finish_writing())
         return failed();
 
     const QStringList replaced = folder.replaced_entries();

@@ -22,6 +22,10 @@ class TreeItem;
 // folder is made, named after the branch, inside the folder the user chose (see ExportFolder for
 // how it gets there whole or not at all). The HTML site and the Markdown export are its two
 // kinds; each gives the form of a page and what the folder holds besides.
+//
+// The notes' texts are read and their pages made by several threads at once, a batch at a time;
+// names are given and files written in the order of the tree, so that the same branch always
+// gives the same files.
 class FolderExporter {
     Q_DECLARE_TR_FUNCTIONS(FolderExporter)
 
@@ -68,7 +72,7 @@ protected:
     // Names the top folder keeps for files of the export's own.
     virtual QStringList own_top_files() const { return {}; }
     // A note's page. Its text is in document, its links and pictures already placed for the
-    // page's folder.
+    // page's folder. Called from several threads at once.
     virtual QByteArray page(int note, const QTextDocument *document) = 0;
     // Writes what the folder holds besides the pages; false when a write failed.
     virtual bool finish(ExportFolder &folder);
@@ -81,7 +85,9 @@ protected:
 
 private:
     void plan();
-    void place_pictures(int note, QTextDocument *document, ExportFolder &folder, Result &result);
+    // Copies a picture of a note beside its page, once for each folder; its reference from
+    // the page, or "" when it is left out (the result tells why).
+    QString place_picture(int note, const QString &name, ExportFolder &folder, Result &result);
 
     ExportTree exported;
     ExportNames names;

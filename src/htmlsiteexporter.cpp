@@ -72,12 +72,13 @@ QtHtml split_document_html(const QString &html) {
     return parts;
 }
 
-QString page_head(const QString &title, const QString &styleSheet) {
+// The site's style sheet is one file for every page.
+QString page_head(const QString &title, const QString &styleLink) {
     return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<meta name=\"generator\" content=\"Folvara\">\n<title>" +
-           escaped(title) + "</title>\n<style>\n" + QString::fromLatin1(siteStyle) + styleSheet +
-           "</style>\n</head>\n<body>\n";
+           escaped(title) + "</title>\n<link rel=\"stylesheet\" href=\"" + escaped(styleLink) +
+           "\">\n</head>\n<body>\n";
 }
 
 QString field(const QString &label, const QString &valueHtml) {
@@ -91,7 +92,7 @@ QByteArray HtmlSiteExporter::page(int note, const QTextDocument *document) {
     const QtHtml parts = split_document_html(document->toHtml());
     const QString title = shown_title(n.name);
 
-    QString html = page_head(title, parts.styleSheet);
+    QString html = page_head(title, link_from_note(note, style_file()));
 
     // Where the page stands: a link to the contents, then the branches down to the note's.
     QStringList trail;
@@ -147,7 +148,14 @@ void HtmlSiteExporter::add_branch_list(int branch, QString &html, int depth) con
 }
 
 bool HtmlSiteExporter::finish(ExportFolder &folder) {
-    QString html = page_head(tree().title(), QString());
+    // The document's own rules (how its lists and paragraphs are drawn) are the same for every
+    // text.
+    const QString style =
+        QString::fromLatin1(siteStyle) + split_document_html(QTextDocument().toHtml()).styleSheet;
+    if (!folder.write(style_file(), style.toUtf8()))
+        return false;
+
+    QString html = page_head(tree().title(), style_file());
     html += "<header>\n<h1>" + escaped(tree().title()) + "</h1>\n</header>\n<nav>\n";
     if (tree().notes().isEmpty())
         html += "<p>" + escaped(tr("This branch has no notes.")) + "</p>\n";

@@ -16,10 +16,11 @@ public:
     using FolderExporter::FolderExporter;
 
     static QString index_file() { return QStringLiteral("index.html"); }
+    static QString style_file() { return QStringLiteral("style.css"); }
 
 protected:
     QString page_suffix() const override { return QStringLiteral(".html"); }
-    QStringList own_top_files() const override { return {index_file()}; }
+    QStringList own_top_files() const override { return {index_file(), style_file()}; }
     QByteArray page(int note, const QTextDocument *document) override;
     bool finish(ExportFolder &folder) override;
 

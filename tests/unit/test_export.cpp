@@ -344,7 +344,7 @@ TEST_F(ExportTest, HtmlSiteLinksEveryPageToFilesOfTheSiteOnly) {
     EXPECT_EQ(entries_of(out), QStringList{"Travel"});
     EXPECT_EQ(files_below(site),
               (QStringList{"Days Nights/Día 1.html", "Plan (2).html", "Plan.html", "image1 (2).png",
-                           "image1.png", "index.html"}));
+                           "image1.png", "index.html", "style.css"}));
     EXPECT_EQ(site_faults(site), QStringList());
 
     // The index lists the tree: the notes of the branch, then its sub-branch with its note.
@@ -422,7 +422,7 @@ TEST_F(ExportTest, HostileTitlesGiveOnePageEachInsideTheSite) {
     EXPECT_EQ(entries_of(out), QStringList{"Top"});
     const QString site = out + "/Top";
     const QStringList files = files_below(site);
-    EXPECT_EQ(files.size(), titles.size() + 2) << qPrintable(files.join("\n"));
+    EXPECT_EQ(files.size(), titles.size() + 3) << qPrintable(files.join("\n"));
     EXPECT_TRUE(files.contains("index.html"));
     EXPECT_TRUE(files.contains("branch/CON_/etc passwd.html")) << qPrintable(files.join("\n"));
     EXPECT_TRUE(QString::fromUtf8(read_file(site + "/index.html")).contains("class=\"tree\""));
@@ -497,17 +497,22 @@ TEST_F(ExportTest, ALinkInPlaceOfTheFolderIsReplacedNeverFollowed) {
 }
 
 TEST_F(ExportTest, CancelLeavesTheChosenFolderAsItWas) {
-    TreeItem *travel = travel_branch();
-    HtmlSiteExporter exporter(travel, base());
+    TreeItem *many = add_branch(root.get(), "Many");
+    for (int i = 0; i < 150; ++i)
+        add_note(many, {QString("Note %1").arg(i), "<p>words</p>", {}});
+    HtmlSiteExporter exporter(many, base());
     QList<int> told;
     const FolderExporter::Result result =
         exporter.export_to(out, answer(true), [&told](int done, int total) {
             told << done;
-            EXPECT_EQ(total, 3);
-            return done < 2;
+            EXPECT_EQ(total, 150);
+            return told.size() < 2;
         });
     EXPECT_EQ(result.outcome, FolderExporter::Outcome::Canceled);
-    EXPECT_EQ(told, (QList<int>{0, 1, 2}));
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told.first(), 0);
+    EXPECT_GT(told.last(), 0);
+    EXPECT_LT(told.last(), 150);
     EXPECT_EQ(entries_of(out), QStringList());
 }
 
@@ -831,7 +836,7 @@ TEST_F(ExportMenuTest, FileMenuExportsTheCurrentBranchWithTheEditedTextOrTheWhol
     export_into(out, &closing);
     EXPECT_TRUE(closing.contains("Notes: 2, pictures: 0.")) << qPrintable(closing);
     EXPECT_EQ(files_below(out + "/Recipes"),
-              (QStringList{"Bread.html", "Soup.html", "index.html"}));
+              (QStringList{"Bread.html", "Soup.html", "index.html", "style.css"}));
     EXPECT_TRUE(
         QString::fromUtf8(read_file(out + "/Recipes/Soup.html")).contains("hot soup with pepper"));
     EXPECT_TRUE(QString::fromUtf8(
@@ -843,7 +848,7 @@ TEST_F(ExportMenuTest, FileMenuExportsTheCurrentBranchWithTheEditedTextOrTheWhol
     EXPECT_TRUE(closing.contains("Notes: 3, pictures: 0.")) << qPrintable(closing);
     EXPECT_EQ(files_below(out + "/Knowledge base"),
               (QStringList{"Garden/Roses.html", "Recipes/Bread.html", "Recipes/Soup.html",
-                           "index.html"}));
+                           "index.html", "style.css"}));
 }
 
 } // namespace
