@@ -794,14 +794,16 @@ protected:
         return nullptr;
     }
 
-    // Chooses the folder in the folder dialog, then takes the closing box's text.
-    void export_into(const QString &folder, QString *closing) {
+    // Chooses the folder or file in the command's dialog, then takes the closing box's text.
+    void export_into(const QString &folder, QString *closing,
+                     const QString &command = "Branch as HTML site...",
+                     const QString &title = "Export branch as HTML site") {
         ModalScript script;
         script
-            .then([folder](QWidget *modal) {
+            .then([folder, title](QWidget *modal) {
                 auto *dialog = qobject_cast<QFileDialog *>(modal);
                 ASSERT_NE(dialog, nullptr) << qPrintable(modal->windowTitle());
-                EXPECT_EQ(dialog->windowTitle(), "Export branch as HTML site");
+                EXPECT_EQ(dialog->windowTitle(), title);
                 dialog->findChild<QLineEdit *>("fileNameEdit")->setText(folder);
                 static_cast<QDialog *>(dialog)->accept();
             })
@@ -811,7 +813,7 @@ protected:
                 *closing = box->text();
                 box->accept();
             });
-        export_action("Branch as HTML site...")->trigger();
+        export_action(command)->trigger();
     }
 };
 
@@ -849,6 +851,15 @@ TEST_F(ExportMenuTest, FileMenuExportsTheCurrentBranchWithTheEditedTextOrTheWhol
     EXPECT_EQ(files_below(out + "/Knowledge base"),
               (QStringList{"Garden/Roses.html", "Recipes/Bread.html", "Recipes/Soup.html",
                            "index.html", "style.css"}));
+
+    show_branch(1);
+    export_into(out, &closing, "Branch as Markdown...", "Export branch as Markdown");
+    EXPECT_TRUE(closing.contains("Notes: 1, pictures: 0.")) << qPrintable(closing);
+    EXPECT_EQ(files_below(out + "/Garden"), QStringList{"Roses.md"});
+
+    export_into(out + "/garden", &closing, "Branch as PDF...", "Export branch as PDF");
+    EXPECT_TRUE(closing.contains("garden.pdf is written")) << qPrintable(closing);
+    EXPECT_TRUE(read_file(out + "/garden.pdf").startsWith("%PDF-"));
 }
 
 } // namespace
