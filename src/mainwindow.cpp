@@ -27,6 +27,7 @@
 #include "comboboxaccessible.h"
 #include "ctrltabfocus.h"
 #include "dialogfitter.h"
+#include "exportcommands.h"
 #include "findscreen.h"
 #include "globalparameters.h"
 #include "importcommand.h"
@@ -239,6 +240,8 @@ void MainWindow::initFileMenu() {
     QAction *pdf = menu->addAction(tr("&Export PDF..."));
     pdf->setShortcut(Qt::CTRL | Qt::Key_D);
     connect(pdf, &QAction::triggered, this, &MainWindow::filePrintPdf);
+
+    menu->addMenu((new ExportCommands(treeView, editorView, this))->menu());
 
     menu->addSeparator();
 

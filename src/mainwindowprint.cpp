@@ -23,10 +23,6 @@
 #include "noteprintout.h"
 #include "printpreview.h"
 
-namespace {
-
-// The PDF writer reports no write errors of its own; a file that was cut short (a full disk)
-// lacks the end-of-file marker that the writer puts last.
 bool pdf_file_complete(const QString &fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -40,8 +36,6 @@ bool pdf_file_complete(const QString &fileName) {
     return file.read(tail).contains("%%EOF");
 }
 
-// The new file gets the rights a plainly created file would get, or those of the file it
-// replaces, not the private rights of the temporary file.
 void give_permissions(QFile &file, const QString &replaced) {
     if (QFileInfo::exists(replaced)) {
         file.setPermissions(QFileInfo(replaced).permissions());
@@ -51,6 +45,8 @@ void give_permissions(QFile &file, const QString &replaced) {
     ::umask(mask);
     ::fchmod(file.handle(), 0666 & ~mask);
 }
+
+namespace {
 
 NoteHeading shown_heading(const MetaEditor *editor) {
     return NoteHeading{editor->shown_field("name"), editor->shown_field("author"),
@@ -80,6 +76,8 @@ bool export_document_pdf(const QTextDocument *document, const QString &fileName,
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(temporary.fileName());
         printer.setDocName(heading.title);
+        printer.setPageSize(NotePrintout::page_size());
+        printer.setPageOrientation(NotePrintout::page_orientation());
         // The pages are measured in pixels of the screen the window is on.
         std::unique_ptr<QWidget> screenless;
         QWidget *screen = parent;
@@ -117,6 +115,7 @@ void MainWindow::filePrint() {
     NotePrintout::offer_pdf_file(&dlg, heading.title);
     if (dlg.exec() != QDialog::Accepted)
         return;
+    NotePrintout::remember_paper(printer);
 
     if (NotePrintout::print_note(editorView->get_textarea_document(), heading, &printer, this))
         NotePrintout::remember_pdf_file(printer);

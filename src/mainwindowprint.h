@@ -5,8 +5,18 @@
 
 #include "noteprintout.h"
 
+class QFile;
 class QTextDocument;
 class QWidget;
+
+// Whether a PDF file stands complete on the disk. The PDF writer reports no write errors of its
+// own; a file that was cut short (a full disk) lacks the end-of-file marker that the writer puts
+// last.
+bool pdf_file_complete(const QString &fileName);
+
+// The new file gets the rights a plainly created file would get, or those of the file it
+// replaces, not the private rights of the temporary file.
+void give_permissions(QFile &file, const QString &replaced);
 
 // The name a PDF export writes to: the chosen name, with ".pdf" when it has no suffix.
 QString pdf_export_file_name(const QString &chosenName);

@@ -60,6 +60,10 @@ void insert_heading(QTextDocument *copy, const NoteHeading &heading) {
     }
     if (!heading.tags.isEmpty())
         lines << Line{NotePrintout::tr("Tags: "), heading.tags, QTextCharFormat()};
+    if (!heading.url.isEmpty())
+        lines << Line{NotePrintout::tr("URL: "), heading.url, QTextCharFormat()};
+    if (!heading.created.isEmpty())
+        lines << Line{NotePrintout::tr("Created: "), heading.created, QTextCharFormat()};
     if (lines.isEmpty())
         return;
 
@@ -96,6 +100,8 @@ void insert_heading(QTextDocument *copy, const NoteHeading &heading) {
 } // namespace
 
 QString NotePrintout::lastPdfFolder;
+QPageSize NotePrintout::lastPageSize;
+QPageLayout::Orientation NotePrintout::lastOrientation = QPageLayout::Portrait;
 
 QString safe_file_name(const QString &title) {
     static const QString refused = QStringLiteral("/\\:*?\"<>|");
@@ -190,4 +196,21 @@ void NotePrintout::offer_pdf_file(QPrintDialog *dialog, const QString &title) {
     // The dialog's own field; on a platform whose dialog has none, nothing changes.
     if (auto *file = dialog->findChild<QLineEdit *>("filename"))
         file->setText(offered_pdf_file(title));
+}
+
+QPageSize NotePrintout::page_size() {
+    if (lastPageSize.isValid())
+        return lastPageSize;
+    return QPrinter(QPrinter::HighResolution).pageLayout().pageSize();
+}
+
+QPageLayout::Orientation NotePrintout::page_orientation() {
+    if (lastPageSize.isValid())
+        return lastOrientation;
+    return QPrinter(QPrinter::HighResolution).pageLayout().orientation();
+}
+
+void NotePrintout::remember_paper(const QPrinter &printer) {
+    lastPageSize = printer.pageLayout().pageSize();
+    lastOrientation = printer.pageLayout().orientation();
 }

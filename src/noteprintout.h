@@ -2,6 +2,8 @@
 #define FOLVARA_NOTEPRINTOUT_H
 
 #include <QCoreApplication>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QString>
 
 class QObject;
@@ -20,6 +22,9 @@ struct NoteHeading {
     QString title;
     QString author;
     QString tags;
+    QString url = QString();
+    // The creation time as it is shown, "" for none.
+    QString created = QString();
 };
 
 // The note as it goes on paper: a copy of its document with the title, author and tags above
@@ -59,8 +64,16 @@ public:
     // Left alone, a print dialog's "Print to File" offers "print.pdf" in the program's directory.
     static void offer_pdf_file(QPrintDialog *dialog, const QString &title);
 
+    // The paper last chosen in a print or page setup dialog of this session, which a branch's
+    // PDF is laid out on; until one is chosen, the printer's default.
+    static QPageSize page_size();
+    static QPageLayout::Orientation page_orientation();
+    static void remember_paper(const QPrinter &printer);
+
 private:
     static QString lastPdfFolder;
+    static QPageSize lastPageSize;
+    static QPageLayout::Orientation lastOrientation;
 };
 
 #endif // FOLVARA_NOTEPRINTOUT_H

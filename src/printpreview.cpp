@@ -86,6 +86,7 @@ void PrintPreview::print() {
     NotePrintout::offer_pdf_file(&dlg, printer.docName());
     if (dlg.exec() != QDialog::Accepted)
         return;
+    NotePrintout::remember_paper(printer);
     // The dialog may have chosen other paper: the pages follow it, here as on paper.
     setup();
     view->updateLayout();
@@ -96,6 +97,7 @@ void PrintPreview::print() {
 void PrintPreview::pageSetup() {
     QPageSetupDialog dlg(&printer, this);
     if (dlg.exec() == QDialog::Accepted) {
+        NotePrintout::remember_paper(printer);
         setup();
         view->updateLayout();
     }

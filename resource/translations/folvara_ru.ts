@@ -279,6 +279,29 @@ Use it as the trash directory all the same?</source>
     </message>
 </context>
 <context>
+    <name>BranchPdfExporter</name>
+    <message>
+        <source>The PDF file %1 could not be written: %2</source>
+        <translation>Не удалось записать файл PDF %1: %2</translation>
+    </message>
+    <message>
+        <source>The PDF file %1 could not be written.</source>
+        <translation>Не удалось записать файл PDF %1.</translation>
+    </message>
+    <message>
+        <source>The text of the note &quot;%1&quot; could not be read; its page has no text.</source>
+        <translation>Не удалось прочитать текст заметки «%1»; её страница осталась без текста.</translation>
+    </message>
+    <message>
+        <source>The picture &quot;%1&quot; of the note &quot;%2&quot; is not there; it is left out.</source>
+        <translation>Картинки «%1» заметки «%2» нет на месте; она пропущена.</translation>
+    </message>
+    <message>
+        <source>The PDF file %1 could not be written completely; is the disk full?</source>
+        <translation>Файл PDF %1 не удалось записать целиком; может быть, диск заполнен?</translation>
+    </message>
+</context>
+<context>
     <name>CherryTreeImporter</name>
     <message>
         <source>%1 could not be read: %2</source>
@@ -991,6 +1014,119 @@ The text stays in the editor; the next save tries again.</source>
     </message>
 </context>
 <context>
+    <name>ExportCommands</name>
+    <message>
+        <source>Exporting notes...</source>
+        <translation>Экспорт заметок...</translation>
+    </message>
+    <message>
+        <source>These files of the export are already in %1 and would be replaced:</source>
+        <translation>Эти файлы экспорта уже есть в %1 и будут заменены:</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>и ещё %1</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Заменить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Branch as HTML site...</source>
+        <translation>Ветку как сайт HTML...</translation>
+    </message>
+    <message>
+        <source>Branch as Markdown...</source>
+        <translation>Ветку как Markdown...</translation>
+    </message>
+    <message>
+        <source>Branch as PDF...</source>
+        <translation>Ветку как PDF...</translation>
+    </message>
+    <message>
+        <source>This branch has no notes to export.</source>
+        <translation>В этой ветке нет заметок для экспорта.</translation>
+    </message>
+    <message>
+        <source>The export could not be written: %1
+
+Nothing of it was left in %2.</source>
+        <translation>Не удалось записать экспорт: %1
+
+В %2 от него ничего не осталось.</translation>
+    </message>
+    <message>
+        <source>The export is written to %1.
+Notes: %2, pictures: %3.</source>
+        <translation>Экспорт записан в %1.
+Заметок: %2, картинок: %3.</translation>
+    </message>
+    <message>
+        <source>Not everything could be carried:</source>
+        <translation>Перенести удалось не всё:</translation>
+    </message>
+    <message>
+        <source>Export branch as HTML site</source>
+        <translation>Экспорт ветки как сайта HTML</translation>
+    </message>
+    <message>
+        <source>Export branch as Markdown</source>
+        <translation>Экспорт ветки как Markdown</translation>
+    </message>
+    <message>
+        <source>Export branch as PDF</source>
+        <translation>Экспорт ветки как PDF</translation>
+    </message>
+    <message>
+        <source>The PDF file %1 is written.
+Notes: %2, pages: %3.</source>
+        <translation>Файл PDF %1 записан.
+Заметок: %2, страниц: %3.</translation>
+    </message>
+</context>
+<context>
+    <name>ExportFolder</name>
+    <message>
+        <source>The folder %1 takes no files: %2</source>
+        <translation>В папку %1 нельзя записать файлы: %2</translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be made: %2</source>
+        <translation>Не удалось создать папку %1: %2</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be written: %2</source>
+        <translation>Не удалось записать файл %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be replaced: %2</source>
+        <translation>Не удалось заменить %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be put in place: %2</source>
+        <translation>Не удалось поставить на место %1: %2</translation>
+    </message>
+    <message>
+        <source>The export could not be written to the disk: %1</source>
+        <translation>Не удалось записать экспорт на диск: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ExportTree</name>
+    <message>
+        <source>Knowledge base</source>
+        <translation>База знаний</translation>
+    </message>
+</context>
+<context>
     <name>FileHelpers</name>
     <message>
         <source>and %1 more</source>
@@ -1104,6 +1240,37 @@ The text stays in the editor; the next save tries again.</source>
     </message>
 </context>
 <context>
+    <name>FolderExporter</name>
+    <message>
+        <source>Knowledge base</source>
+        <translation>База знаний</translation>
+    </message>
+    <message>
+        <source>branch</source>
+        <translation>ветка</translation>
+    </message>
+    <message>
+        <source>note</source>
+        <translation>заметка</translation>
+    </message>
+    <message>
+        <source>The picture &quot;%1&quot; of the note &quot;%2&quot; is not there; it is left out.</source>
+        <translation>Картинки «%1» заметки «%2» нет на месте; она пропущена.</translation>
+    </message>
+    <message>
+        <source>The picture &quot;%1&quot; of the note &quot;%2&quot; could not be read; it is left out.</source>
+        <translation>Не удалось прочитать картинку «%1» заметки «%2»; она пропущена.</translation>
+    </message>
+    <message>
+        <source>picture</source>
+        <translation>картинка</translation>
+    </message>
+    <message>
+        <source>The text of the note &quot;%1&quot; could not be read; its page has no text.</source>
+        <translation>Не удалось прочитать текст заметки «%1»; её страница осталась без текста.</translation>
+    </message>
+</context>
+<context>
     <name>HtmlImporter</name>
     <message>
         <source>there is no such file</source>
@@ -1116,6 +1283,33 @@ The text stays in the editor; the next save tries again.</source>
     <message>
         <source>%1 could not be read: %2</source>
         <translation>Не удалось прочитать %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>HtmlSiteExporter</name>
+    <message>
+        <source>Untitled</source>
+        <translation>Без названия</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Автор</translation>
+    </message>
+    <message>
+        <source>URL</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Tags</source>
+        <translation>Метки</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Создано</translation>
+    </message>
+    <message>
+        <source>This branch has no notes.</source>
+        <translation>В этой ветке нет заметок.</translation>
     </message>
 </context>
 <context>
@@ -1565,6 +1759,14 @@ Nothing of the import was kept; the base is as it was.</source>
     <message>
         <source>note</source>
         <translation>заметка</translation>
+    </message>
+    <message>
+        <source>URL: </source>
+        <translation>URL: </translation>
+    </message>
+    <message>
+        <source>Created: </source>
+        <translation>Создано: </translation>
     </message>
 </context>
 <context>
