@@ -24,7 +24,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
-#include <QTextList>
 #include <QTextTable>
 #include <QToolBar>
 #include <QToolButton>
@@ -33,7 +32,6 @@
 
 #include "appconfig.h"
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <utility>
 
@@ -280,6 +278,10 @@ void Editor::setup_buttons() {
 
     fontSelect = new QFontComboBox(this);
     fontSelect->setObjectName("editor_tb_fontselect");
+    // A family name rarely needs more room, and the first tool line is full: the size box
+    // beside it must not be pushed out of a narrow editor.
+    fontSelect->setMaximumWidth(fontSelect->fontMetrics().horizontalAdvance(QLatin1Char('m')) * 10 +
+                                fontSelect->iconSize().width() + 24);
     fontSelect->setStatusTip(tr("Font family"));
     fontSelect->setToolTip(fontSelect->statusTip());
     fontSelect->setAccessibleName(fontSelect->statusTip());
@@ -982,13 +984,13 @@ void Editor::on_alignwidth_clicked() {
 }
 
 void Editor::align_text(Qt::AlignmentFlag mode) {
-    if (textArea->isReadOnly())
-        return;
-    QTextCursor cursor = textArea->textCursor();
-    QTextBlockFormat alignment;
-    alignment.setAlignment(mode);
-    cursor.mergeBlockFormat(alignment);
-
+    if (!textArea->isReadOnly()) {
+        QTextCursor cursor = textArea->textCursor();
+        QTextBlockFormat alignment;
+        alignment.setAlignment(mode);
+        cursor.mergeBlockFormat(alignment);
+    }
+    // Also when nothing changed: the click has toggled the tool.
     update_align_button_higlight(true);
 }
 
@@ -1228,7 +1230,8 @@ void Editor::update_align_button_higlight(bool activate) {
         set_button_pressed_look(alignLeft, true);
     else if (alignment == Qt::AlignHCenter)
         set_button_pressed_look(alignCenter, true);
-    else if (alignment == Qt::AlignRight)
+    // The HTML reader gives a right alignment "absolute" as well.
+    else if (alignment == Qt::AlignRight || alignment == (Qt::AlignRight | Qt::AlignAbsolute))
         set_button_pressed_look(alignRight, true);
     else if (alignment == Qt::AlignJustify)
         set_button_pressed_look(alignWidth, true);

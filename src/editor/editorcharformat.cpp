@@ -85,15 +85,13 @@ void EditorCharFormat::toggle(QTextEdit *area, const Toggle &toggle) {
     }
 
     QTextCursor word = word_inside(cursor);
-    cursor.beginEditBlock();
     if (word.hasSelection()) {
+        // Typing inside the word continues its new format by itself; undo gives back both.
         toggle(change, word.charFormat());
         word.mergeCharFormat(change);
-    } else {
-        toggle(change, area->currentCharFormat());
+        return;
     }
-    cursor.endEditBlock();
-    // Without a selection this is the format for what is typed next.
+    toggle(change, area->currentCharFormat());
     area->mergeCurrentCharFormat(change);
 }
 
@@ -114,6 +112,8 @@ void EditorCharFormat::set_brush(QTextEdit *area, QTextFormat::Property property
     if (word.hasSelection())
         set_brush_between(document, word.selectionStart(), word.selectionEnd(), property, color);
     cursor.endEditBlock();
+    if (word.hasSelection())
+        return;
 
     QTextCharFormat typing = area->currentCharFormat();
     if (color.isValid())

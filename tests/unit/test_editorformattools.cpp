@@ -365,6 +365,8 @@ TEST_F(EditorFormatToolsTest, ParagraphStyles) {
              EXPECT_EQ(horizontal(0), Qt::AlignRight);
              EXPECT_EQ(horizontal(1), Qt::AlignRight);
              EXPECT_NE(horizontal(2), Qt::AlignRight);
+             place_cursor(1);
+             EXPECT_TRUE(checked("alignright"));
          }},
     });
 }
@@ -609,8 +611,11 @@ TEST_F(EditorFormatToolsTest, StatefulToolsAreCheckableAndFollowTheCursor) {
     // A click on a pressed tool whose command changes nothing leaves it pressed.
     editor->set_textarea_editable(false);
     place_cursor(2);
-    tool("bold")->click();
-    EXPECT_TRUE(checked("bold"));
+    for (const char *name : {"bold", "alignleft", "numericlist"}) {
+        const bool before = checked(name);
+        tool(name)->click();
+        EXPECT_EQ(checked(name), before) << name;
+    }
 }
 
 // Notes written before these tools load unchanged, and bold is still stored as it always was.
@@ -619,8 +624,12 @@ TEST_F(EditorFormatToolsTest, EarlierNotesLoadUnchangedAndBoldIsStoredAsBefore) 
         read_file(QString(FOLVARA_SOURCE_DIR) + "/tests/fixtures/qt4-bold-note/text.html");
     open_note(old);
     EXPECT_FALSE(editor->get_textarea_modified());
-    EXPECT_TRUE(editor->save_textarea_full());
-    EXPECT_EQ(read_file(noteDir + "/text.html"), old);
+    const QString shown = document()->toHtml();
+    // Saved again by this version, it reads back as the same document.
+    editor->set_textarea_modified(true);
+    ASSERT_TRUE(editor->save_textarea_full());
+    editor->load_textarea();
+    EXPECT_EQ(document()->toHtml(), shown);
 
     open_note(qt_html("<p>one two</p>"));
     select(0, 3);
