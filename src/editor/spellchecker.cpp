@@ -301,8 +301,10 @@ bool SpellChecker::is_correct(const QString &word) {
     if (known != verdicts.cend())
         return known.value();
 
+    // The program's own names, which its starter notes are full of, are no misspellings.
+    static const QSet<QString> ownNames = {"Folvara", "Skrivo"};
     bool correct = true;
-    if (!ignored.contains(word) && !personal.contains(word)) {
+    if (!ignored.contains(word) && !personal.contains(word) && !ownNames.contains(word)) {
 #ifdef FOLVARA_HAVE_HUNSPELL
         if (Dictionary *dictionary = dictionary_for(word_script(word))) {
             bool ok = false;

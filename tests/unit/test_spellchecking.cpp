@@ -136,27 +136,29 @@ TEST_F(SpellCheckerTest, AMissingDictionaryTurnsCheckingOffAndSaysSo) {
 
 TEST_F(SpellCheckerTest, PersonalWordsAreKeptInTheWorkDirectoryAndKnownInEveryLanguage) {
     SpellChecker checker({dictDir}, personalPath());
-    ASSERT_FALSE(checker.is_correct("Folvara"));
+    // The program's name is known from the start.
+    EXPECT_TRUE(checker.is_correct("Folvara"));
+    ASSERT_FALSE(checker.is_correct("Folvaro"));
     // Another program added a word meanwhile: it stays.
     write_file(personalPath(), "Skrivo\n");
     QSignalSpy changed(&checker, &SpellChecker::verdicts_changed);
-    ASSERT_TRUE(checker.add_to_dictionary("Folvara"));
+    ASSERT_TRUE(checker.add_to_dictionary("Folvaro"));
     ASSERT_TRUE(checker.add_to_dictionary("заметочка"));
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_TRUE(checker.is_correct("Folvara"));
+    EXPECT_TRUE(checker.is_correct("Folvaro"));
     EXPECT_TRUE(checker.is_correct("заметочка"));
-    EXPECT_EQ(QString::fromUtf8(read_file(personalPath())), "Skrivo\nFolvara\nзаметочка\n");
+    EXPECT_EQ(QString::fromUtf8(read_file(personalPath())), "Skrivo\nFolvaro\nзаметочка\n");
 
     // A new start reads the list back.
     SpellChecker again({dictDir}, personalPath());
-    EXPECT_TRUE(again.is_correct("Folvara"));
-    EXPECT_TRUE(again.is_correct("Skrivo"));
-    EXPECT_FALSE(again.is_correct("Folvaro"));
+    EXPECT_TRUE(again.is_correct("Folvaro"));
+    EXPECT_TRUE(again.is_correct("заметочка"));
+    EXPECT_FALSE(again.is_correct("Folvarro"));
 
     // Ignored words are accepted for the session only.
-    again.ignore("Folvaro");
-    EXPECT_TRUE(again.is_correct("Folvaro"));
-    EXPECT_FALSE(SpellChecker({dictDir}, personalPath()).is_correct("Folvaro"));
+    again.ignore("Folvarro");
+    EXPECT_TRUE(again.is_correct("Folvarro"));
+    EXPECT_FALSE(SpellChecker({dictDir}, personalPath()).is_correct("Folvarro"));
 }
 
 TEST_F(SpellCheckerTest, AListThatCannotBeWrittenIsLeftAsItWas) {
@@ -167,9 +169,9 @@ TEST_F(SpellCheckerTest, AListThatCannotBeWrittenIsLeftAsItWas) {
     ASSERT_TRUE(make_undeletable(path));
     SpellChecker checker({dictDir}, path);
     QString reason;
-    EXPECT_FALSE(checker.add_to_dictionary("Folvara", &reason));
+    EXPECT_FALSE(checker.add_to_dictionary("Folvaro", &reason));
     EXPECT_FALSE(reason.isEmpty());
-    EXPECT_FALSE(checker.is_correct("Folvara"));
+    EXPECT_FALSE(checker.is_correct("Folvaro"));
     make_deletable(path);
     EXPECT_EQ(read_file(path), "Skrivo\n");
 }
