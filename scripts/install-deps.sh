@@ -7,7 +7,7 @@ run_packages=(
   cmake g++ make
   qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-qpa-plugins libqt6svg6 libxcb1-dev fonts-dejavu-core qt6-translations-l10n
-  libqt6sql6-sqlite
+  libqt6sql6-sqlite libhunspell-dev hunspell-en-us hunspell-ru
 )
 test_packages=(libgtest-dev libbenchmark-dev libpugixml-dev xvfb xdotool xauth python3-xlib
   poppler-utils dbus-daemon at-spi2-core python3-pyatspi desktop-file-utils xclip

@@ -862,6 +862,10 @@ The text stays in the editor; the next save tries again.</source>
         <source>Misc</source>
         <translation>Разное</translation>
     </message>
+    <message>
+        <source>Spelling</source>
+        <translation>Орфография</translation>
+    </message>
 </context>
 <context>
     <name>EditorConfigFont</name>
@@ -919,6 +923,25 @@ The text stays in the editor; the next save tries again.</source>
     <message>
         <source>pixels</source>
         <translation>пикселей</translation>
+    </message>
+</context>
+<context>
+    <name>EditorConfigSpelling</name>
+    <message>
+        <source>Check spelling as you type</source>
+        <translation>Проверять орфографию при наборе</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Язык</translation>
+    </message>
+    <message>
+        <source>Automatic: each word by the dictionary of its script</source>
+        <translation>Автоматически: каждое слово по словарю его алфавита</translation>
+    </message>
+    <message>
+        <source>%1 (not installed)</source>
+        <translation>%1 (не установлен)</translation>
     </message>
 </context>
 <context>
@@ -2199,6 +2222,42 @@ The program keeps them; the next change and Quit try again.</source>
 %1
 
 Программа хранит их; следующее изменение и выход из программы попробуют снова.</translation>
+    </message>
+</context>
+<context>
+    <name>SpellChecker</name>
+    <message>
+        <source>No spelling dictionary is installed: spell checking is off.</source>
+        <translation>Не установлен ни один орфографический словарь: проверка орфографии выключена.</translation>
+    </message>
+    <message>
+        <source>The spelling dictionary %1 is not installed: spell checking is off.</source>
+        <translation>Орфографический словарь %1 не установлен: проверка орфографии выключена.</translation>
+    </message>
+</context>
+<context>
+    <name>SpellMarker</name>
+    <message>
+        <source>No suggestions</source>
+        <translation>Нет вариантов</translation>
+    </message>
+    <message>
+        <source>Add to dictionary</source>
+        <translation>Добавить в словарь</translation>
+    </message>
+    <message>
+        <source>Word not added</source>
+        <translation>Слово не добавлено</translation>
+    </message>
+    <message>
+        <source>The word could not be added to the personal dictionary:
+%1</source>
+        <translation>Не удалось добавить слово в личный словарь:
+%1</translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation>Пропустить</translation>
     </message>
 </context>
 <context>

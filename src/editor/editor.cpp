@@ -56,6 +56,8 @@
 #include "main.h"
 #include "noteshapecheck.h"
 #include "resourcefiles.h"
+#include "spellchecker.h"
+#include "spellmarker.h"
 #include "trashmonitoring.h"
 
 namespace {
@@ -134,6 +136,7 @@ Editor::Editor(int mode, QString configFileName, QWidget *parent)
     , buttonsAndEditLayout(nullptr)
     , editorContextMenu(nullptr)
     , textArea(nullptr)
+    , spellMarker(nullptr)
     , currentFontSize(0)
     , flagSetFontParametersEnabled(true)
     , currentTextIndent(0)
@@ -151,6 +154,7 @@ Editor::Editor(int mode, QString configFileName, QWidget *parent)
 
     setup_buttons();
     setup_editor_area();
+    setup_spelling(QFileInfo(configFileName).absolutePath());
     setup_signals();
     assembly_buttons();
 
@@ -373,6 +377,19 @@ void Editor::setup_editor_area() {
     textArea->selectAll();
     textArea->setCurrentFont(font);
     textArea->setFont(font);
+}
+
+void Editor::setup_spelling(const QString &workDirectory) {
+    spellChecker = SpellChecker::shared(workDirectory);
+    spellMarker = new SpellMarker(textArea, spellChecker);
+    apply_spelling_settings();
+}
+
+void Editor::apply_spelling_settings() {
+    spellChecker->set_checking(editorConfig->get_spell_check(),
+                               editorConfig->get_spell_check_language());
+    spellMarker->set_code_families({font_from_setting(editorConfig->get_monospace_font()).family(),
+                                    font_from_setting(editorConfig->get_code_font()).family()});
 }
 
 void Editor::setup_signals() {
@@ -1393,6 +1410,7 @@ void Editor::on_showformatting_clicked() {
 
 void Editor::on_settings_clicked() {
     EditorConfigDialog dialog(this);
+    apply_spelling_settings();
 }
 
 // ----- tables ---------------------------------------------------------------------------------
@@ -1543,6 +1561,8 @@ void Editor::on_table_split_cell_clicked() {
 
 void Editor::on_customContextMenuRequested(const QPoint &pos) {
     qDebug() << "In Editor on_customContextMenuRequested";
+    editorContextMenu->set_word_actions(spellMarker->context_actions(
+        textArea->cursorForPosition(pos).position(), editorContextMenu));
     editorContextMenu->exec(textArea->viewport()->mapToGlobal(pos));
 }
 

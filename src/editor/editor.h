@@ -28,6 +28,8 @@ class EditorFindDialog;
 class EditorParagraphStyleBox;
 class EditorTextArea;
 class IndentSlider;
+class SpellChecker;
+class SpellMarker;
 
 // The rich-text note editor "Skrivo": a text area with two configurable tool lines and an indent
 // ruler. It is bound to one note file (a directory and a file name in it) and loads and saves
@@ -199,10 +201,15 @@ protected:
 
     EditorContextMenu *editorContextMenu;
     EditorTextArea *textArea;
+    std::shared_ptr<SpellChecker> spellChecker;
+    SpellMarker *spellMarker;
 
 private:
     void setup_buttons();
     void setup_editor_area();
+    // The personal word list lives beside the settings file, in the work directory.
+    void setup_spelling(const QString &workDirectory);
+    void apply_spelling_settings();
     void setup_signals();
     void assembly_buttons();
     void assembly();

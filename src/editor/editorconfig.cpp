@@ -172,6 +172,22 @@ void EditorConfig::set_tools_line_2(QString line) {
     conf->setValue("tools_line_2", line);
 }
 
+bool EditorConfig::get_spell_check() {
+    return get_flag_parameter("spell_check");
+}
+
+void EditorConfig::set_spell_check(bool enabled) {
+    conf->setValue("spell_check", enabled ? 1 : 0);
+}
+
+QString EditorConfig::get_spell_check_language() {
+    return get_parameter("spell_check_language");
+}
+
+void EditorConfig::set_spell_check_language(QString language) {
+    conf->setValue("spell_check_language", language);
+}
+
 int EditorConfig::get_config_version() {
     return conf->value("version", 0).toInt();
 }
@@ -277,6 +293,19 @@ QStringList EditorConfig::get_parameter_table_4(bool withEndSignature) {
     return table;
 }
 
+QStringList EditorConfig::get_parameter_table_5(bool withEndSignature) {
+    QStringList table = get_parameter_table_4(false);
+    table << "spell_check"
+          << "bool"
+          << "1";
+    table << "spell_check_language"
+          << "QString"
+          << "automatic";
+    if (withEndSignature)
+        table << end_signature();
+    return table;
+}
+
 QStringList EditorConfig::version_4_tools() {
     return {"paragraphstyle", "strikeout", "textcolor", "highlight", "checklist", "hrule"};
 }
@@ -288,6 +317,12 @@ void EditorConfig::update_version_process() {
         update_version_from_2_to_3();
     if (get_config_version() == 3)
         update_version_from_3_to_4();
+    if (get_config_version() == 4)
+        update_version_from_4_to_5();
+}
+
+void EditorConfig::update_version_from_4_to_5() {
+    update_version(4, 5, get_parameter_table_4(), get_parameter_table_5());
 }
 
 void EditorConfig::update_version_from_1_to_2() {

@@ -58,11 +58,19 @@ public:
     QString get_tools_line_2();
     void set_tools_line_2(QString line);
 
+    bool get_spell_check();
+    void set_spell_check(bool enabled);
+
+    // A dictionary name such as en_US, or "automatic": each word by the dictionary of its script.
+    QString get_spell_check_language();
+    void set_spell_check_language(QString language);
+
     // The layouts of the file's versions as (key, type, default) rows ending with "0","0","0".
     static QStringList get_parameter_table_1(bool withEndSignature = true);
     static QStringList get_parameter_table_2(bool withEndSignature = true);
     static QStringList get_parameter_table_3(bool withEndSignature = true);
     static QStringList get_parameter_table_4(bool withEndSignature = true);
+    static QStringList get_parameter_table_5(bool withEndSignature = true);
 
     // The tools that came with version 4, which an earlier file gets at the end of its second
     // line.
@@ -80,6 +88,7 @@ private:
     void update_version_from_1_to_2();
     void update_version_from_2_to_3();
     void update_version_from_3_to_4();
+    void update_version_from_4_to_5();
     void update_version(int versionFrom, int versionTo, QStringList baseTable,
                         QStringList finalTable);
     QString update_version_allowcollision(int versionFrom, int versionTo, QString name,

@@ -44,3 +44,12 @@ void EditorContextMenu::assembly() {
     addSeparator();
     addAction(actionSelectAll);
 }
+
+void EditorContextMenu::set_word_actions(const QList<QAction *> &actions) {
+    for (QAction *action : std::as_const(wordActions)) {
+        removeAction(action);
+        action->deleteLater();
+    }
+    wordActions = actions;
+    insertActions(actionUndo, wordActions);
+}

@@ -12,6 +12,10 @@ class EditorContextMenu : public QMenu {
 public:
     explicit EditorContextMenu(QWidget *parent = nullptr);
 
+    // Entries for the word under the mouse (the spelling ones) shown above the fixed ones until
+    // the next call; the menu takes them.
+    void set_word_actions(const QList<QAction *> &actions);
+
 signals:
     void undo();
     void redo();
@@ -33,6 +37,7 @@ private:
     QAction *actionPaste;
     QAction *actionPastePlainText;
     QAction *actionSelectAll;
+    QList<QAction *> wordActions;
 };
 
 #endif // FOLVARA_EDITORCONTEXTMENU_H

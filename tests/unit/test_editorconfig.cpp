@@ -16,6 +16,7 @@
 namespace {
 
 const QString newTools = "paragraphstyle,strikeout,textcolor,highlight,checklist,hrule";
+const QStringList spellingKeys = {"spell_check", "spell_check_language"};
 
 // The starter settings as they were before the tools of version 4.
 QByteArray version_3_starter() {
@@ -28,6 +29,8 @@ QByteArray version_3_starter() {
         "\"numericlist,dotlist,separator,indentminus,indentplus,separator,findtext,showhtml,"
         "showformatting,settings,separator,createtable,table_remove_row,table_remove_col,"
         "table_add_row,table_add_col,table_merge_cells,table_split_cell\"");
+    text = editor_config_with(text, "spell_check", QString());
+    text = editor_config_with(text, "spell_check_language", QString());
     return editor_config_with(text, "version", "3");
 }
 
@@ -146,7 +149,7 @@ TEST_F(EditorConfigTest, FirstVersionBecomesTheCurrentLayout) {
 
     const QSettings file(fileName(), QSettings::IniFormat);
     QStringList expectedKeys = {"version"};
-    const QStringList table = EditorConfig::get_parameter_table_4(false);
+    const QStringList table = EditorConfig::get_parameter_table_5(false);
     for (int i = 0; i < table.size(); i += 3)
         expectedKeys << table.at(i);
     QStringList keys = file.allKeys();
@@ -154,7 +157,7 @@ TEST_F(EditorConfigTest, FirstVersionBecomesTheCurrentLayout) {
     expectedKeys.sort();
     EXPECT_EQ(keys, expectedKeys);
 
-    EXPECT_EQ(file.value("version").toInt(), 4);
+    EXPECT_EQ(file.value("version").toInt(), 5);
     EXPECT_FALSE(file.contains("monospace_indent_size"));
     EXPECT_FALSE(file.contains("monospace_indent_size_apply"));
     EXPECT_FALSE(file.contains("handmade"));
@@ -178,7 +181,7 @@ TEST_F(EditorConfigTest, SecondVersionGetsTheToolLines) {
     open("[General]\nversion=2\ncode_indent_size=44\ncode_font=Liberation Mono\n");
 
     const QSettings file(fileName(), QSettings::IniFormat);
-    EXPECT_EQ(file.value("version").toInt(), 4);
+    EXPECT_EQ(file.value("version").toInt(), 5);
     EXPECT_EQ(file.value("code_indent_size").toString(), "44");
     EXPECT_EQ(file.value("code_font").toString(), "Liberation Mono");
     EXPECT_TRUE(file.contains("tools_line_1"));
@@ -212,16 +215,47 @@ TEST_F(EditorConfigTest, ThirdVersionGetsTheNewToolsAtTheEndOfTheSecondLine) {
         const QString before = dir.path() + "/before" + QString::number(fileNumber) + ".ini";
         write_file(before, c.text);
         const QSettings earlier(before, QSettings::IniFormat);
-        ASSERT_EQ(migrated.allKeys(), earlier.allKeys());
+        QStringList expectedKeys = earlier.allKeys() + spellingKeys;
+        expectedKeys.sort();
+        ASSERT_EQ(migrated.allKeys(), expectedKeys);
         for (const QString &key : earlier.allKeys()) {
             if (key == "tools_line_2" || key == "version")
                 continue;
             EXPECT_EQ(settings_value_text(migrated, key), settings_value_text(earlier, key))
                 << qPrintable(key);
         }
-        EXPECT_EQ(migrated.value("version").toInt(), 4);
+        EXPECT_EQ(migrated.value("version").toInt(), 5);
         EXPECT_EQ(settings_value_text(migrated, "tools_line_2"), c.line2);
     }
+}
+
+// Spell checking comes switched on in the automatic language; nothing else of the file changes,
+// the tool lines included.
+TEST_F(EditorConfigTest, FourthVersionGetsSpellChecking) {
+    QByteArray fourth = editor_config_with(starter_editor_config(), "version", "4");
+    fourth = editor_config_with(fourth, "spell_check", QString());
+    fourth = editor_config_with(fourth, "spell_check_language", QString());
+    fourth = editor_config_with(fourth, "tools_line_2", "\"bold\"");
+    std::unique_ptr<EditorConfig> config = open(fourth);
+    EXPECT_TRUE(config->get_spell_check());
+    EXPECT_EQ(config->get_spell_check_language(), "automatic");
+    config.reset();
+
+    const QSettings migrated(fileName(), QSettings::IniFormat);
+    const QString before = dir.path() + "/before.ini";
+    write_file(before, fourth);
+    const QSettings earlier(before, QSettings::IniFormat);
+    QStringList expectedKeys = earlier.allKeys() + spellingKeys;
+    expectedKeys.sort();
+    ASSERT_EQ(migrated.allKeys(), expectedKeys);
+    for (const QString &key : earlier.allKeys()) {
+        if (key == "version")
+            continue;
+        EXPECT_EQ(settings_value_text(migrated, key), settings_value_text(earlier, key))
+            << qPrintable(key);
+    }
+    EXPECT_EQ(migrated.value("version").toInt(), 5);
+    EXPECT_EQ(settings_value_text(migrated, "spell_check"), "1");
 }
 
 TEST_F(EditorConfigTest, StarterFileIsWhatAFirstVersionFileBecomes) {

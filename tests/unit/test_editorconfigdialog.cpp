@@ -74,9 +74,10 @@ TEST_F(EditorSettingsTest, OkWithoutChangesTurnsAFamilyIntoTheFullFontDescriptio
         EXPECT_FALSE(icon.isNull());
         EXPECT_EQ(icon, QIcon(":/resource/pic/logo.svg").pixmap(32, 32).toImage());
         auto *list = dialog->findChild<QListWidget *>();
-        ASSERT_EQ(list->count(), 2);
+        ASSERT_EQ(list->count(), 3);
         EXPECT_EQ(list->item(0)->text(), "Fonts");
         EXPECT_EQ(list->item(1)->text(), "Misc");
+        EXPECT_EQ(list->item(2)->text(), "Spelling");
         EXPECT_EQ(field<QFontComboBox>(dialog, "defaultfont")->currentFont().family(),
                   "DejaVu Sans");
         EXPECT_EQ(field<QSpinBox>(dialog, "defaultfontsize")->value(), 10);
