@@ -277,28 +277,6 @@ void AppConfig::inc_counter(const QString &key) {
     conf->setValue(key, QString::number(value + 1));
 }
 
-qint64 AppConfig::reserve_counter(const QString &key, qint64 count) {
-    bool ok = false;
-    const qint64 value = get_parameter(key).toLongLong(&ok);
-    if (!ok || count < 0 || value > std::numeric_limits<qint64>::max() - count)
-        critical_error("In config the counter " + key + " has the value " + get_text(key) +
-                       ", which can not be counted on");
-    conf->setValue(key, QString::number(value + count));
-    return value;
-}
-
-qint64 AppConfig::reserve_lastnotenum(qint64 count) {
-    return reserve_counter("lastnotenum", count);
-}
-
-qint64 AppConfig::reserve_lastidnum(qint64 count) {
-    return reserve_counter("lastidnum", count);
-}
-
-QString AppConfig::counter_line(qint64 number) {
-    return QString::number(number).rightJustified(10, '0', false);
-}
-
 void AppConfig::inc_lastnotenum() {
     inc_counter("lastnotenum");
 }

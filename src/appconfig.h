@@ -81,11 +81,6 @@ public:
     void inc_lastidnum();
     void inc_lastprefixnum();
     QString get_lastnotenum_as_line();
-    // Takes count numbers of a counter at once, for work that needs many: the first of them.
-    qint64 reserve_lastnotenum(qint64 count);
-    qint64 reserve_lastidnum(qint64 count);
-    // A counter's number in the form directory names take.
-    static QString counter_line(qint64 number);
     QString get_lastprefixnum_as_line();
 
     QString get_addnewrecord_expand_info();
@@ -142,7 +137,6 @@ private:
     QString get_text(const QString &key, const QString &fallback = QString());
     QString get_counter_as_line(const QString &key);
     void inc_counter(const QString &key);
-    qint64 reserve_counter(const QString &key, qint64 count);
     void store_session_value(const QString &key, const QString &text);
 
     void update_version_process();

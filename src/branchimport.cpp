@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "appconfig.h"
+#include "newnames.h"
 #include "editor.h"
 #include "filehelpers.h"
 #include "main.h"
@@ -64,8 +64,6 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
     }
 
     const std::vector<ImportBranch *> order = branches_in_order(top.get());
-    // The ids of every note and branch at once.
-    nextId = folvaraconfig.reserve_lastidnum(top->note_count() + top->branch_count());
     QHash<QString, QString> idsByKey;
     int total = 0;
     for (ImportBranch *branch : order) {
@@ -88,20 +86,17 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
             notes.push_back(&note);
 
     // Worker threads build the texts and write the notes, a batch at a time, each into a
-    // directory numbered here; this thread takes the results in order, with the progress after
-    // each note. A number whose directory another note already has is passed over, and that
-    // note written here under the next free one.
+    // directory named here; this thread takes the results in order, with the progress after
+    // each note. A name that something else took meanwhile is passed over, and that note
+    // written here under another one.
     const QHash<QString, QString> ids = idsByKey;
     const auto start_batch = [&](size_t from) {
-        std::vector<std::pair<ImportNote *, qint64>> work;
+        std::vector<std::pair<ImportNote *, QString>> work;
         const size_t end = std::min(from + batchSize, notes.size());
-        if (from < end) {
-            const qint64 first = folvaraconfig.reserve_lastnotenum(qint64(end - from));
-            for (size_t i = from; i < end; ++i)
-                work.emplace_back(notes.at(i), first + qint64(i - from));
-        }
+        for (size_t i = from; i < end; ++i)
+            work.emplace_back(notes.at(i), NewNames::take_note_directory(baseDirectory));
         return QtConcurrent::mapped(std::move(work),
-                                    [this, ids](const std::pair<ImportNote *, qint64> &job) {
+                                    [this, ids](const std::pair<ImportNote *, QString> &job) {
                                         return build_note(*job.first, ids, job.second);
                                     });
     };
@@ -132,10 +127,9 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
             result.pictures += note.pictureCount;
             if (note.taken && note.failure.isEmpty()) {
                 for (;;) {
-                    const qint64 number = folvaraconfig.reserve_lastnotenum(1);
                     note.directory.clear();
                     note.taken = false;
-                    write_note(note, number);
+                    write_note(note, NewNames::take_note_directory(baseDirectory));
                     if (!note.directory.isEmpty())
                         writtenDirectories << note.directory;
                     if (!note.taken)
@@ -191,13 +185,15 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
 
 BranchImport::BuiltNote BranchImport::build_note(ImportNote &note,
                                                  const QHash<QString, QString> &ids,
-                                                 qint64 dirNumber) const {
+                                                 const QString &directoryName) const {
     ImportContext context;
     context.set_note_ids(ids);
     context.begin_note(note.name);
     BuiltNote built;
     {
         QTextDocument document;
+        if (textFont)
+            document.setDefaultFont(*textFont);
         importer.build_text(note, document, context);
         built.html = Editor::storage_html(document.toHtml());
     }
@@ -206,7 +202,7 @@ BranchImport::BuiltNote BranchImport::build_note(ImportNote &note,
     built.pictureCount = context.picture_count();
     built.pictures = context.take_pictures();
     if (built.failure.isEmpty())
-        write_note(built, dirNumber);
+        write_note(built, directoryName);
     // Written, the text and pictures are not needed any more.
     if (!built.taken) {
         built.html.clear();
@@ -216,7 +212,7 @@ BranchImport::BuiltNote BranchImport::build_note(ImportNote &note,
 }
 
 QString BranchImport::take_id() {
-    return QString::number(nextId++);
+    return NewNames::take_id();
 }
 
 std::unique_ptr<TreeItem> BranchImport::build_items(ImportBranch &branch) {
@@ -255,8 +251,8 @@ bool BranchImport::discard() {
     return all;
 }
 
-void BranchImport::write_note(BuiltNote &note, qint64 dirNumber) const {
-    const QString noteDirectory = baseDirectory + "/" + AppConfig::counter_line(dirNumber);
+void BranchImport::write_note(BuiltNote &note, const QString &directoryName) const {
+    const QString noteDirectory = baseDirectory + "/" + directoryName;
     if (::mkdir(QFile::encodeName(noteDirectory).constData(), 0777) != 0) {
         if (errno == EEXIST)
             note.taken = true;

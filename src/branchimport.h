@@ -2,6 +2,7 @@
 #define FOLVARA_BRANCHIMPORT_H
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "importer.h"
 
@@ -49,6 +51,10 @@ public:
 
     Outcome run(const Progress &progress = Progress());
 
+    // The font the editor writes its notes in, so that an imported note reads like one written
+    // here; without it a note takes the font a bare document has.
+    void set_text_font(const QFont &font) { textFont = font; }
+
     QString failure_reason() const { return failure; }
     Report report() const { return result; }
 
@@ -74,15 +80,15 @@ private:
         QString failure;
         // The directory written, whole or in part; empty when none was made.
         QString directory;
-        // The directory's number belonged to another note already.
+        // The directory's name belonged to another entry already.
         bool taken = false;
     };
     // Notes built and written at once by the worker threads.
     static constexpr size_t batchSize = 64;
 
     BuiltNote build_note(ImportNote &note, const QHash<QString, QString> &ids,
-                         qint64 dirNumber) const;
-    void write_note(BuiltNote &note, qint64 dirNumber) const;
+                         const QString &directoryName) const;
+    void write_note(BuiltNote &note, const QString &directoryName) const;
     // Empty, or why the file could not be written.
     static QString write_file(const QString &fileName, const QByteArray &content);
     bool synchronise();
@@ -100,7 +106,7 @@ private:
     QList<QMap<QString, QString>> writtenNotes;
     std::unique_ptr<TreeItem> built;
     bool handedOver = false;
-    qint64 nextId = 0;
+    std::optional<QFont> textFont;
 };
 
 #endif // FOLVARA_BRANCHIMPORT_H

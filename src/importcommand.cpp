@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QSettings>
+#include <QTextEdit>
 
 #include "appconfig.h"
 #include "branchimport.h"
@@ -115,6 +116,8 @@ bool ImportCommand::import_source(Source source, const QStringList &paths) {
 
     const QString baseDirectory = folvaraconfig.get_folvadir() + "/base";
     BranchImport import(*importer, branchName, baseDirectory);
+    if (auto *text = find_object<MetaEditor>("editorview")->findChild<QTextEdit *>("textarea"))
+        import.set_text_font(text->font());
 
     // Deleted at the end rather than hidden: a progress dialog shows itself once its minimum
     // duration is over, also after the work it counted.

@@ -1,12 +1,16 @@
 #include <QProgressDialog>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
 #include "importcommand.h"
 #include "importtestsupport.h"
 #include "knowtreefile.h"
+#include "main.h"
 #include "mainwindowtestsupport.h"
+#include "metaeditor.h"
 #include "modalscript.h"
+#include "newnames.h"
 
 namespace {
 
@@ -56,6 +60,17 @@ TEST_F(ImportCommandTest, TheSourceBecomesTheLastSubBranchOfTheCurrentBranchSave
     EXPECT_TRUE(base.contains("name=\"vault\""));
     EXPECT_TRUE(base.contains(note_field(imported, 0, "dir").toUtf8()));
     EXPECT_TRUE(QFileInfo(noteFile(note_field(imported->child(0), 0, "dir"))).isFile());
+
+    // Named as every new note is, so that another machine's imports never meet them, and
+    // written in the editor's font like a note typed here.
+    const QString textFamily =
+        find_object<MetaEditor>("editorview")->findChild<QTextEdit *>("textarea")->font().family();
+    EXPECT_TRUE(NewNames::is_new_form(imported->get_id()));
+    EXPECT_TRUE(NewNames::is_new_form(note_field(imported, 0, "id")));
+    EXPECT_TRUE(NewNames::is_new_form(note_field(imported, 0, "dir")));
+    const QString html = QString::fromUtf8(read_file(noteFile(note_field(imported, 0, "dir"))));
+    EXPECT_TRUE(html.contains("<body style=\" font-family:'" + textFamily + "';"))
+        << qPrintable(html.left(600));
 }
 
 TEST_F(ImportCommandTest, WithoutACurrentBranchTheSourceGoesToTheTopLevel) {
