@@ -28,6 +28,7 @@
 #include "knowtreemodel.h"
 #include "main.h"
 #include "metaeditor.h"
+#include "notelinknavigator.h"
 #include "programrestarter.h"
 #include "recordtabledata.h"
 #include "recordtablescreen.h"
@@ -61,7 +62,8 @@ MainWindow::MainWindow()
     , findSplitter(nullptr)
     , recoveryKeeper(nullptr)
     , trashWindow(nullptr)
-    , restarter(nullptr) {
+    , restarter(nullptr)
+    , linkNavigator(nullptr) {
     setWindowTitle("Folvara");
     qApp->installEventFilter(new DialogFitter(this));
 
@@ -139,6 +141,9 @@ void MainWindow::setup_signals() {
     set_program_restarter(new ProgramRestarter(this));
     connect(recordTableView, &RecordTableScreen::earlier_versions_requested, this,
             &MainWindow::show_earlier_versions);
+    linkNavigator = new NoteLinkNavigator(
+        treeView, recordTableView, editorView, statusBar, [this] { toolsTrash(); }, this);
+    linkNavigator->add_actions(this);
 }
 
 void MainWindow::set_program_restarter(ProgramRestarter *programRestarter) {

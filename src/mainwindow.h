@@ -13,6 +13,7 @@ class QSplitter;
 class QStatusBar;
 class FindScreen;
 class MetaEditor;
+class NoteLinkNavigator;
 class ProgramRestarter;
 class RecoveryCopy;
 class RecoveryKeeper;
@@ -134,6 +135,7 @@ private:
     TrashWindow *trash_window();
     TrashWindow *trashWindow;
     ProgramRestarter *restarter;
+    NoteLinkNavigator *linkNavigator;
 };
 
 #endif // FOLVARA_MAINWINDOW_H

@@ -410,6 +410,7 @@ void RecordTableScreen::select(const QModelIndex &index) {
     editor->set_author(table->get_field("author", pos));
     editor->set_url(table->get_field("url", pos));
     editor->set_tags(table->get_field("tags", pos));
+    emit note_shown(table->get_field("id", pos));
 }
 
 void RecordTableScreen::add_new_toend_context() {

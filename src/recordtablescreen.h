@@ -43,6 +43,8 @@ public:
 signals:
     // The user asked for the earlier texts of the note with that id.
     void earlier_versions_requested(const QString &noteId);
+    // The editor now shows the note with that id.
+    void note_shown(const QString &noteId);
 
 public slots:
     void cut();

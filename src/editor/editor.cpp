@@ -53,10 +53,14 @@
 #include "editortextkeys.h"
 #include "filehelpers.h"
 #include "indentslider.h"
+#include "linkdialog.h"
+#include "linkediting.h"
+#include "linkopener.h"
 #include "main.h"
 #include "noteshapecheck.h"
 #include "resourcefiles.h"
 #include "trashmonitoring.h"
+#include "urlautolinker.h"
 
 namespace {
 
@@ -299,6 +303,13 @@ void Editor::setup_buttons() {
     // The blank entry stands for a selection with several sizes.
     fontSize->addItem(" ", 0);
 
+    noteLink = create_tool_button("notelink", tr("Link to note (Ctrl+Shift+L)"),
+                                  "resource/pic/edit_notelink.svg");
+    noteLink->setShortcut(QKeySequence(tr("Ctrl+Shift+L")));
+    webLink =
+        create_tool_button("link", tr("Insert link (Ctrl+Shift+K)"), "resource/pic/edit_link.svg");
+    webLink->setShortcut(QKeySequence(tr("Ctrl+Shift+K")));
+
     findText =
         create_tool_button("findtext", tr("Find text (Ctrl+F)"), "resource/pic/edit_findtext.svg");
     findText->setShortcut(QKeySequence(tr("Ctrl+F")));
@@ -356,6 +367,9 @@ void Editor::setup_editor_area() {
     textArea->setObjectName("textarea");
     textArea->setContextMenuPolicy(Qt::CustomContextMenu);
     new EditorTextKeys(textArea);
+    // Installed after the keys above, so that Ctrl+Enter on a link opens it first.
+    linkOpener = new LinkOpener(textArea);
+    new UrlAutoLinker(textArea);
 
     QFont font = font_from_setting(editorConfig->get_default_font());
     font.setPointSize(editorConfig->get_default_font_size());
@@ -388,6 +402,8 @@ void Editor::setup_signals() {
     connect(alignRight, &QToolButton::clicked, this, &Editor::on_alignright_clicked);
     connect(alignWidth, &QToolButton::clicked, this, &Editor::on_alignwidth_clicked);
     connect(findText, &QToolButton::clicked, this, &Editor::on_findtext_clicked);
+    connect(noteLink, &QToolButton::clicked, this, &Editor::note_link_requested);
+    connect(webLink, &QToolButton::clicked, this, &Editor::on_link_clicked);
     connect(settings, &QToolButton::clicked, this, &Editor::on_settings_clicked);
     connect(showHtml, &QToolButton::clicked, this, &Editor::on_showhtml_clicked);
     connect(showFormatting, &QToolButton::clicked, this, &Editor::on_showformatting_clicked);
@@ -740,13 +756,14 @@ bool Editor::get_textarea_modified() {
 }
 
 void Editor::set_editing_tools_enabled(bool enabled) {
-    QWidget *const tools[] = {
-        bold,        italic,         underline,       strikeout,      textColor,
-        highlight,   paragraphStyle, monospace,       code,           clear,
-        numericList, dotList,        checkList,       horizontalRule, indentPlus,
-        indentMinus, alignLeft,      alignCenter,     alignRight,     alignWidth,
-        fontSelect,  fontSize,       createTable,     tableRemoveRow, tableRemoveCol,
-        tableAddRow, tableAddCol,    tableMergeCells, tableSplitCell, indentSlider};
+    QWidget *const tools[] = {bold,           italic,         underline,      strikeout,
+                              textColor,      highlight,      paragraphStyle, monospace,
+                              code,           clear,          numericList,    dotList,
+                              checkList,      horizontalRule, indentPlus,     indentMinus,
+                              alignLeft,      alignCenter,    alignRight,     alignWidth,
+                              fontSelect,     fontSize,       createTable,    tableRemoveRow,
+                              tableRemoveCol, tableAddRow,    tableAddCol,    tableMergeCells,
+                              tableSplitCell, indentSlider,   noteLink,       webLink};
     for (QWidget *tool : tools)
         tool->setEnabled(enabled);
 }
@@ -1526,4 +1543,17 @@ void Editor::on_paste_plain_text() {
 void Editor::on_selectAll() {
     textArea->selectAll();
     update_tool_line_to_actual_format();
+}
+
+void Editor::insert_link(const QString &href, const QString &text) {
+    if (textArea->isReadOnly())
+        return;
+    LinkEditing::insert_link(textArea, href, text);
+    textArea->setFocus();
+}
+
+void Editor::on_link_clicked() {
+    if (textArea->isReadOnly())
+        return;
+    LinkDialog::edit_link_at_cursor(textArea, this);
 }

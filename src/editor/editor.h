@@ -25,6 +25,7 @@ class EditorContextMenu;
 class EditorFindDialog;
 class EditorParagraphStyleBox;
 class EditorTextArea;
+class LinkOpener;
 class IndentSlider;
 
 // The rich-text note editor "Skrivo": a text area with two configurable tool lines and an indent
@@ -71,7 +72,15 @@ public:
 
     void update_indentline_geometry();
 
+    // A link at the cursor, or the selection made a link; one undo step.
+    void insert_link(const QString &href, const QString &text);
+    // Follows the links of the text; its signals say which note to open and what to tell.
+    LinkOpener *link_opener() const { return linkOpener; }
+
 signals:
+    // The "Link to note" tool was used: the owner picks the note and calls insert_link.
+    void note_link_requested();
+
     // The text and pictures of the note in that directory were saved.
     void textarea_saved(QString workDirectory);
 
@@ -135,6 +144,7 @@ public slots:
     void on_paste();
     void on_paste_plain_text();
     void on_selectAll();
+    void on_link_clicked();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -155,6 +165,8 @@ protected:
     QToolButton *numericList;
     QToolButton *dotList;
     QToolButton *checkList;
+    QToolButton *noteLink = nullptr;
+    QToolButton *webLink = nullptr;
     QToolButton *horizontalRule;
     QToolButton *indentPlus;
     QToolButton *indentMinus;
@@ -184,6 +196,7 @@ protected:
 
     EditorContextMenu *editorContextMenu;
     EditorTextArea *textArea;
+    LinkOpener *linkOpener = nullptr;
 
 private:
     void setup_buttons();

@@ -69,6 +69,8 @@ TEST_F(EditorToolsTest, EveryToolExistsHiddenUntilPlaced) {
         {"dotlist", "Marked list", QKeySequence()},
         {"checklist", "Checklist (Ctrl+Enter ticks an item)", QKeySequence()},
         {"hrule", "Horizontal rule", QKeySequence()},
+        {"notelink", "Link to note (Ctrl+Shift+L)", QKeySequence("Ctrl+Shift+L")},
+        {"link", "Insert link (Ctrl+Shift+K)", QKeySequence("Ctrl+Shift+K")},
         {"indentplus", "Increase indent", QKeySequence()},
         {"indentminus", "Decrease indent", QKeySequence()},
         {"alignleft", "Align left (Ctrl+L)", QKeySequence("Ctrl+L")},
@@ -118,7 +120,7 @@ TEST_F(EditorToolsTest, EveryToolExistsHiddenUntilPlaced) {
     auto *ruler = tool<IndentSlider>("indentslider");
     ASSERT_NE(ruler, nullptr);
     EXPECT_TRUE(ruler->isVisible());
-    EXPECT_EQ(editor->findChildren<QToolButton *>(QRegularExpression("^editor_tb_")).size(), 30);
+    EXPECT_EQ(editor->findChildren<QToolButton *>(QRegularExpression("^editor_tb_")).size(), 32);
 
     auto *styles = tool<QComboBox>("paragraphstyle");
     ASSERT_NE(styles, nullptr);
@@ -153,6 +155,8 @@ TEST_F(EditorToolsTest, DefaultLinesFromTheStarterSettings) {
                                              "indentminus",
                                              "indentplus",
                                              "separator",
+                                             "notelink",
+                                             "link",
                                              "hrule",
                                              "findtext",
                                              "showhtml",
@@ -179,8 +183,9 @@ TEST_F(EditorToolsTest, EarlierSettingsShowTheNewToolsAtTheEndOfTheSecondLine) {
     config = editor_config_with(config, "tools_line_2", "\"findtext\"");
     make_editor(1, editor_config_with(config, "version", "3"));
     EXPECT_EQ(line_contents(0), QStringList{"bold"});
-    EXPECT_EQ(line_contents(1), (QStringList{"findtext", "separator", "paragraphstyle", "strikeout",
-                                             "textcolor", "highlight", "checklist", "hrule"}));
+    EXPECT_EQ(line_contents(1),
+              (QStringList{"findtext", "separator", "paragraphstyle", "strikeout", "textcolor",
+                           "highlight", "checklist", "hrule", "notelink", "link"}));
 }
 
 TEST_F(EditorToolsTest, LineWithoutToolsTakesNoRoom) {

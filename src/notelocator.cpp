@@ -1,0 +1,80 @@
+#include "notelocator.h"
+
+#include <QStringList>
+
+#include "knowtreemodel.h"
+#include "recordtabledata.h"
+#include "treeitem.h"
+
+NoteLocator::NoteLocator(const KnowTreeModel *model)
+    : model(model) {}
+
+void NoteLocator::for_each_branch(TreeItem *root, const std::function<void(TreeItem *)> &visit) {
+    if (root == nullptr)
+        return;
+    QList<TreeItem *> pending;
+    for (int i = root->childCount() - 1; i >= 0; --i)
+        pending << root->child(i);
+    while (!pending.isEmpty()) {
+        TreeItem *item = pending.takeLast();
+        visit(item);
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            pending << item->child(i);
+    }
+}
+
+NoteLocator::Place NoteLocator::find(const QString &id) const {
+    Place place;
+    if (id.isEmpty() || model == nullptr)
+        return place;
+    for_each_branch(model->root_item(), [&](TreeItem *item) {
+        if (place.found())
+            return;
+        const RecordTableData *table = item->recordtable_gettabledata();
+        for (int row = 0; row < table->size(); ++row) {
+            if (table->get_field("id", row) == id) {
+                place.branch = item;
+                place.row = row;
+                return;
+            }
+        }
+    });
+    return place;
+}
+
+QSet<QString> NoteLocator::existing(const QSet<QString> &ids) const {
+    QSet<QString> found;
+    if (ids.isEmpty() || model == nullptr)
+        return found;
+    for_each_branch(model->root_item(), [&](TreeItem *item) {
+        if (found.size() == ids.size())
+            return;
+        const RecordTableData *table = item->recordtable_gettabledata();
+        for (int row = 0; row < table->size(); ++row) {
+            const QString id = table->get_field("id", row);
+            if (ids.contains(id))
+                found.insert(id);
+        }
+    });
+    return found;
+}
+
+QList<NoteLocator::Note> NoteLocator::all_notes() const {
+    QList<Note> notes;
+    if (model == nullptr)
+        return notes;
+    notes.reserve(model->get_all_record_count());
+    for_each_branch(model->root_item(), [&](TreeItem *item) {
+        const RecordTableData *table = item->recordtable_gettabledata();
+        if (table->size() == 0)
+            return;
+        QStringList names;
+        for (const TreeItem *up = item; up != nullptr && up != model->root_item();
+             up = up->parent())
+            names.prepend(up->data("name").toString());
+        const QString path = names.join(" / ");
+        for (int row = 0; row < table->size(); ++row)
+            notes.append({table->get_field("id", row), table->get_field("name", row), path});
+    });
+    return notes;
+}
