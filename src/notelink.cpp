@@ -20,6 +20,22 @@ QString NoteLink::note_id(const QString &href) {
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
+QStringList NoteLink::linked_ids(QStringView html) {
+    QStringList ids;
+    // Most texts hold no note link: they cost one search for the prefix.
+    if (!html.contains(notePrefix))
+        return ids;
+    static const QRegularExpression href(
+        QStringLiteral("<a\\s[^>]*href=\"folvara://note/([0-9]{1,18})\""));
+    QRegularExpressionMatchIterator it = href.globalMatch(html);
+    while (it.hasNext()) {
+        const QString id = it.next().captured(1);
+        if (!ids.contains(id))
+            ids << id;
+    }
+    return ids;
+}
+
 NoteLink::Kind NoteLink::kind_of(const QString &href) {
     if (!note_id(href).isEmpty())
         return Kind::Note;

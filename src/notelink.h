@@ -2,6 +2,8 @@
 #define FOLVARA_NOTELINK_H
 
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 // What a link in a note's text points at. A link to another note is stored as
 // "folvara://note/<id>" with the note's id, which moves keep, so that the link survives the note
@@ -19,6 +21,9 @@ public:
     static QString note_id(const QString &href);
 
     static Kind kind_of(const QString &href);
+
+    // The ids of the note links of a stored note text, in text order, each once.
+    static QStringList linked_ids(QStringView html);
     // Why a refused href is not opened, for the status bar.
     static QString refusal_reason(const QString &href);
 };

@@ -1,15 +1,20 @@
 #include "notelinknavigator.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QSet>
 #include <QStatusBar>
+#include <QTimer>
 #include <QWidget>
 
+#include "appconfig.h"
 #include "brokenlinkhighlighter.h"
 #include "knowtreemodel.h"
 #include "linkopener.h"
+#include "main.h"
 #include "metaeditor.h"
 #include "notelink.h"
 #include "notelinkdialog.h"
@@ -38,13 +43,16 @@ NoteLinkNavigator::NoteLinkNavigator(TreeScreen *tree, RecordTableScreen *list, 
     , forwardAction(nullptr)
     , highlighter(new BrokenLinkHighlighter(editor->get_textarea_document(),
                                             [this](const QString &id) { return note_exists(id); }))
-    , opening(false) {
+    , opening(false)
+    , buildPending(false) {
     connect(editor->link_opener(), &LinkOpener::note_link_activated, this,
             &NoteLinkNavigator::link_activated);
     connect(editor->link_opener(), &LinkOpener::status_message, this,
             &NoteLinkNavigator::show_status);
     connect(editor, &Editor::note_link_requested, this, &NoteLinkNavigator::choose_note_link);
     connect(list, &RecordTableScreen::note_shown, this, &NoteLinkNavigator::note_shown);
+    connect(editor, &MetaEditor::backlink_activated, this, &NoteLinkNavigator::link_activated);
+    connect(editor, &Editor::textarea_saved, this, &NoteLinkNavigator::note_saved);
 }
 
 void NoteLinkNavigator::add_actions(QWidget *window) {
@@ -102,6 +110,46 @@ void NoteLinkNavigator::note_shown(const QString &noteId) {
     if (!opening)
         visited.visit(noteId);
     update_actions();
+    shownId = noteId;
+    show_backlinks();
+}
+
+void NoteLinkNavigator::show_backlinks() {
+    if (!backlinks.is_built()) {
+        editor->set_backlinks({});
+        // Reading every note text takes a while in a large base: the window is shown first.
+        if (!buildPending) {
+            buildPending = true;
+            QTimer::singleShot(0, this, [this] {
+                backlinks.build(
+                    tree->knowTreeModel,
+                    QDir::cleanPath(
+                        QFileInfo(folvaraconfig.get_folvadir() + "/base").absoluteFilePath()));
+                show_backlinks();
+            });
+        }
+        return;
+    }
+    QStringList ids = backlinks.linking_to(shownId);
+    ids.removeAll(shownId);
+    QList<QPair<QString, QString>> notes;
+    if (!ids.isEmpty()) {
+        const QHash<QString, QString> titles =
+            NoteLocator(tree->knowTreeModel).titles_of(QSet<QString>(ids.begin(), ids.end()));
+        for (auto it = titles.cbegin(); it != titles.cend(); ++it)
+            notes.append({it.key(), it.value()});
+        std::sort(notes.begin(), notes.end(), [](const auto &a, const auto &b) {
+            const int order = QString::localeAwareCompare(a.second, b.second);
+            return order != 0 ? order < 0 : a.first < b.first;
+        });
+    }
+    editor->set_backlinks(notes);
+}
+
+void NoteLinkNavigator::note_saved(const QString &workDirectory) {
+    if (shownId.isEmpty() || editor->get_work_directory() != workDirectory)
+        return;
+    backlinks.update_note(shownId, QFileInfo(workDirectory).fileName(), editor->get_file_name());
 }
 
 void NoteLinkNavigator::link_activated(const QString &noteId) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "backlinkindex.h"
 #include "notehistory.h"
 
 class BrokenLinkHighlighter;
@@ -19,7 +20,8 @@ class TreeScreen;
 
 // Goes from note to note: opens the note a link names (its branch and row selected, the editor
 // showing it), keeps the history of the notes shown for Alt+Left and Alt+Right, lets the user
-// pick the note for a new link, and tells the editor which links lead nowhere. A link to a note
+// pick the note for a new link, tells the editor which links lead nowhere, and shows under the
+// note's header the notes that link to it. A link to a note
 // that is gone says so in the status bar and, when the trash holds the note, offers the Trash
 // window.
 class NoteLinkNavigator : public QObject {
@@ -38,6 +40,7 @@ public:
     bool note_exists(const QString &id);
 
     const NoteHistory &history() const { return visited; }
+    const BacklinkIndex &backlink_index() const { return backlinks; }
 
 public slots:
     void back();
@@ -46,11 +49,14 @@ public slots:
     void choose_note_link();
     void note_shown(const QString &noteId);
     void show_status(const QString &text);
+    void note_saved(const QString &workDirectory);
 
 private:
     // Back or forward to the nearest note that still exists.
     void step(bool forwardStep);
     void update_actions();
+    // The "Linked from:" line of the note shown; the index is built once, when first needed.
+    void show_backlinks();
     // Whether the trash holds a deleted note of that id, alone or in a deleted branch.
     bool in_trash(const QString &id) const;
 
@@ -67,6 +73,9 @@ private:
     // every note shown, since the tree may have changed meanwhile.
     QHash<QString, bool> known;
     bool opening;
+    BacklinkIndex backlinks;
+    QString shownId;
+    bool buildPending;
 };
 
 #endif // FOLVARA_NOTELINKNAVIGATOR_H

@@ -43,7 +43,15 @@ NoteLocator::Place NoteLocator::find(const QString &id) const {
 }
 
 QSet<QString> NoteLocator::existing(const QSet<QString> &ids) const {
+    const QHash<QString, QString> titles = titles_of(ids);
     QSet<QString> found;
+    for (auto it = titles.cbegin(); it != titles.cend(); ++it)
+        found.insert(it.key());
+    return found;
+}
+
+QHash<QString, QString> NoteLocator::titles_of(const QSet<QString> &ids) const {
+    QHash<QString, QString> found;
     if (ids.isEmpty() || model == nullptr)
         return found;
     for_each_branch(model->root_item(), [&](TreeItem *item) {
@@ -53,7 +61,7 @@ QSet<QString> NoteLocator::existing(const QSet<QString> &ids) const {
         for (int row = 0; row < table->size(); ++row) {
             const QString id = table->get_field("id", row);
             if (ids.contains(id))
-                found.insert(id);
+                found.insert(id, table->get_field("name", row));
         }
     });
     return found;

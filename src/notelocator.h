@@ -1,6 +1,7 @@
 #ifndef FOLVARA_NOTELOCATOR_H
 #define FOLVARA_NOTELOCATOR_H
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -26,6 +27,8 @@ public:
 
     // Which of these ids notes of the tree have.
     QSet<QString> existing(const QSet<QString> &ids) const;
+    // The titles of the notes of the tree with these ids, by id.
+    QHash<QString, QString> titles_of(const QSet<QString> &ids) const;
 
     struct Note {
         QString id;

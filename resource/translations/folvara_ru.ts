@@ -1051,6 +1051,18 @@ The text stays in the editor; the next save tries again.</source>
         <source>&lt;B&gt;Tags:&lt;/B&gt; </source>
         <translation>&lt;B&gt;Метки:&lt;/B&gt; </translation>
     </message>
+    <message>
+        <source>(untitled)</source>
+        <translation>(без названия)</translation>
+    </message>
+    <message>
+        <source>Linked from:</source>
+        <translation>Ссылаются:</translation>
+    </message>
+    <message>
+        <source>Linked from</source>
+        <translation>Ссылаются</translation>
+    </message>
 </context>
 <context>
     <name>MoveToBranchDialog</name>

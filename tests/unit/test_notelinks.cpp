@@ -3,10 +3,13 @@
 // their href is anything but a note, web or mail link; and the history of the notes shown.
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QTreeView>
@@ -18,7 +21,9 @@
 #include "modalscript.h"
 #include "notehistory.h"
 #include "notelink.h"
+#include "notelinknavigator.h"
 #include "notestestsupport.h"
+#include "trashlistmodel.h"
 #include "trashwindow.h"
 
 // Takes what would go to the desktop's URL handler.
@@ -156,6 +161,25 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // The titles of the "Linked from:" line once the index is there, "" when it is hidden.
+    QString linked_from() {
+        for (int i = 0;
+             i < 50 && !window->findChild<NoteLinkNavigator *>()->backlink_index().is_built(); ++i)
+            QCoreApplication::processEvents();
+        auto *line = editor->findChild<QLabel *>("metaeditor_backlinks");
+        if (line == nullptr || !line->isVisibleTo(editor))
+            return QString();
+        return QTextDocumentFragment::fromHtml(line->text()).toPlainText();
+    }
+
+    QPushButton *trash_button(TrashWindow *trash, const QString &text) const {
+        for (QPushButton *b : trash->findChildren<QPushButton *>())
+            if (b->text() == text)
+                return b;
+        ADD_FAILURE() << "no button " << qPrintable(text);
+        return nullptr;
     }
 
     EditorTextArea *area = nullptr;
@@ -352,6 +376,68 @@ TEST_F(NoteLinksWindowTest, BackAndForwardGoThroughTheNotesShown) {
     forward->trigger();
     EXPECT_EQ(shown_note(), "103");
     EXPECT_FALSE(forward->isEnabled());
+}
+
+TEST_F(NoteLinksWindowTest, LinkedFromListsTheLinkingNotesAfterSaveDeleteAndRestore) {
+    EXPECT_EQ(linked_from(), "");
+    show_branch(1);
+    select_rows({0});
+    EXPECT_EQ(linked_from(), "Linked from: one");
+
+    // A link saved into "two" counts at once.
+    show_branch(0);
+    select_rows({1});
+    QTextCursor cursor(area->document());
+    cursor.movePosition(QTextCursor::End);
+    area->setTextCursor(cursor);
+    editor->insert_link("folvara://note/103", "three");
+    ASSERT_TRUE(editor->save_textarea_full());
+    show_branch(1);
+    select_rows({0});
+    EXPECT_EQ(linked_from(), "Linked from: one, two");
+
+    // A title of the line opens its note.
+    auto *line = editor->findChild<QLabel *>("metaeditor_backlinks");
+    emit line->linkActivated("folvara://note/102");
+    EXPECT_EQ(shown_note(), "102");
+
+    // The link removed from "two" leaves the line after the save.
+    area->setHtml("<p>no link now</p>");
+    editor->set_textarea_modified(true);
+    ASSERT_TRUE(editor->save_textarea_full());
+    show_branch(1);
+    select_rows({0});
+    EXPECT_EQ(linked_from(), "Linked from: one");
+
+    // A deleted linking note is no longer listed, and is again once restored.
+    show_branch(0);
+    select_rows({0});
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "Delete"); });
+        action("Delete note(s)")->trigger();
+    }
+    show_branch(1);
+    select_rows({0});
+    EXPECT_EQ(linked_from(), "");
+
+    QAction *openTrash = nullptr;
+    for (QAction *a : window->findChildren<QAction *>())
+        if (a->text() == "&Trash...")
+            openTrash = a;
+    ASSERT_NE(openTrash, nullptr);
+    openTrash->trigger();
+    auto *trash = window->findChild<TrashWindow *>("trashwindow");
+    ASSERT_NE(trash, nullptr);
+    auto *list = trash->findChild<QTreeView *>("trashlist");
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        if (list->model()->index(r, TrashListModel::Title).data().toString() == "one")
+            list->setCurrentIndex(list->model()->index(r, 0));
+    trash_button(trash, "Restore")->click();
+    trash->close();
+    show_branch(1);
+    select_rows({0});
+    EXPECT_EQ(linked_from(), "Linked from: one");
 }
 
 } // namespace
