@@ -172,13 +172,18 @@ void MetaEditor::set_notice(const QString &notice) {
 
 void MetaEditor::set_backlinks(const QList<QPair<QString, QString>> &notes) {
     QStringList links;
-    for (const auto &[id, title] : notes)
+    QStringList titles;
+    for (const auto &[id, title] : notes) {
+        const QString shown = title.isEmpty() ? tr("(untitled)") : title;
         links << "<a href=\"" + NoteLink::href_for(id).toHtmlEscaped() + "\">" +
-                     (title.isEmpty() ? tr("(untitled)") : title).toHtmlEscaped() + "</a>";
+                     shown.toHtmlEscaped() + "</a>";
+        titles << shown;
+    }
     recordBacklinks->setText(links.isEmpty() ? QString()
                                              : tr("Linked from:") + " " + links.join(", "));
-    recordBacklinks->setAccessibleName(recordBacklinks->text().isEmpty() ? QString()
-                                                                         : tr("Linked from"));
+    // A screen reader says the titles, not the markup.
+    recordBacklinks->setAccessibleName(
+        titles.isEmpty() ? QString() : tr("Linked from:") + " " + titles.join(", "));
     recordBacklinks->setVisible(!links.isEmpty());
 }
 

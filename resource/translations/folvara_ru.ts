@@ -1059,10 +1059,6 @@ The text stays in the editor; the next save tries again.</source>
         <source>Linked from:</source>
         <translation>Ссылаются:</translation>
     </message>
-    <message>
-        <source>Linked from</source>
-        <translation>Ссылаются</translation>
-    </message>
 </context>
 <context>
     <name>MoveToBranchDialog</name>
