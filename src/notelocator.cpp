@@ -27,12 +27,14 @@ NoteLocator::Place NoteLocator::find(const QString &id) const {
     Place place;
     if (id.isEmpty() || model == nullptr)
         return place;
+    // Compared as stored: no id of a hundred thousand notes is decoded.
+    const QByteArray wanted = id.toUtf8();
     for_each_branch(model->root_item(), [&](TreeItem *item) {
         if (place.found())
             return;
         const RecordTableData *table = item->recordtable_gettabledata();
         for (int row = 0; row < table->size(); ++row) {
-            if (table->get_field("id", row) == id) {
+            if (table->id_utf8(row) == wanted) {
                 place.branch = item;
                 place.row = row;
                 return;
@@ -54,14 +56,17 @@ QHash<QString, QString> NoteLocator::titles_of(const QSet<QString> &ids) const {
     QHash<QString, QString> found;
     if (ids.isEmpty() || model == nullptr)
         return found;
+    QSet<QByteArray> wanted;
+    for (const QString &id : ids)
+        wanted.insert(id.toUtf8());
     for_each_branch(model->root_item(), [&](TreeItem *item) {
         if (found.size() == ids.size())
             return;
         const RecordTableData *table = item->recordtable_gettabledata();
         for (int row = 0; row < table->size(); ++row) {
-            const QString id = table->get_field("id", row);
-            if (ids.contains(id))
-                found.insert(id, table->get_field("name", row));
+            const QByteArrayView id = table->id_utf8(row);
+            if (!id.isEmpty() && wanted.contains(QByteArray::fromRawData(id.data(), id.size())))
+                found.insert(QString::fromUtf8(id), table->get_field("name", row));
         }
     });
     return found;

@@ -305,10 +305,8 @@ void Editor::setup_buttons() {
 
     noteLink = create_tool_button("notelink", tr("Link to note (Ctrl+Shift+L)"),
                                   "resource/pic/edit_notelink.svg");
-    noteLink->setShortcut(QKeySequence(tr("Ctrl+Shift+L")));
     webLink =
         create_tool_button("link", tr("Insert link (Ctrl+Shift+K)"), "resource/pic/edit_link.svg");
-    webLink->setShortcut(QKeySequence(tr("Ctrl+Shift+K")));
 
     findText =
         create_tool_button("findtext", tr("Find text (Ctrl+F)"), "resource/pic/edit_findtext.svg");
@@ -492,16 +490,32 @@ void Editor::assembly_buttons() {
     const QList<QPair<QString, QToolBar *>> lines = {
         {editorConfig->get_tools_line_1(), toolsLine1},
         {editorConfig->get_tools_line_2(), toolsLine2}};
+    QStringList placed;
     for (const auto &[names, line] : lines) {
         // A line of nothing but white space is a line without tools.
         if (names.trimmed().isEmpty())
             continue;
-        for (const QString &name : names.split(","))
+        for (const QString &name : names.split(",")) {
             insert_button_to_tools_line(name.trimmed(), line);
+            placed << "editor_tb_" + name.trimmed();
+        }
     }
     // A line without tools would still take its height above the text.
     for (const auto &[names, line] : lines)
         line->setVisible(!line->actions().isEmpty());
+
+    // The link tools' keys belong to the editor, not to their buttons: a line too long for the
+    // window moves its last buttons into its overflow menu, where their keys would not work.
+    const QList<QPair<QToolButton *, QString>> linkKeys = {{noteLink, tr("Ctrl+Shift+L")},
+                                                           {webLink, tr("Ctrl+Shift+K")}};
+    for (const auto &[button, key] : linkKeys) {
+        if (!placed.contains(button->objectName()))
+            continue;
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setObjectName(button->objectName() + "_key");
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, button, &QToolButton::click);
+    }
 
     textformatButtonsLayout = new QVBoxLayout();
     textformatButtonsLayout->addWidget(toolsLine1);

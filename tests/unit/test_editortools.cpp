@@ -69,8 +69,9 @@ TEST_F(EditorToolsTest, EveryToolExistsHiddenUntilPlaced) {
         {"dotlist", "Marked list", QKeySequence()},
         {"checklist", "Checklist (Ctrl+Enter ticks an item)", QKeySequence()},
         {"hrule", "Horizontal rule", QKeySequence()},
-        {"notelink", "Link to note (Ctrl+Shift+L)", QKeySequence("Ctrl+Shift+L")},
-        {"link", "Insert link (Ctrl+Shift+K)", QKeySequence("Ctrl+Shift+K")},
+        // Their keys are the editor's (below).
+        {"notelink", "Link to note (Ctrl+Shift+L)", QKeySequence()},
+        {"link", "Insert link (Ctrl+Shift+K)", QKeySequence()},
         {"indentplus", "Increase indent", QKeySequence()},
         {"indentminus", "Decrease indent", QKeySequence()},
         {"alignleft", "Align left (Ctrl+L)", QKeySequence("Ctrl+L")},
@@ -155,8 +156,6 @@ TEST_F(EditorToolsTest, DefaultLinesFromTheStarterSettings) {
                                              "indentminus",
                                              "indentplus",
                                              "separator",
-                                             "notelink",
-                                             "link",
                                              "hrule",
                                              "findtext",
                                              "showhtml",
@@ -169,7 +168,10 @@ TEST_F(EditorToolsTest, DefaultLinesFromTheStarterSettings) {
                                              "table_add_row",
                                              "table_add_col",
                                              "table_merge_cells",
-                                             "table_split_cell"}));
+                                             "table_split_cell",
+                                             "separator",
+                                             "notelink",
+                                             "link"}));
 
     auto *layout = editor->findChild<QVBoxLayout *>("buttons_and_edit_layout");
     ASSERT_NE(layout, nullptr);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
@@ -317,7 +318,10 @@ TEST_F(NoteLinksWindowTest, TheToolInsertsALinkToTheNoteChosenInItsDialog) {
     area->setTextCursor(cursor);
     auto *tool = editor->findChild<QToolButton *>("editor_tb_notelink");
     ASSERT_NE(tool, nullptr);
-    ASSERT_TRUE(tool->isVisible());
+    // The key works also when the tool is in its line's overflow menu.
+    auto *key = editor->findChild<QShortcut *>("editor_tb_notelink_key");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->key(), QKeySequence("Ctrl+Shift+L"));
     {
         ModalScript script;
         script.then([](QWidget *dialog) {
@@ -350,7 +354,7 @@ TEST_F(NoteLinksWindowTest, TheToolInsertsALinkToTheNoteChosenInItsDialog) {
             QTest::keyClicks(dialog->findChild<QLineEdit *>("notelink_filter"), "one");
             QTest::keyClick(dialog->findChild<QLineEdit *>("notelink_filter"), Qt::Key_Return);
         });
-        tool->click();
+        emit key->activated();
     }
     EXPECT_TRUE(editor->get_textarea().contains("<a href=\"folvara://note/101\">"))
         << qPrintable(editor->get_textarea());
