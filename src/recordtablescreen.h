@@ -69,6 +69,9 @@ private slots:
     void earlier_versions_context();
 
 private:
+    // Gives each written note the id it had on the clipboard where no note of the base has it.
+    void keep_free_note_ids(const QList<QMap<QString, QString>> &pasted,
+                            QList<QMap<QString, QString>> &written) const;
     void setup_actions();
     void setup_ui();
     void setup_signals();

@@ -99,3 +99,34 @@ bool LinkEditing::select_link(QTextCursor &cursor, QString *href) {
         *href = target;
     return true;
 }
+
+bool LinkEditing::plain_text_with_targets(const QTextDocument *document, int from, int to,
+                                          QString *text) {
+    QString result;
+    bool anyLink = false;
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        if (block.position() > from)
+            result += '\n';
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(from, fragment.position());
+            const int end = std::min(to, fragment.position() + fragment.length());
+            if (start >= end)
+                continue;
+            const QString part = fragment.text().mid(start - fragment.position(), end - start);
+            result += part;
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isAnchor() && !format.anchorHref().isEmpty() &&
+                part != format.anchorHref()) {
+                result += " (" + format.anchorHref() + ")";
+                anyLink = true;
+            }
+        }
+    }
+    if (!anyLink)
+        return false;
+    result.replace(QChar::Nbsp, ' ');
+    *text = result;
+    return true;
+}

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QTextCursor;
+class QTextDocument;
 class QTextEdit;
 
 // Puts links into a text and takes them out again, each change one undo step. A link looks like
@@ -22,6 +23,12 @@ public:
 
     // The link's target and look merged into the selection.
     static void apply_link(QTextCursor &cursor, const QString &href);
+
+    // The plain text between two positions with each link's target after its text, as
+    // "text (target)", so that a link copied into another program still says where it leads.
+    // Paragraphs end with a line feed. False, with nothing written, when no link is there.
+    static bool plain_text_with_targets(const QTextDocument *document, int from, int to,
+                                        QString *text);
 };
 
 #endif // FOLVARA_LINKEDITING_H

@@ -1,10 +1,12 @@
 // Links between notes: made through the "Link to note" tool, opened by Ctrl+click or Ctrl+Enter
 // (the note's branch and row selected), drawn broken when their note is gone, never followed when
 // their href is anything but a note, web or mail link; and the history of the notes shown.
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -442,6 +444,69 @@ TEST_F(NoteLinksWindowTest, LinkedFromListsTheLinkingNotesAfterSaveDeleteAndRest
     show_branch(1);
     select_rows({0});
     EXPECT_EQ(linked_from(), "Linked from: one");
+}
+
+TEST_F(NoteLinksWindowTest, ACopiedLinkWorksInAnotherNoteAndIsAPlainUrlElsewhere) {
+    QTextCursor cursor(area->document());
+    cursor.setPosition(4);
+    cursor.setPosition(9, QTextCursor::KeepAnchor);
+    area->setTextCursor(cursor);
+    area->copy();
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text(), "three (folvara://note/103)");
+    EXPECT_TRUE(copied->html().contains("folvara://note/103"));
+
+    select_rows({1});
+    ASSERT_EQ(shown_note(), "102");
+    cursor = QTextCursor(area->document());
+    cursor.movePosition(QTextCursor::End);
+    area->setTextCursor(cursor);
+    area->paste();
+    ASSERT_TRUE(area->toPlainText().endsWith("three"));
+    ctrl_click_at(area->document()->characterCount() - 3);
+    EXPECT_EQ(shown_note(), "103");
+}
+
+TEST_F(NoteLinksWindowTest, ACutNoteKeepsItsIdAndACopyOrASecondPasteGetsANewOne) {
+    const auto ids = [this](int branch) {
+        QStringList list;
+        for (int row = 0; row < table(branch)->size(); ++row)
+            list << table(branch)->get_field("id", row);
+        return list;
+    };
+    // A copy of "three" pasted beside "one": a new id; links still lead to the original.
+    show_branch(1);
+    select_rows({0});
+    action("&Copy note(s)")->trigger();
+    show_branch(0);
+    select_rows({0});
+    action("&Paste note(s)")->trigger();
+    ASSERT_EQ(ids(0).size(), 3);
+    EXPECT_FALSE(ids(0).contains("103"));
+    EXPECT_EQ(ids(1), QStringList{"103"});
+
+    // Cut and pasted, "three" keeps its id, and the link in "one" opens it in its new place.
+    show_branch(1);
+    select_rows({0});
+    action("&Cut note(s)")->trigger();
+    ASSERT_TRUE(ids(1).isEmpty());
+    show_branch(0);
+    select_rows({0});
+    action("&Paste note(s)")->trigger();
+    ASSERT_TRUE(ids(0).contains("103"));
+    // Pasted once more, it is a duplicate: a new id.
+    action("&Paste note(s)")->trigger();
+    EXPECT_EQ(ids(0).count("103"), 1);
+    EXPECT_EQ(ids(0).size(), 5);
+    EXPECT_TRUE(read_file(dataDir() + "/folvara.xml").contains("id=\"103\""));
+
+    const int oneRow = int(ids(0).indexOf("101"));
+    select_rows({oneRow});
+    ASSERT_EQ(shown_note(), "101");
+    ctrl_click_at(6);
+    EXPECT_EQ(shown_note(), "103");
+    EXPECT_TRUE(area->toPlainText().contains("words of three"));
 }
 
 } // namespace
