@@ -35,6 +35,7 @@
 #include "main.h"
 #include "menukeys.h"
 #include "metaeditor.h"
+#include "notelinknavigator.h"
 #include "programrestarter.h"
 #include "recordtabledata.h"
 #include "recordtablescreen.h"
@@ -71,7 +72,8 @@ MainWindow::MainWindow()
     , recoveryKeeper(nullptr)
     , trashWindow(nullptr)
     , restarter(nullptr)
-    , syncConflictIntake(nullptr) {
+    , syncConflictIntake(nullptr)
+    , linkNavigator(nullptr) {
     setWindowTitle("Folvara");
     ComboBoxAccessible::install();
     qApp->installEventFilter(new DialogFitter(this));
@@ -155,6 +157,9 @@ void MainWindow::setup_signals() {
     set_program_restarter(new ProgramRestarter(this));
     connect(recordTableView, &RecordTableScreen::earlier_versions_requested, this,
             &MainWindow::show_earlier_versions);
+    linkNavigator = new NoteLinkNavigator(
+        treeView, recordTableView, editorView, statusBar, [this] { toolsTrash(); }, this);
+    linkNavigator->add_actions(this);
 }
 
 void MainWindow::set_program_restarter(ProgramRestarter *programRestarter) {

@@ -13,6 +13,7 @@ class QSplitter;
 class QStatusBar;
 class FindScreen;
 class MetaEditor;
+class NoteLinkNavigator;
 class ProgramRestarter;
 class RecoveryCopy;
 class RecoveryKeeper;
@@ -141,6 +142,7 @@ private:
     ProgramRestarter *restarter;
     // Made when start-up asks for it.
     SyncConflictIntake *syncConflictIntake;
+    NoteLinkNavigator *linkNavigator;
 };
 
 #endif // FOLVARA_MAINWINDOW_H

@@ -7,6 +7,7 @@
 #include "editortextarea.h"
 #include "globalparameters.h"
 #include "main.h"
+#include "notelink.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ MetaEditor::MetaEditor()
     , labelTags(nullptr)
     , recordTags(nullptr)
     , recordNotice(nullptr)
+    , recordBacklinks(nullptr)
     , metaEditorAssemblyLayout(nullptr) {
     setup_labels();
     assembly();
@@ -80,14 +82,24 @@ void MetaEditor::setup_labels() {
     recordNotice->setWordWrap(true);
     recordNotice->setStyleSheet("color: #b00000;");
 
+    recordBacklinks = new QLabel(this);
+    recordBacklinks->setObjectName("metaeditor_backlinks");
+    recordBacklinks->setTextFormat(Qt::RichText);
+    recordBacklinks->setWordWrap(true);
+    recordBacklinks->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
+                                             Qt::LinksAccessibleByKeyboard);
+    connect(recordBacklinks, &QLabel::linkActivated, this,
+            [this](const QString &link) { emit backlink_activated(NoteLink::note_id(link)); });
+
     // A long word in a value must not widen the window: past the width given, it is cut off.
-    for (QLabel *label : {recordName, recordAuthor, recordUrl, recordTags, recordNotice}) {
+    for (QLabel *label :
+         {recordName, recordAuthor, recordUrl, recordTags, recordNotice, recordBacklinks}) {
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setMinimumWidth(1);
     }
 
-    for (QLabel *label :
-         {recordName, recordAuthor, labelUrl, recordUrl, labelTags, recordTags, recordNotice})
+    for (QLabel *label : {recordName, recordAuthor, labelUrl, recordUrl, labelTags, recordTags,
+                          recordNotice, recordBacklinks})
         label->setVisible(false);
 }
 
@@ -98,12 +110,13 @@ void MetaEditor::assembly() {
     metaEditorAssemblyLayout->addLayout(textformatButtonsLayout, 0, 0, 1, 2);
     metaEditorAssemblyLayout->addWidget(recordName, 1, 0, 1, 2);
     metaEditorAssemblyLayout->addWidget(recordAuthor, 2, 0, 1, 2);
-    metaEditorAssemblyLayout->addWidget(recordNotice, 3, 0, 1, 2);
-    metaEditorAssemblyLayout->addWidget(textArea, 4, 0, 1, 2);
-    metaEditorAssemblyLayout->addWidget(labelUrl, 5, 0);
-    metaEditorAssemblyLayout->addWidget(recordUrl, 5, 1);
-    metaEditorAssemblyLayout->addWidget(labelTags, 6, 0);
-    metaEditorAssemblyLayout->addWidget(recordTags, 6, 1);
+    metaEditorAssemblyLayout->addWidget(recordBacklinks, 3, 0, 1, 2);
+    metaEditorAssemblyLayout->addWidget(recordNotice, 4, 0, 1, 2);
+    metaEditorAssemblyLayout->addWidget(textArea, 5, 0, 1, 2);
+    metaEditorAssemblyLayout->addWidget(labelUrl, 6, 0);
+    metaEditorAssemblyLayout->addWidget(recordUrl, 6, 1);
+    metaEditorAssemblyLayout->addWidget(labelTags, 7, 0);
+    metaEditorAssemblyLayout->addWidget(recordTags, 7, 1);
 
     metaEditorAssemblyLayout->setColumnStretch(1, 1);
     metaEditorAssemblyLayout->setContentsMargins(0, 2, 0, 0);
@@ -157,6 +170,23 @@ void MetaEditor::set_notice(const QString &notice) {
     recordNotice->setVisible(!notice.isEmpty());
 }
 
+void MetaEditor::set_backlinks(const QList<QPair<QString, QString>> &notes) {
+    QStringList links;
+    QStringList titles;
+    for (const auto &[id, title] : notes) {
+        const QString shown = title.isEmpty() ? tr("(untitled)") : title;
+        links << "<a href=\"" + NoteLink::href_for(id).toHtmlEscaped() + "\">" +
+                     shown.toHtmlEscaped() + "</a>";
+        titles << shown;
+    }
+    recordBacklinks->setText(links.isEmpty() ? QString()
+                                             : tr("Linked from:") + " " + links.join(", "));
+    // A screen reader says the titles, not the markup.
+    recordBacklinks->setAccessibleName(
+        titles.isEmpty() ? QString() : tr("Linked from:") + " " + titles.join(", "));
+    recordBacklinks->setVisible(!links.isEmpty());
+}
+
 QString MetaEditor::shown_field(const QString &name) const {
     return shownFields.value(name);
 }
@@ -180,6 +210,7 @@ void MetaEditor::clear_all() {
     set_url("");
     set_tags("");
     set_notice("");
+    set_backlinks({});
 
     set_textarea("");
     set_work_directory("");

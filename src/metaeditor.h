@@ -1,7 +1,9 @@
 #ifndef FOLVARA_METAEDITOR_H
 #define FOLVARA_METAEDITOR_H
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 
 #include "editor.h"
@@ -29,8 +31,16 @@ public:
     // A line above the text saying why the note is shown read-only; empty hides it.
     void set_notice(const QString &notice);
 
+    // The line "Linked from:" under the header with the titles of the notes (id, title) whose
+    // texts link to this one, each opening its note; hidden when there are none.
+    void set_backlinks(const QList<QPair<QString, QString>> &notes);
+
     // The value last given for "name", "author", "url" or "tags", as given.
     QString shown_field(const QString &name) const;
+
+signals:
+    // A title of the "Linked from:" line was activated.
+    void backlink_activated(const QString &noteId);
 
 public slots:
     // "name", "author", "url" or "tags"; any other name is a broken invariant.
@@ -49,6 +59,7 @@ private:
     QLabel *labelTags;
     QLabel *recordTags;
     QLabel *recordNotice;
+    QLabel *recordBacklinks;
 
     QGridLayout *metaEditorAssemblyLayout;
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "notelink.h"
 #include "visibletext.h"
 
 namespace {
@@ -70,6 +71,7 @@ void NoteTextCache::look_up(Lookup &lookup) const {
 
 void NoteTextCache::look_up_at(int at, const QByteArray &localName, Lookup &lookup) const {
     lookup.words.clear();
+    lookup.links.clear();
     lookup.html.clear();
 
     const auto known = entries.constFind(lookup.key);
@@ -80,6 +82,7 @@ void NoteTextCache::look_up_at(int at, const QByteArray &localName, Lookup &look
             same_file(info, known->device, known->inode, known->size, known->modified,
                       known->changed)) {
             lookup.words = known->words;
+            lookup.links = known->links;
             known->generation.storeRelaxed(generation);
             lookup.state = Lookup::State::Known;
             return;
@@ -149,6 +152,7 @@ void NoteTextCache::look_up_at(int at, const QByteArray &localName, Lookup &look
     lookup.entry.modified = nanoseconds(info.st_mtim);
     lookup.entry.changed = nanoseconds(info.st_ctim);
     const QString html = VisibleText::decode_note_file(content);
+    lookup.links = NoteLink::linked_ids(html);
     if (!VisibleText::fast_plain_text(html, plainBuffer)) {
         // Building a rich-text document is left to the thread that owns the cache.
         lookup.html = html;
@@ -184,12 +188,14 @@ void NoteTextCache::complete(Lookup &lookup) const {
         return;
     }
     lookup.words.clear();
+    lookup.links.clear();
 }
 
 void NoteTextCache::keep(Lookup &lookup) {
     switch (lookup.state) {
     case Lookup::State::Read:
         lookup.entry.words = lookup.words;
+        lookup.entry.links = lookup.links;
         lookup.entry.generation = generation;
         entries.insert(lookup.key, lookup.entry);
         break;

@@ -8,7 +8,8 @@
 #include <QStringList>
 
 // The search form (see VisibleText) of every note text the base search has read, so that a
-// repeated search reads no file that has not changed. An entry counts only while the file
+// repeated search reads no file that has not changed, and the notes each text links to, which
+// the backlinks are built from in the same reading. An entry counts only while the file
 // still has the device, inode, size, modification and change times it was read with: a save
 // through a temporary file gives a new inode, and any write moves the change time, which no
 // program can set back. Every save the program makes also drops the entry at once.
@@ -23,6 +24,7 @@ class NoteTextCache {
         qint64 modified = 0;
         qint64 changed = 0;
         QByteArray words;
+        QStringList links;
         // Marked by lookups on any thread: a lookup changes nothing else.
         mutable QAtomicInteger<quint32> generation = 0;
     };
@@ -43,6 +45,8 @@ public:
         QString relativeName;
         // The search form of the text once the lookup is ready; empty when it cannot be read.
         QByteArray words;
+        // The ids of the notes the text links to, in text order, once the lookup is ready.
+        QStringList links;
         // Whether look_up already gave the words; if not, complete() gives them.
         bool ready() const { return state == State::Known || state == State::Read; }
 

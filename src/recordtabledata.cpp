@@ -177,6 +177,13 @@ QByteArrayView RecordTableData::dir_utf8(int pos) const {
     return table.at(pos).stored_utf8(dirIndex);
 }
 
+QByteArrayView RecordTableData::id_utf8(int pos) const {
+    if (pos < 0 || pos >= table.size())
+        return QByteArrayView();
+    static const int idIndex = CompactRecord::stored_index(QByteArrayView("id"));
+    return table.at(pos).stored_utf8(idIndex);
+}
+
 QMap<QString, QString> RecordTableData::get_record_exemplar(int pos) const {
     if (pos < 0 || pos >= table.size())
         return QMap<QString, QString>();

@@ -53,6 +53,8 @@ public:
     QString get_text(int pos) const;
     // The note's directory name as stored, without decoding; empty when it has none.
     QByteArrayView dir_utf8(int pos) const;
+    // The same for the note's id, which finding notes by id compares many of.
+    QByteArrayView id_utf8(int pos) const;
     QMap<QString, QString> get_record_exemplar(int pos) const;
 
     // The row of the new note, or -1 when its files could not be written (nothing is kept).

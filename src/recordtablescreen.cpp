@@ -32,6 +32,8 @@
 #include "main.h"
 #include "metaeditor.h"
 #include "movetobranchdialog.h"
+#include "notelink.h"
+#include "notelocator.h"
 #include "plaintext.h"
 #include "recordlistscreen.h"
 #include "recordtabledata.h"
@@ -432,6 +434,7 @@ void RecordTableScreen::select(const QModelIndex &index) {
     editor->set_author(table->get_field("author", pos));
     editor->set_url(table->get_field("url", pos));
     editor->set_tags(table->get_field("tags", pos));
+    emit note_shown(table->get_field("id", pos));
 }
 
 void RecordTableScreen::add_new_toend_context() {
@@ -816,6 +819,7 @@ void RecordTableScreen::paste() {
     }
     if (written.isEmpty())
         return;
+    keep_free_note_ids(fieldsList, written);
 
     RecordTableData *table = recordModel->get_tabledata();
     int row = -1;
@@ -830,6 +834,25 @@ void RecordTableScreen::paste() {
     TreeScreen *treeScreen = tree_pane();
     treeScreen->save_knowtree();
     treeScreen->update_selected_branch();
+}
+
+void RecordTableScreen::keep_free_note_ids(const QList<QMap<QString, QString>> &pasted,
+                                           QList<QMap<QString, QString>> &written) const {
+    // A note cut elsewhere keeps its id, so that the links to it still lead to it; a copy, or a
+    // note pasted a second time, has its id in the base already and keeps the new one.
+    QSet<QString> ids;
+    for (const QMap<QString, QString> &fields : pasted)
+        if (!NoteLink::note_id(NoteLink::href_for(fields.value("id"))).isEmpty())
+            ids.insert(fields.value("id"));
+    const QSet<QString> taken = NoteLocator(tree_pane()->knowTreeModel).existing(ids);
+    QSet<QString> given;
+    for (int i = 0; i < pasted.size() && i < written.size(); ++i) {
+        const QString id = pasted.at(i).value("id");
+        if (!ids.contains(id) || taken.contains(id) || given.contains(id))
+            continue;
+        written[i].insert("id", id);
+        given.insert(id);
+    }
 }
 
 void RecordTableScreen::moveup() {

@@ -49,6 +49,8 @@ public:
 signals:
     // The user asked for the earlier texts of the note with that id.
     void earlier_versions_requested(const QString &noteId);
+    // The editor now shows the note with that id.
+    void note_shown(const QString &noteId);
 
 public slots:
     void cut();
@@ -73,6 +75,9 @@ private slots:
     void earlier_versions_context();
 
 private:
+    // Gives each written note the id it had on the clipboard where no note of the base has it.
+    void keep_free_note_ids(const QList<QMap<QString, QString>> &pasted,
+                            QList<QMap<QString, QString>> &written) const;
     void setup_actions();
     void setup_ui();
     void setup_signals();

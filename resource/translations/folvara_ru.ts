@@ -642,6 +642,22 @@ The text stays in the editor; the next save tries again.</source>
         <source>Checklist (Ctrl+Enter ticks an item)</source>
         <translation>Список задач (Ctrl+Enter отмечает пункт)</translation>
     </message>
+    <message>
+        <source>Link to note (Ctrl+Shift+L)</source>
+        <translation>Ссылка на запись (Ctrl+Shift+L)</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+L</source>
+        <translation>Ctrl+Shift+L</translation>
+    </message>
+    <message>
+        <source>Insert link (Ctrl+Shift+K)</source>
+        <translation>Вставить ссылку (Ctrl+Shift+K)</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+K</source>
+        <translation>Ctrl+Shift+K</translation>
+    </message>
 </context>
 <context>
     <name>EditorAbsTable</name>
@@ -1489,6 +1505,44 @@ Nothing of the import was kept; the base is as it was.</source>
     </message>
 </context>
 <context>
+    <name>LinkDialog</name>
+    <message>
+        <source>Edit link</source>
+        <translation>Изменить ссылку</translation>
+    </message>
+    <message>
+        <source>Insert link</source>
+        <translation>Вставить ссылку</translation>
+    </message>
+    <message>
+        <source>&amp;Remove link</source>
+        <translation>&amp;Убрать ссылку</translation>
+    </message>
+    <message>
+        <source>&amp;Text:</source>
+        <translation>&amp;Текст:</translation>
+    </message>
+    <message>
+        <source>&amp;URL:</source>
+        <translation>&amp;Адрес:</translation>
+    </message>
+</context>
+<context>
+    <name>LinkOpener</name>
+    <message>
+        <source>Opening %1</source>
+        <translation>Открывается %1</translation>
+    </message>
+    <message>
+        <source>The desktop could not open %1</source>
+        <translation>Рабочий стол не смог открыть %1</translation>
+    </message>
+    <message>
+        <source>%1 (Ctrl+click opens the link)</source>
+        <translation>%1 (Ctrl+щелчок открывает ссылку)</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Folvara keeps running in the system tray. Click the tray icon to show the window; to quit, choose Quit in the File menu or in the tray icon&apos;s menu.</source>
@@ -1729,6 +1783,14 @@ Nothing of the import was kept; the base is as it was.</source>
         <source>&lt;B&gt;Tags:&lt;/B&gt; </source>
         <translation>&lt;B&gt;Метки:&lt;/B&gt; </translation>
     </message>
+    <message>
+        <source>(untitled)</source>
+        <translation>(без названия)</translation>
+    </message>
+    <message>
+        <source>Linked from:</source>
+        <translation>Ссылаются:</translation>
+    </message>
 </context>
 <context>
     <name>MoveToBranchDialog</name>
@@ -1771,6 +1833,102 @@ Nothing of the import was kept; the base is as it was.</source>
     <message>
         <source>OK</source>
         <translation>ОК</translation>
+    </message>
+</context>
+<context>
+    <name>NoteChoiceModel</name>
+    <message>
+        <source>Title</source>
+        <translation>Название</translation>
+    </message>
+    <message>
+        <source>Branch</source>
+        <translation>Ветка</translation>
+    </message>
+</context>
+<context>
+    <name>NoteLink</name>
+    <message>
+        <source>This link names no note: %1</source>
+        <translation>Эта ссылка не указывает на запись: %1</translation>
+    </message>
+    <message>
+        <source>Links to files are not opened from notes: %1</source>
+        <translation>Ссылки на файлы из записей не открываются: %1</translation>
+    </message>
+    <message>
+        <source>Script links are never opened: %1</source>
+        <translation>Ссылки-сценарии никогда не открываются: %1</translation>
+    </message>
+    <message>
+        <source>Only web, mail and note links are opened; this one is not: %1</source>
+        <translation>Открываются только веб-ссылки, почтовые адреса и ссылки на записи; эта ссылка не открывается: %1</translation>
+    </message>
+</context>
+<context>
+    <name>NoteLinkDialog</name>
+    <message>
+        <source>Link to note</source>
+        <translation>Ссылка на запись</translation>
+    </message>
+    <message>
+        <source>Words of the title</source>
+        <translation>Слова из названия</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Фильтр</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Записи</translation>
+    </message>
+    <message>
+        <source>&amp;Find a note:</source>
+        <translation>&amp;Найти запись:</translation>
+    </message>
+</context>
+<context>
+    <name>NoteLinkNavigator</name>
+    <message>
+        <source>Back</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>Alt+Left</source>
+        <translation>Alt+Left</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Вперёд</translation>
+    </message>
+    <message>
+        <source>Alt+Right</source>
+        <translation>Alt+Right</translation>
+    </message>
+    <message>
+        <source>The linked note was deleted; it is in the trash.</source>
+        <translation>Запись, на которую ведёт ссылка, удалена; она в корзине.</translation>
+    </message>
+    <message>
+        <source>Deleted note</source>
+        <translation>Удалённая запись</translation>
+    </message>
+    <message>
+        <source>The linked note was deleted and is in the trash. Open the Trash window to restore it?</source>
+        <translation>Запись, на которую ведёт ссылка, удалена и лежит в корзине. Открыть окно корзины, чтобы восстановить её?</translation>
+    </message>
+    <message>
+        <source>The linked note no longer exists.</source>
+        <translation>Записи, на которую ведёт ссылка, больше нет.</translation>
+    </message>
+    <message>
+        <source>No later note to go forward to.</source>
+        <translation>Дальше записей нет.</translation>
+    </message>
+    <message>
+        <source>No earlier note to go back to.</source>
+        <translation>Раньше записей нет.</translation>
     </message>
 </context>
 <context>

@@ -53,12 +53,16 @@
 #include "editortextkeys.h"
 #include "filehelpers.h"
 #include "indentslider.h"
+#include "linkdialog.h"
+#include "linkediting.h"
+#include "linkopener.h"
 #include "main.h"
 #include "noteshapecheck.h"
 #include "resourcefiles.h"
 #include "spellchecker.h"
 #include "spellmarker.h"
 #include "trashmonitoring.h"
+#include "urlautolinker.h"
 
 namespace {
 
@@ -311,6 +315,11 @@ void Editor::setup_buttons() {
     // The blank entry stands for a selection with several sizes.
     fontSize->addItem(" ", 0);
 
+    noteLink = create_tool_button("notelink", tr("Link to note (Ctrl+Shift+L)"),
+                                  "resource/pic/edit_notelink.svg");
+    webLink =
+        create_tool_button("link", tr("Insert link (Ctrl+Shift+K)"), "resource/pic/edit_link.svg");
+
     findText =
         create_tool_button("findtext", tr("Find text (Ctrl+F)"), "resource/pic/edit_findtext.svg");
     findText->setShortcut(QKeySequence(tr("Ctrl+F")));
@@ -370,6 +379,9 @@ void Editor::setup_editor_area() {
     textArea->setAccessibleName(tr("Note text"));
     textArea->setContextMenuPolicy(Qt::CustomContextMenu);
     new EditorTextKeys(textArea);
+    // Installed after the keys above, so that Ctrl+Enter on a link opens it first.
+    linkOpener = new LinkOpener(textArea);
+    new UrlAutoLinker(textArea);
 
     QFont font = font_from_setting(editorConfig->get_default_font());
     font.setPointSize(editorConfig->get_default_font_size());
@@ -415,6 +427,8 @@ void Editor::setup_signals() {
     connect(alignRight, &QToolButton::clicked, this, &Editor::on_alignright_clicked);
     connect(alignWidth, &QToolButton::clicked, this, &Editor::on_alignwidth_clicked);
     connect(findText, &QToolButton::clicked, this, &Editor::on_findtext_clicked);
+    connect(noteLink, &QToolButton::clicked, this, &Editor::note_link_requested);
+    connect(webLink, &QToolButton::clicked, this, &Editor::on_link_clicked);
     connect(settings, &QToolButton::clicked, this, &Editor::on_settings_clicked);
     connect(showHtml, &QToolButton::clicked, this, &Editor::on_showhtml_clicked);
     connect(showFormatting, &QToolButton::clicked, this, &Editor::on_showformatting_clicked);
@@ -505,16 +519,32 @@ void Editor::assembly_buttons() {
     const QList<QPair<QString, QToolBar *>> lines = {
         {editorConfig->get_tools_line_1(), toolsLine1},
         {editorConfig->get_tools_line_2(), toolsLine2}};
+    QStringList placed;
     for (const auto &[names, line] : lines) {
         // A line of nothing but white space is a line without tools.
         if (names.trimmed().isEmpty())
             continue;
-        for (const QString &name : names.split(","))
+        for (const QString &name : names.split(",")) {
             insert_button_to_tools_line(name.trimmed(), line);
+            placed << "editor_tb_" + name.trimmed();
+        }
     }
     // A line without tools would still take its height above the text.
     for (const auto &[names, line] : lines)
         line->setVisible(!line->actions().isEmpty());
+
+    // The link tools' keys belong to the editor, not to their buttons: a line too long for the
+    // window moves its last buttons into its overflow menu, where their keys would not work.
+    const QList<QPair<QToolButton *, QString>> linkKeys = {{noteLink, tr("Ctrl+Shift+L")},
+                                                           {webLink, tr("Ctrl+Shift+K")}};
+    for (const auto &[button, key] : linkKeys) {
+        if (!placed.contains(button->objectName()))
+            continue;
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setObjectName(button->objectName() + "_key");
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, button, &QToolButton::click);
+    }
 
     textformatButtonsLayout = new QVBoxLayout();
     textformatButtonsLayout->addWidget(toolsLine1);
@@ -807,13 +837,14 @@ bool Editor::get_textarea_modified() {
 }
 
 void Editor::set_editing_tools_enabled(bool enabled) {
-    QWidget *const tools[] = {
-        bold,        italic,         underline,       strikeout,      textColor,
-        highlight,   paragraphStyle, monospace,       code,           clear,
-        numericList, dotList,        checkList,       horizontalRule, indentPlus,
-        indentMinus, alignLeft,      alignCenter,     alignRight,     alignWidth,
-        fontSelect,  fontSize,       createTable,     tableRemoveRow, tableRemoveCol,
-        tableAddRow, tableAddCol,    tableMergeCells, tableSplitCell, indentSlider};
+    QWidget *const tools[] = {bold,           italic,         underline,      strikeout,
+                              textColor,      highlight,      paragraphStyle, monospace,
+                              code,           clear,          numericList,    dotList,
+                              checkList,      horizontalRule, indentPlus,     indentMinus,
+                              alignLeft,      alignCenter,    alignRight,     alignWidth,
+                              fontSelect,     fontSize,       createTable,    tableRemoveRow,
+                              tableRemoveCol, tableAddRow,    tableAddCol,    tableMergeCells,
+                              tableSplitCell, indentSlider,   noteLink,       webLink};
     for (QWidget *tool : tools)
         tool->setEnabled(enabled);
 }
@@ -1609,4 +1640,17 @@ void Editor::on_paste_plain_text() {
 void Editor::on_selectAll() {
     textArea->selectAll();
     update_tool_line_to_actual_format();
+}
+
+void Editor::insert_link(const QString &href, const QString &text) {
+    if (textArea->isReadOnly())
+        return;
+    LinkEditing::insert_link(textArea, href, text);
+    textArea->setFocus();
+}
+
+void Editor::on_link_clicked() {
+    if (textArea->isReadOnly())
+        return;
+    LinkDialog::edit_link_at_cursor(textArea, this);
 }

@@ -27,6 +27,7 @@ class EditorContextMenu;
 class EditorFindDialog;
 class EditorParagraphStyleBox;
 class EditorTextArea;
+class LinkOpener;
 class IndentSlider;
 class SpellChecker;
 class SpellMarker;
@@ -86,8 +87,15 @@ public:
     // elsewhere. False when the save must not go ahead. Without it the other text only goes
     // to the trash, as every replaced text does.
     std::function<bool(const QString &fileName, const QByteArray &text)> keepTextChangedElsewhere;
+    // A link at the cursor, or the selection made a link; one undo step.
+    void insert_link(const QString &href, const QString &text);
+    // Follows the links of the text; its signals say which note to open and what to tell.
+    LinkOpener *link_opener() const { return linkOpener; }
 
 signals:
+    // The "Link to note" tool was used: the owner picks the note and calls insert_link.
+    void note_link_requested();
+
     // The text and pictures of the note in that directory were saved.
     void textarea_saved(QString workDirectory);
 
@@ -151,6 +159,7 @@ public slots:
     void on_paste();
     void on_paste_plain_text();
     void on_selectAll();
+    void on_link_clicked();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -172,6 +181,8 @@ protected:
     QToolButton *numericList;
     QToolButton *dotList;
     QToolButton *checkList;
+    QToolButton *noteLink = nullptr;
+    QToolButton *webLink = nullptr;
     QToolButton *horizontalRule;
     QToolButton *indentPlus;
     QToolButton *indentMinus;
@@ -203,6 +214,7 @@ protected:
     EditorTextArea *textArea;
     std::shared_ptr<SpellChecker> spellChecker;
     SpellMarker *spellMarker;
+    LinkOpener *linkOpener = nullptr;
 
 private:
     void setup_buttons();

@@ -307,7 +307,8 @@ QStringList EditorConfig::get_parameter_table_5(bool withEndSignature) {
 }
 
 QStringList EditorConfig::version_4_tools() {
-    return {"paragraphstyle", "strikeout", "textcolor", "highlight", "checklist", "hrule"};
+    return {"paragraphstyle", "strikeout", "textcolor", "highlight",
+            "checklist",      "hrule",     "notelink",  "link"};
 }
 
 void EditorConfig::update_version_process() {

@@ -24,6 +24,7 @@
 #include <QVariant>
 
 #include "filehelpers.h"
+#include "linkediting.h"
 
 #include <algorithm>
 #include <memory>
@@ -304,6 +305,10 @@ QMimeData *EditorTextArea::createMimeDataFromSelection() const {
         data->setData(format, own->data(format));
 
     const QTextCursor selection = textCursor();
+    QString linkedText;
+    if (LinkEditing::plain_text_with_targets(document(), selection.selectionStart(),
+                                             selection.selectionEnd(), &linkedText))
+        data->setText(linkedText);
     QStringList names;
     for_each_fragment(document(), selection.selectionStart(), selection.selectionEnd(),
                       [&names](const QTextFragment &fragment, int, int) {

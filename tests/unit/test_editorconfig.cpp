@@ -15,7 +15,8 @@
 
 namespace {
 
-const QString newTools = "paragraphstyle,strikeout,textcolor,highlight,checklist,hrule";
+const QString newTools =
+    "paragraphstyle,strikeout,textcolor,highlight,checklist,hrule,notelink,link";
 const QStringList spellingKeys = {"spell_check", "spell_check_language"};
 
 // The starter settings as they were before the tools of version 4.
@@ -206,7 +207,7 @@ TEST_F(EditorConfigTest, ThirdVersionGetsTheNewToolsAtTheEndOfTheSecondLine) {
         {"tools placed by hand already",
          editor_config_with(editor_config_with(starter3, "tools_line_1", "\"bold, strikeout\""),
                             "tools_line_2", "\"hrule ,italic\""),
-         "hrule ,italic,separator,paragraphstyle,textcolor,highlight,checklist"},
+         "hrule ,italic,separator,paragraphstyle,textcolor,highlight,checklist,notelink,link"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

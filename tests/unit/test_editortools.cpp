@@ -69,6 +69,9 @@ TEST_F(EditorToolsTest, EveryToolExistsHiddenUntilPlaced) {
         {"dotlist", "Marked list", QKeySequence()},
         {"checklist", "Checklist (Ctrl+Enter ticks an item)", QKeySequence()},
         {"hrule", "Horizontal rule", QKeySequence()},
+        // Their keys are the editor's (below).
+        {"notelink", "Link to note (Ctrl+Shift+L)", QKeySequence()},
+        {"link", "Insert link (Ctrl+Shift+K)", QKeySequence()},
         {"indentplus", "Increase indent", QKeySequence()},
         {"indentminus", "Decrease indent", QKeySequence()},
         {"alignleft", "Align left (Ctrl+L)", QKeySequence("Ctrl+L")},
@@ -118,7 +121,7 @@ TEST_F(EditorToolsTest, EveryToolExistsHiddenUntilPlaced) {
     auto *ruler = tool<IndentSlider>("indentslider");
     ASSERT_NE(ruler, nullptr);
     EXPECT_TRUE(ruler->isVisible());
-    EXPECT_EQ(editor->findChildren<QToolButton *>(QRegularExpression("^editor_tb_")).size(), 30);
+    EXPECT_EQ(editor->findChildren<QToolButton *>(QRegularExpression("^editor_tb_")).size(), 32);
 
     auto *styles = tool<QComboBox>("paragraphstyle");
     ASSERT_NE(styles, nullptr);
@@ -165,7 +168,10 @@ TEST_F(EditorToolsTest, DefaultLinesFromTheStarterSettings) {
                                              "table_add_row",
                                              "table_add_col",
                                              "table_merge_cells",
-                                             "table_split_cell"}));
+                                             "table_split_cell",
+                                             "separator",
+                                             "notelink",
+                                             "link"}));
 
     auto *layout = editor->findChild<QVBoxLayout *>("buttons_and_edit_layout");
     ASSERT_NE(layout, nullptr);
@@ -179,8 +185,9 @@ TEST_F(EditorToolsTest, EarlierSettingsShowTheNewToolsAtTheEndOfTheSecondLine) {
     config = editor_config_with(config, "tools_line_2", "\"findtext\"");
     make_editor(1, editor_config_with(config, "version", "3"));
     EXPECT_EQ(line_contents(0), QStringList{"bold"});
-    EXPECT_EQ(line_contents(1), (QStringList{"findtext", "separator", "paragraphstyle", "strikeout",
-                                             "textcolor", "highlight", "checklist", "hrule"}));
+    EXPECT_EQ(line_contents(1),
+              (QStringList{"findtext", "separator", "paragraphstyle", "strikeout", "textcolor",
+                           "highlight", "checklist", "hrule", "notelink", "link"}));
 }
 
 TEST_F(EditorToolsTest, LineWithoutToolsTakesNoRoom) {

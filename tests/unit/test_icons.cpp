@@ -37,6 +37,8 @@ const QStringList iconNames = {
     "edit_findtext",
     "edit_highlight",
     "edit_hrule",
+    "edit_link",
+    "edit_notelink",
     "edit_font_many",
     "edit_indentminus",
     "edit_indentplus",

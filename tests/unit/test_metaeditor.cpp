@@ -76,13 +76,15 @@ TEST_F(MetaEditorTest, LayoutPutsTitleAndAuthorAboveTheTextAndUrlAndTagsBelow) {
     };
     EXPECT_EQ(rowOf(label("name")), 10);
     EXPECT_EQ(rowOf(label("author")), 20);
-    EXPECT_EQ(rowOf(label("notice")), 30);
-    EXPECT_EQ(rowOf(editor->findChild<EditorTextArea *>("textarea")), 40);
-    EXPECT_EQ(rowOf(label("label_url")), 50);
-    EXPECT_EQ(rowOf(label("url")), 51);
-    EXPECT_EQ(rowOf(label("label_tags")), 60);
-    EXPECT_EQ(rowOf(label("tags")), 61);
-    for (const char *name : {"name", "author", "label_url", "url", "label_tags", "tags", "notice"})
+    EXPECT_EQ(rowOf(label("backlinks")), 30);
+    EXPECT_EQ(rowOf(label("notice")), 40);
+    EXPECT_EQ(rowOf(editor->findChild<EditorTextArea *>("textarea")), 50);
+    EXPECT_EQ(rowOf(label("label_url")), 60);
+    EXPECT_EQ(rowOf(label("url")), 61);
+    EXPECT_EQ(rowOf(label("label_tags")), 70);
+    EXPECT_EQ(rowOf(label("tags")), 71);
+    for (const char *name :
+         {"name", "author", "label_url", "url", "label_tags", "tags", "notice", "backlinks"})
         EXPECT_FALSE(shown(name)) << name;
 }
 
