@@ -2,7 +2,9 @@
 // too short for its progress dialog to show and after one long enough: the keys go on to the
 // query line, the hits and the editor, and what is typed reaches the note's file.
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <ostream>
@@ -49,6 +51,18 @@ void add_archive(const QString &work, int count) {
     write_whole_file(baseFile, base);
 }
 
+// The program keeps the texts it has read (the links between notes are read from them at start),
+// and reads again only those changed since: new times make the archive's texts to be read anew.
+void touch_archive(const QString &work, int count) {
+    const QDateTime later = QDateTime::currentDateTime().addSecs(5);
+    for (int i = 0; i < count; ++i) {
+        QFile file(work + "/data/base/" + QString::number(100000 + i).rightJustified(10, '0') +
+                   "/text.html");
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(later, QFileDevice::FileModificationTime));
+    }
+}
+
 class SearchKeyboardTest : public AcceptanceTest,
                            public ::testing::WithParamInterface<SearchCase> {};
 
@@ -70,6 +84,7 @@ TEST_P(SearchKeyboardTest, KeysReachTheQueryTheHitsAndTheEditorAfterASearch) {
     }
     ASSERT_TRUE(desktop->clickWidget(*run, "push button", "Find in base"));
     QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(touch_archive(work, c.archivedNotes));
     ASSERT_TRUE(desktop->type("radishes"));
     ASSERT_TRUE(desktop->keys({"Return"}));
     ASSERT_TRUE(run->waitForStderr("Find succesfull in Spring planting plan"))

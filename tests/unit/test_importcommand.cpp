@@ -22,6 +22,9 @@ protected:
         open_window();
         command = window->findChild<ImportCommand *>();
         ASSERT_NE(command, nullptr);
+        // A slow machine must not bring up the progress dialog where a test answers only the
+        // report; the test of the dialog sets its own delay.
+        command->set_progress_delay(600000);
     }
 
     void write_notes(int count) {
