@@ -37,6 +37,7 @@
 #include "noteprintout.h"
 #include "notestestsupport.h"
 #include "testsupport.h"
+#include "tmpfsover.h"
 #include "treeitem.h"
 
 namespace {
@@ -48,48 +49,6 @@ struct ExportNote {
     QString author = QString();
     QString url = QString();
     QString tags = QString();
-};
-
-// A tmpfs of a few hundred kilobytes, to fill up.
-class SmallDisk {
-public:
-    SmallDisk(const QString &path, const char *size)
-        : mountPoint(path) {
-        QDir().mkpath(path);
-        const QByteArray options = QByteArray("size=") + size;
-        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0,
-                    options.constData()) == 0)
-            mounted = true;
-        else
-            failure = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~SmallDisk() {
-        if (mounted)
-            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk &) = delete;
-    SmallDisk &operator=(const SmallDisk &) = delete;
-
-    bool is_mounted() const { return mounted; }
-    QString why_not() const { return failure; }
-
-    // Takes every free block.
-    void fill() {
-        const int fd = ::open(QFile::encodeName(mountPoint + "/filler").constData(),
-                              O_WRONLY | O_CREAT | O_APPEND, 0600);
-        ASSERT_GE(fd, 0);
-        static const char block[4096] = {};
-        while (::write(fd, block, sizeof block) > 0) {
-        }
-        while (::write(fd, block, 1) > 0) {
-        }
-        ::close(fd);
-    }
-
-private:
-    QString mountPoint;
-    bool mounted = false;
-    QString failure;
 };
 
 QByteArray random_bytes(int size) {
@@ -517,7 +476,8 @@ TEST_F(ExportTest, CancelLeavesTheChosenFolderAsItWas) {
 }
 
 TEST_F(ExportTest, AFullDiskIsToldAndLeavesThePreviousExportWhole) {
-    SmallDisk disk(out, "256k");
+    QDir().mkpath(out);
+    TmpfsOver disk(out, false, "size=256k");
     if (!disk.is_mounted())
         GTEST_SKIP() << "cannot mount a tmpfs (needs root): " << qPrintable(disk.why_not());
 
@@ -762,7 +722,8 @@ TEST_F(ExportTest, PdfHasEveryNoteFromANewPageInTreeOrder) {
 }
 
 TEST_F(ExportTest, PdfOnAFullDiskIsToldAndKeepsTheEarlierFile) {
-    SmallDisk disk(out, "256k");
+    QDir().mkpath(out);
+    TmpfsOver disk(out, false, "size=256k");
     if (!disk.is_mounted())
         GTEST_SKIP() << "cannot mount a tmpfs (needs root): " << qPrintable(disk.why_not());
     TreeItem *book = add_branch(root.get(), "Book");
