@@ -22,7 +22,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include "branchpdfexporter.h"
