@@ -80,7 +80,9 @@ TEST_F(PdfExportEndToEndTest, CtrlDWritesTheShownNoteAsPdf) {
     // The file name field has the focus once the dialog has settled; keys typed before that
     // are lost. The name has no suffix.
     QThread::msleep(1000);
-    ASSERT_TRUE(xdotool({"type", "--delay", "20", out + "/welcome"}));
+    // On a loaded machine the very first key can still go astray; a doubled leading slash
+    // names the same absolute path with or without it.
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "/" + out + "/welcome"}));
     QThread::msleep(500);
     grab(dialog, "pdf-export-dialog");
     ASSERT_TRUE(xdotool({"key", "Return"}));

@@ -105,7 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PickCase{170, 9, 3}, PickCase{167, 15, 3}, PickCase{60, 12, 0},
                       PickCase{40, 4, 0}, PickCase{170, 4, 0}),
     [](const ::testing::TestParamInfo<PickCase> &info) {
-        return "x" + std::to_string(info.param.x) + "y" + std::to_string(info.param.y);
+        // Appended piece by piece: GCC 12 at -O2 warns falsely about a literal + to_string.
+        std::string name = "x";
+        name += std::to_string(info.param.x);
+        name += "y";
+        name += std::to_string(info.param.y);
+        return name;
     });
 
 TEST_F(IndentSliderTest, DraggingTheFirstLineMarkerStaysOnTheBar) {
