@@ -213,3 +213,17 @@ void write_whole_file(const QString &fileName, const QByteArray &content) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(fileName);
     file.write(content);
 }
+
+bool EndToEndTest::run_xdotool(const QStringList &arguments, QByteArray *output) {
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start("xdotool", arguments);
+    const bool ok = tool.waitForFinished(30000) && tool.exitCode() == 0;
+    if (output != nullptr)
+        *output = tool.readAllStandardOutput();
+    return ok;
+}
+
+bool EndToEndTest::keys(const QStringList &names) {
+    return run_xdotool(QStringList{"key", "--delay", "80"} + names);
+}

@@ -92,6 +92,11 @@ protected:
     // ends with the test, before the display.
     bool startWindowManager();
 
+    // xdotool on the test's display; its output when asked for.
+    bool run_xdotool(const QStringList &arguments, QByteArray *output = nullptr);
+    // Keys pressed one after the other, as a user types them.
+    bool keys(const QStringList &names);
+
     QProcessEnvironment environment;
     QTemporaryDir root;
     std::unique_ptr<XvfbDisplay> display;

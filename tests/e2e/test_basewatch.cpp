@@ -16,21 +16,7 @@ namespace {
 
 const QByteArray sessionRestored = "[DBG] Restore session succesfull";
 
-class BaseWatchEndToEndTest : public EndToEndTest {
-protected:
-    bool run_xdotool(const QStringList &arguments, QByteArray *output = nullptr) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start("xdotool", arguments);
-        const bool ok = tool.waitForFinished(30000) && tool.exitCode() == 0;
-        if (output != nullptr)
-            *output = tool.readAllStandardOutput();
-        return ok;
-    }
-    bool keys(const QStringList &names) {
-        return run_xdotool(QStringList{"key", "--delay", "80"} + names);
-    }
-};
+class BaseWatchEndToEndTest : public EndToEndTest {};
 
 TEST_F(BaseWatchEndToEndTest, BaseReplacedBySyncToolShowsItsBranchAndALaterEditKeepsIt) {
     const QString work = prepareWorkDirectory();

@@ -19,20 +19,6 @@ const QByteArray sessionRestored = "[DBG] Restore session succesfull";
 
 class BranchCommandsTest : public EndToEndTest {
 protected:
-    bool run_xdotool(const QStringList &arguments, QByteArray *output = nullptr) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start("xdotool", arguments);
-        const bool ok = tool.waitForFinished(30000) && tool.exitCode() == 0;
-        if (output != nullptr)
-            *output = tool.readAllStandardOutput();
-        return ok;
-    }
-
-    bool keys(const QStringList &names) {
-        return run_xdotool(QStringList{"key", "--delay", "80"} + names);
-    }
-
     // Opens the tree's context menu with a right click on the empty space below the branches,
     // which leaves the current branch as it is, and takes an entry counted from the top (Down)
     // or the bottom (Up) of the enabled ones.
