@@ -43,6 +43,25 @@ QString unquoted(QString value) {
     return value;
 }
 
+// A wiki link may name a file with its suffix or without; a dot elsewhere is part of the name.
+QString without_link_suffix(const QString &name) {
+    for (const QLatin1String suffix : {QLatin1String(".md"), QLatin1String(".markdown")})
+        if (name.endsWith(suffix, Qt::CaseInsensitive))
+            return name.left(name.size() - suffix.size());
+    return name;
+}
+
+// The title a note takes from its front matter, else from the first heading of its text.
+QString title_of(const QHash<QString, QString> &fields, const QTextDocument &document) {
+    const QString title = fields.value("title");
+    if (!title.isEmpty())
+        return title;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (block.blockFormat().headingLevel() > 0 && !block.text().trimmed().isEmpty())
+            return block.text().trimmed();
+    return QString();
+}
+
 QString read_text_file(const QString &path, QString *error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -122,6 +141,7 @@ bool MarkdownImporter::read_structure(ImportBranch &top, ImportContext &context)
             note.key = relative;
             note.name = entry.completeBaseName();
             current.branch->notes << note;
+            keys << relative;
             byPath.insert(without_markdown_suffix(relative).toLower(), relative);
             const QString nameKey = without_markdown_suffix(entry.fileName()).toLower();
             if (!byName.contains(nameKey))
@@ -206,19 +226,54 @@ QDateTime MarkdownImporter::parse_time(const QString &text) {
     return time;
 }
 
-QString MarkdownImporter::wiki_target(const QString &target) const {
+QString MarkdownImporter::wiki_target(const QString &target, const QString &fromKey) const {
     QString name = target;
     const qsizetype hash = name.indexOf('#');
     if (hash >= 0)
         name.truncate(hash);
-    name = without_markdown_suffix(name.trimmed()).toLower();
-    if (name.startsWith('/'))
-        name.remove(0, 1);
-    const auto path = byPath.constFind(name);
-    if (path != byPath.cend())
-        return path.value();
-    const auto file = byName.constFind(name.section('/', -1));
-    return file == byName.cend() ? QString() : file.value();
+    name = name.trimmed();
+    // [[#Heading]] is a place in the same note.
+    if (name.isEmpty())
+        return hash >= 0 ? fromKey : QString();
+    const QString path = without_link_suffix(name).toLower();
+    QStringList candidates{path.startsWith('/') ? path.mid(1) : path};
+    const QString fromDirectory = QFileInfo(fromKey).path();
+    if (!path.startsWith('/') && fromDirectory != QLatin1String(".")) {
+        const QString relative = QDir::cleanPath(fromDirectory.toLower() + "/" + path);
+        if (!relative.startsWith(QLatin1String("../")))
+            candidates << relative;
+    }
+    for (const QString &candidate : std::as_const(candidates)) {
+        const auto found = byPath.constFind(candidate);
+        if (found != byPath.cend())
+            return found.value();
+    }
+    const auto file = byName.constFind(path.section('/', -1));
+    if (file != byName.cend())
+        return file.value();
+    return title_target(name);
+}
+
+QString MarkdownImporter::title_target(const QString &title) const {
+    std::call_once(titlesRead, [this] { read_titles(); });
+    return byTitle.value(title.toCaseFolded());
+}
+
+void MarkdownImporter::read_titles() const {
+    for (const QString &key : keys) {
+        QString error;
+        const QString text = read_text_file(root + "/" + key, &error);
+        if (!error.isEmpty())
+            continue; // the note's own reading says why
+        QString body;
+        const QHash<QString, QString> fields = front_matter(text, &body);
+        QTextDocument document;
+        if (fields.value("title").isEmpty())
+            document.setMarkdown(rewrite_wiki_links(body), QTextDocument::MarkdownDialectGitHub);
+        const QString title = title_of(fields, document).toCaseFolded();
+        if (!title.isEmpty() && !byTitle.contains(title))
+            byTitle.insert(title, key);
+    }
 }
 
 QString MarkdownImporter::relative_target(const QString &fromDirectory, const QString &href) const {
@@ -294,24 +349,16 @@ void MarkdownImporter::build_text(ImportNote &note, QTextDocument &document,
     context.carry_pictures(&document, directory, root);
 
     // Wiki links and relative links to notes of the folder lead to the notes now.
-    context.settle_links(&document, [this, &directory](const QString &href) {
+    context.settle_links(&document, [this, &directory, &note](const QString &href) {
         if (href.startsWith(QLatin1String(wikiScheme)))
             return wiki_target(
-                QUrl::fromPercentEncoding(href.mid(int(strlen(wikiScheme))).toUtf8()));
+                QUrl::fromPercentEncoding(href.mid(int(strlen(wikiScheme))).toUtf8()), note.key);
         return relative_target(directory, href);
     });
 
-    const QString title = fields.value("title");
-    if (!title.isEmpty()) {
+    const QString title = title_of(fields, document);
+    if (!title.isEmpty())
         note.name = title;
-    } else {
-        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-            if (block.blockFormat().headingLevel() > 0 && !block.text().trimmed().isEmpty()) {
-                note.name = block.text().trimmed();
-                break;
-            }
-        }
-    }
     note.author = fields.value("author");
     note.url = fields.value("url");
     note.tags = fields.value("tags");

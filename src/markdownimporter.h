@@ -3,6 +3,9 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <mutex>
 
 #include <QCoreApplication>
 
@@ -28,8 +31,13 @@ public:
     static QDateTime parse_time(const QString &text);
 
 private:
-    // The note a wiki link's target names: by its path in the folder or by its file name.
-    QString wiki_target(const QString &target) const;
+    // The note a wiki link's target names, from the note with key fromKey: by its path in the
+    // folder or from the note's own folder, by its file name, then by its title; a bare
+    // "#heading" names the note itself.
+    QString wiki_target(const QString &target, const QString &fromKey) const;
+    // The note whose title this is, without regard to case, or empty.
+    QString title_target(const QString &title) const;
+    void read_titles() const;
     // The note a relative link from the note's folder names, or empty.
     QString relative_target(const QString &fromDirectory, const QString &href) const;
     QString rewrite_wiki_links(const QString &text) const;
@@ -39,6 +47,12 @@ private:
     // file name without .md.
     QHash<QString, QString> byPath;
     QHash<QString, QString> byName;
+    // Every note's key in the order of the folder walk.
+    QStringList keys;
+    // Keys by case-folded title. A title is known only once the text is read, so the titles are
+    // read when a wiki link first names no file, once for every worker thread.
+    mutable std::once_flag titlesRead;
+    mutable QHash<QString, QString> byTitle;
 };
 
 #endif // FOLVARA_MARKDOWNIMPORTER_H

@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QImage>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "importtestsupport.h"
@@ -114,22 +116,105 @@ INSTANTIATE_TEST_SUITE_P(
         return name.replace(' ', '_').toStdString();
     });
 
-TEST_F(MarkdownImportTest, WikiAndRelativeLinksPointAtTheImportedNotes) {
-    write_text(source + "/Start.md", "[[Target note]] and [[Target note|the alias]] and "
-                                     "[rel](sub/Other%20one.md) and [[sub/Other one#Part]] and "
-                                     "[[Missing]] and [web](https://example.org/)");
+struct LinkCase {
+    const char *name;
+    const char *markdown; // the text of Start.md
+    const char *target;   // the title of the note the link leads to; nullptr when it stays text
+    const char *words;
+};
+
+void PrintTo(const LinkCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class MarkdownLinkTest : public MarkdownImportTest,
+                         public ::testing::WithParamInterface<LinkCase> {};
+
+// Beside Start.md: notes found by their file names, by a title from the front matter or from the
+// first heading, and one whose title is another's file name.
+TEST_P(MarkdownLinkTest, LeadsToTheImportedNoteItNames) {
+    const LinkCase c = GetParam();
+    write_text(source + "/Start.md", QString::fromUtf8(c.markdown));
     write_text(source + "/Target note.md", "target");
+    write_text(source + "/v1.2 notes.md", "dotted");
+    write_text(source + "/Titled.md", "---\ntitle: Front Title\n---\n# Not the title\n\nwords");
+    write_text(source + "/Headed.md", "Some words\n\n## First *Heading*\n\nmore");
+    write_text(source + "/Shadow.md", "# Shadow file\n");
+    write_text(source + "/Impostor.md", "---\ntitle: Shadow\n---\nwords");
     write_text(source + "/sub/Other one.md", "[back](../Start.md)");
+
+    const ImportResult result = import_vault();
+    ASSERT_EQ(result.outcome, BranchImport::Outcome::Imported) << qPrintable(result.failure);
+    const TreeItem *top = result.branch.get();
+    ASSERT_EQ(top->childCount(), 1);
+    const TreeItem *sub = top->child(0);
+    const auto link_to_title = [&](const QString &title) {
+        for (const TreeItem *branch : {top, sub})
+            for (int row = 0; row < branch->recordtable_getrowcount(); ++row)
+                if (note_field(branch, row, "name") == title)
+                    return link_to(branch, row);
+        ADD_FAILURE() << "no note " << qPrintable(title);
+        return QString();
+    };
+    const int start = [&] {
+        for (int row = 0; row < top->recordtable_getrowcount(); ++row)
+            if (note_field(top, row, "name") == "Start")
+                return row;
+        return -1;
+    }();
+    ASSERT_GE(start, 0);
+
+    const QStringList expected = c.target == nullptr
+                                     ? QStringList()
+                                     : QStringList{link_to_title(QString::fromUtf8(c.target))};
+    EXPECT_EQ(note_links(top, start), expected);
+    EXPECT_EQ(note_words(top, start).join(' '), QString::fromUtf8(c.words));
+    // A link that names no note stays plain text, and the report says which.
+    EXPECT_EQ(result.report.notCarried.filter("link to").size(), c.target == nullptr ? 1 : 0)
+        << qPrintable(result.report.notCarried.join('\n'));
+    if (c.target == nullptr) {
+        EXPECT_EQ(result.report.notCarried.filter("Start: link to [[Missing").size(), 1)
+            << qPrintable(result.report.notCarried.join('\n'));
+    }
+    EXPECT_EQ(note_links(sub, 0), QStringList{link_to(top, start)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, MarkdownLinkTest,
+    ::testing::Values(
+        LinkCase{"file name", "see [[Target note]]", "Target note", "see Target note"},
+        LinkCase{"file name in another case with suffix", "see [[target NOTE.md]]", "Target note",
+                 "see target NOTE md"},
+        LinkCase{"shown text", "see [[Target note|the alias]]", "Target note", "see the alias"},
+        LinkCase{"path with heading", "see [[sub/Other one#Part]]", "Other one",
+                 "see sub Other one Part"},
+        LinkCase{"bare name of a note in a sub folder", "see [[other one]]", "Other one",
+                 "see other one"},
+        LinkCase{"dot inside the name", "see [[v1.2 notes]]", "v1.2 notes", "see v1 2 notes"},
+        LinkCase{"front matter title", "see [[Front Title]]", "Front Title", "see Front Title"},
+        LinkCase{"first heading", "see [[first heading]]", "First Heading", "see first heading"},
+        LinkCase{"title with heading and shown text", "see [[front title#Part|there]]",
+                 "Front Title", "see there"},
+        LinkCase{"file name before title", "see [[Shadow]]", "Shadow file", "see Shadow"},
+        LinkCase{"heading of the same note", "# Start\n\nsee [[#Part]]", "Start", "Start see Part"},
+        LinkCase{"relative Markdown link", "see [rel](sub/Other%20one.md)", "Other one", "see rel"},
+        LinkCase{"unresolved", "see [[Missing|gone]]", nullptr, "see gone"}),
+    [](const ::testing::TestParamInfo<LinkCase> &info) {
+        QString name = info.param.name;
+        return name.replace(' ', '_').toStdString();
+    });
+
+TEST_F(MarkdownImportTest, WebLinksStayAndEveryLinkOfANoteIsSettled) {
+    write_text(source + "/Start.md", "[[Target note]] and [[Missing]] and [[Target note|again]] "
+                                     "and [web](https://example.org/)");
+    write_text(source + "/Target note.md", "target");
 
     const ImportResult result = import_vault();
     ASSERT_EQ(result.outcome, BranchImport::Outcome::Imported);
     const TreeItem *top = result.branch.get();
-    const TreeItem *sub = top->child(0);
-    EXPECT_EQ(note_links(top, 0), QStringList({link_to(top, 1), link_to(top, 1), link_to(sub, 0),
-                                               link_to(sub, 0), "https://example.org/"}));
-    EXPECT_EQ(note_words(top, 0).join(' '),
-              "Target note and the alias and rel and sub Other one Part and Missing and web");
-    EXPECT_EQ(note_links(sub, 0), QStringList({link_to(top, 0)}));
+    EXPECT_EQ(note_links(top, 0),
+              QStringList({link_to(top, 1), link_to(top, 1), "https://example.org/"}));
+    EXPECT_EQ(note_words(top, 0).join(' '), "Target note and Missing and again and web");
     EXPECT_EQ(result.report.notCarried.filter("Missing").size(), 1);
 }
 
