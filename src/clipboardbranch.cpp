@@ -16,6 +16,7 @@ ClipboardBranch::~ClipboardBranch() = default;
 void ClipboardBranch::init() {
     branchData.branch.clear();
     branchData.record.clear();
+    cut = false;
     clipboardBranchFormat = QStringList{"folvara/branch"};
 }
 

@@ -45,6 +45,11 @@ public:
     QMap<QString, QString> get_branch_fields_by_id(QString id) const;
     QList<CLIPB_ONE_RECORD_STRUCT> get_branch_records(QString id) const;
 
+    // Whether the subtree was cut: pasted, it is a move, and its branches and notes keep the
+    // ids they had wherever the base no longer has them.
+    void set_cut(bool wasCut) { cut = wasCut; }
+    bool is_cut() const { return cut; }
+
     void print() const;
     void print_id_tree() const;
 
@@ -56,6 +61,7 @@ protected:
 private:
     CLIPB_BRANCH_STRUCT branchData;
     QStringList clipboardBranchFormat;
+    bool cut = false;
 };
 
 #endif // FOLVARA_CLIPBOARDBRANCH_H

@@ -12,6 +12,8 @@
 #include "filehelpers.h"
 #include "main.h"
 #include "newnames.h"
+#include "notelink.h"
+#include "notelocator.h"
 #include "recordtabledata.h"
 #include "treeitem.h"
 
@@ -217,7 +219,10 @@ QString KnowTreeModel::paste_subbranch(const QModelIndex &parentIndex,
     // none, so that the base never holds a branch that lost some of its notes.
     WrittenNotes written;
     QStringList failed;
-    if (!write_pasted_notes(topId, subbranch, idTree, written, failed)) {
+    QSet<QString> freeIds;
+    if (subbranch->is_cut())
+        freeIds = free_clipboard_ids(subbranch, idTree);
+    if (!write_pasted_notes(topId, subbranch, idTree, written, failed, freeIds)) {
         const QString baseDirectory = folvaraconfig.get_folvadir() + "/base/";
         for (const QList<QMap<QString, QString>> &notes : std::as_const(written))
             for (const QMap<QString, QString> &fields : notes)
@@ -229,14 +234,38 @@ QString KnowTreeModel::paste_subbranch(const QModelIndex &parentIndex,
 
     TreeItem *parent = getItem(parentIndex);
     beginInsertRows(parentIndex, parent->childCount(), parent->childCount());
-    const QString pastedId = paste_subbranch_recurse(parent, topId, subbranch, idTree, written);
+    const QString pastedId =
+        paste_subbranch_recurse(parent, topId, subbranch, idTree, written, freeIds);
     endInsertRows();
     return pastedId;
 }
 
+QSet<QString> KnowTreeModel::free_clipboard_ids(const ClipboardBranch *subbranch,
+                                                const QList<CLIPB_TREE_ONE_LINE> &idTree) const {
+    // Only ids a link could name are kept: a hand-edited base may hold anything there.
+    QSet<QString> ids;
+    const auto take = [&ids](const QString &id) {
+        if (id != "0" && !NoteLink::note_id(NoteLink::href_for(id)).isEmpty())
+            ids.insert(id);
+    };
+    for (const CLIPB_TREE_ONE_LINE &line : idTree) {
+        take(line.branch_id);
+        for (const CLIPB_ONE_RECORD_STRUCT &record : subbranch->get_branch_records(line.branch_id))
+            take(record.fields.value("id"));
+    }
+    if (ids.isEmpty())
+        return ids;
+    // Branches and notes draw their ids from one counter, so neither kind may have it.
+    ids.subtract(NoteLocator(this).existing(ids));
+    NoteLocator::for_each_branch(root_item(),
+                                 [&ids](TreeItem *branch) { ids.remove(branch->get_id()); });
+    return ids;
+}
+
 bool KnowTreeModel::write_pasted_notes(const QString &branchId, const ClipboardBranch *subbranch,
                                        const QList<CLIPB_TREE_ONE_LINE> &idTree,
-                                       WrittenNotes &written, QStringList &failedNotes) const {
+                                       WrittenNotes &written, QStringList &failedNotes,
+                                       QSet<QString> &freeIds) const {
     // Each note is tried, so that the user learns of every one that cannot be written.
     bool all = true;
     const QList<CLIPB_ONE_RECORD_STRUCT> records = subbranch->get_branch_records(branchId);
@@ -245,7 +274,7 @@ bool KnowTreeModel::write_pasted_notes(const QString &branchId, const ClipboardB
         const QMap<QString, QString> &fields = record.fields;
         qDebug() << "Add table record " + fields.value("name");
         QString reason;
-        const QMap<QString, QString> stored = RecordTableData::write_new_note(
+        QMap<QString, QString> stored = RecordTableData::write_new_note(
             fields.value("name"), fields.value("author"), fields.value("url"), fields.value("tags"),
             fields.value("text"), QString(), record.files, &reason);
         if (stored.isEmpty()) {
@@ -253,6 +282,8 @@ bool KnowTreeModel::write_pasted_notes(const QString &branchId, const ClipboardB
             all = false;
             continue;
         }
+        if (freeIds.remove(fields.value("id")))
+            stored.insert("id", fields.value("id"));
         notes << stored;
     }
 
@@ -260,7 +291,8 @@ bool KnowTreeModel::write_pasted_notes(const QString &branchId, const ClipboardB
         if (line.branch_id != branchId)
             continue;
         for (const QString &subId : line.subbranches_id)
-            all = write_pasted_notes(subId, subbranch, idTree, written, failedNotes) && all;
+            all =
+                write_pasted_notes(subId, subbranch, idTree, written, failedNotes, freeIds) && all;
         break;
     }
     return all;
@@ -269,12 +301,13 @@ bool KnowTreeModel::write_pasted_notes(const QString &branchId, const ClipboardB
 QString KnowTreeModel::paste_subbranch_recurse(TreeItem *item, const QString &startBranchId,
                                                const ClipboardBranch *subbranch,
                                                const QList<CLIPB_TREE_ONE_LINE> &idTree,
-                                               const WrittenNotes &written) {
+                                               const WrittenNotes &written,
+                                               QSet<QString> &freeIds) {
     qDebug() << "In paste_subbranch_recurse()";
 
     const QString name = subbranch->get_branch_fields_by_id(startBranchId).value("name");
 
-    const QString id = NewNames::take_id();
+    const QString id = freeIds.remove(startBranchId) ? startBranchId : NewNames::take_id();
 
     add_new_branch(item, id, name);
     // The new branch is the last child; a search of the whole tree by id would cost a walk
@@ -288,7 +321,7 @@ QString KnowTreeModel::paste_subbranch_recurse(TreeItem *item, const QString &st
         if (line.branch_id != startBranchId)
             continue;
         for (const QString &subId : line.subbranches_id)
-            paste_subbranch_recurse(newItem, subId, subbranch, idTree, written);
+            paste_subbranch_recurse(newItem, subId, subbranch, idTree, written, freeIds);
         break;
     }
 

@@ -59,7 +59,9 @@ public:
     std::unique_ptr<TreeItem> take_branch(const QModelIndex &index);
 
     // The clipboard's subtree as the last child of the index's item (the root for an invalid
-    // index), with new ids and new note directories. The id of the pasted top branch. All or
+    // index), with new note directories. A subtree that was cut is moved: each branch and note
+    // keeps its id unless the base has that id already, so that links to its notes still lead
+    // to them; a copy gets new ids. The id of the pasted top branch. All or
     // nothing: when a note cannot be written, each such note is named in failedNotes (title,
     // then why), every directory written is removed again, the tree is unchanged and the
     // result is empty.
@@ -143,13 +145,17 @@ private:
     QString paste_subbranch(const QModelIndex &parentIndex, const ClipboardBranch *subbranch,
                             QStringList *failedNotes);
     // Writes the notes of the clipboard branch and of those below it; false when one failed.
+    // A note whose id is in freeIds keeps it, and takes it out of freeIds.
     bool write_pasted_notes(const QString &branchId, const ClipboardBranch *subbranch,
                             const QList<CLIPB_TREE_ONE_LINE> &idTree, WrittenNotes &written,
-                            QStringList &failedNotes) const;
+                            QStringList &failedNotes, QSet<QString> &freeIds) const;
     QString paste_subbranch_recurse(TreeItem *item, const QString &startBranchId,
                                     const ClipboardBranch *subbranch,
                                     const QList<CLIPB_TREE_ONE_LINE> &idTree,
-                                    const WrittenNotes &written);
+                                    const WrittenNotes &written, QSet<QString> &freeIds);
+    // The ids of the clipboard's branches and notes that no branch or note of the base has.
+    QSet<QString> free_clipboard_ids(const ClipboardBranch *subbranch,
+                                     const QList<CLIPB_TREE_ONE_LINE> &idTree) const;
 
     void find_shared_directories();
     QSet<QString> sharedDirectories;

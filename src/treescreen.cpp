@@ -1037,7 +1037,7 @@ QModelIndex TreeScreen::put_back_refused(std::vector<TakenBranch> &taken) {
 void TreeScreen::cut_branch() {
     // The copy saves the open note and refuses a selection of several branches. A branch whose
     // copy is not whole stays where it is.
-    if (copy_branch_to_clipboard())
+    if (copy_branch_to_clipboard(true))
         del_branch("cut");
 }
 
@@ -1045,7 +1045,7 @@ void TreeScreen::copy_branch() {
     copy_branch_to_clipboard();
 }
 
-bool TreeScreen::copy_branch_to_clipboard() {
+bool TreeScreen::copy_branch_to_clipboard(bool cut) {
     qDebug() << "In copy_branch()";
 
     // The copy carries the text as the user sees it.
@@ -1072,6 +1072,7 @@ bool TreeScreen::copy_branch_to_clipboard() {
         if (!add_branch_to_clipboard(clipboard.get(), subPath, false))
             return false;
 
+    clipboard->set_cut(cut);
     clipboard->print();
     QApplication::clipboard()->setMimeData(clipboard.release(), QClipboard::Clipboard);
     return true;

@@ -150,8 +150,9 @@ private:
     QModelIndex put_back_refused(std::vector<TakenBranch> &taken);
 
     // The current branch (the whole tree when there is none) onto the clipboard. False, with
-    // the clipboard unchanged, when the command was refused or a note could not be read.
-    bool copy_branch_to_clipboard();
+    // the clipboard unchanged, when the command was refused or a note could not be read. A
+    // cut marks the copy as one, so that its paste keeps the ids.
+    bool copy_branch_to_clipboard(bool cut = false);
     // False, after a box naming the note, when a note of the branch cannot be read whole.
     bool add_branch_to_clipboard(ClipboardBranch *branch_clipboard_data, QStringList path,
                                  bool is_root);

@@ -323,11 +323,33 @@ TEST_P(BranchCutTest, CutCopiesAndRemovesUnlessCancelled) {
     EXPECT_EQ(baseHas("0000001005"), !c.removed);
     EXPECT_TRUE(window->isEnabled());
 
-    // What was cut pastes back whole.
+    // What was cut pastes back whole. A cut that went through is a move: the branches and the
+    // note keep their ids, so links to the note still lead to it. A cancelled one left the
+    // originals, so the paste is a copy with ids of its own.
     makeCurrent("1823");
     action("Paste item")->trigger();
     EXPECT_EQ(childNames("0").last(), "Projects");
     EXPECT_EQ(childNames(currentBranchId()), QStringList{"Garden"});
+    const TreeItem *pasted = model()->root_item()->child(model()->root_item()->childCount() - 1);
+    ASSERT_EQ(pasted->childCount(), 1);
+    const RecordTableData *notes = pasted->child(0)->recordtable_gettabledata();
+    ASSERT_EQ(notes->size(), 1);
+    EXPECT_EQ(pasted->get_id() == "1821", c.removed);
+    EXPECT_EQ(pasted->child(0)->get_id() == "1822", c.removed);
+    EXPECT_EQ(notes->get_field("id", 0) == "1005", c.removed);
+    EXPECT_EQ(notes->get_field("name", 0), noteName);
+    // The base file holds the pasted branch under the id it was given.
+    EXPECT_NE(saved()->get_item_by_id(pasted->get_id()), nullptr);
+
+    // Pasted a second time, the ids are the base's already: new ones.
+    makeCurrent("1823");
+    action("Paste item")->trigger();
+    const TreeItem *again = model()->root_item()->child(model()->root_item()->childCount() - 1);
+    ASSERT_NE(again, pasted);
+    ASSERT_EQ(again->childCount(), 1);
+    EXPECT_NE(again->get_id(), "1821");
+    EXPECT_NE(again->child(0)->get_id(), "1822");
+    EXPECT_NE(again->child(0)->recordtable_gettabledata()->get_field("id", 0), "1005");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BranchCutTest,
