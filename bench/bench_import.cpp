@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include "appconfig.h"
 #include "benchsupport.h"
 #include "branchimport.h"
@@ -86,6 +88,9 @@ void BM_ImportCherryTree(benchmark::State &state) {
         remove_directory(data + "/base");
         QDir().mkpath(data + "/base");
         folvaraconfig.set_folvadir(data);
+        // The removal of the last round's notes reaches the disk before the clock starts;
+        // the import's own flush would otherwise write it and be timed for it.
+        ::sync();
 
         QElapsedTimer timer;
         timer.start();

@@ -13,12 +13,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
 
-#include "newnames.h"
 #include "editor.h"
 #include "filehelpers.h"
 #include "main.h"
+#include "newnames.h"
 #include "treeitem.h"
 
 std::function<bool(const QString &fileName)> BranchImport::writeHook;
@@ -53,8 +58,55 @@ BranchImport::~BranchImport() {
         discard();
 }
 
+namespace {
+
+// Flushes the file system now and then while the notes are written, so that the one flush
+// that makes them durable at the end finds little left to write: flushing ten thousand new
+// directories at once takes about as long as writing them.
+class BackgroundFlush {
+public:
+    explicit BackgroundFlush(const QString &directory)
+        : handle(::open(QFile::encodeName(directory).constData(), O_RDONLY | O_CLOEXEC)) {
+        if (handle >= 0)
+            worker = std::thread([this] { flush_until_stopped(); });
+    }
+    ~BackgroundFlush() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stopped = true;
+        }
+        wake.notify_all();
+        if (worker.joinable())
+            worker.join();
+        if (handle >= 0)
+            ::close(handle);
+    }
+    BackgroundFlush(const BackgroundFlush &) = delete;
+    BackgroundFlush &operator=(const BackgroundFlush &) = delete;
+
+private:
+    void flush_until_stopped() {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopped; })) {
+            lock.unlock();
+            // What fails here fails again in the flush that counts, which says so.
+            ::syncfs(handle);
+            lock.lock();
+        }
+    }
+
+    int handle;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopped = false;
+    std::thread worker;
+};
+
+} // namespace
+
 BranchImport::Outcome BranchImport::run(const Progress &progress) {
     ImportContext context;
+    styles = std::make_unique<NoteHtmlWriter::Styles>(textFont);
     top = std::make_unique<ImportBranch>();
     top->name = branchName;
 
@@ -90,11 +142,15 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
     // each note. A name that something else took meanwhile is passed over, and that note
     // written here under another one.
     const QHash<QString, QString> ids = idsByKey;
+    std::optional<BackgroundFlush> flush;
+    if (notes.size() > batchSize)
+        flush.emplace(baseDirectory);
     const auto start_batch = [&](size_t from) {
         std::vector<std::pair<ImportNote *, QString>> work;
         const size_t end = std::min(from + batchSize, notes.size());
+        // The worker finds a name that stands already when it makes the directory.
         for (size_t i = from; i < end; ++i)
-            work.emplace_back(notes.at(i), NewNames::take_note_directory(baseDirectory));
+            work.emplace_back(notes.at(i), NewNames::take_unchecked_note_directory());
         return QtConcurrent::mapped(std::move(work),
                                     [this, ids](const std::pair<ImportNote *, QString> &job) {
                                         return build_note(*job.first, ids, job.second);
@@ -146,9 +202,7 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
             fields.insert("author", source.author);
             fields.insert("url", source.url);
             fields.insert("tags", source.tags);
-            const QDateTime created =
-                source.created.isValid() ? source.created : QDateTime::currentDateTime();
-            fields.insert("ctime", created.toLocalTime().toString("yyyyMMddhhmmss"));
+            fields.insert("ctime", note.ctime);
             fields.insert("dir", QFileInfo(note.directory).fileName());
             fields.insert("file", "text.html");
             fields.insert("id", source.id);
@@ -160,6 +214,7 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
         }
     }
 
+    flush.reset();
     if (!synchronise()) {
         discard();
         return Outcome::Failed;
@@ -190,13 +245,20 @@ BranchImport::BuiltNote BranchImport::build_note(ImportNote &note,
     context.set_note_ids(ids);
     context.begin_note(note.name);
     BuiltNote built;
-    {
+    NoteHtmlWriter writer(*styles);
+    if (importer.write_html(note, writer, context)) {
+        built.html = writer.html();
+    } else {
         QTextDocument document;
         if (textFont)
             document.setDefaultFont(*textFont);
         importer.build_text(note, document, context);
         built.html = Editor::storage_html(document.toHtml());
     }
+    // Here rather than where the notes are taken in order: a time zone's conversion counts at
+    // ten thousand notes.
+    const QDateTime created = note.created.isValid() ? note.created : QDateTime::currentDateTime();
+    built.ctime = created.toLocalTime().toString("yyyyMMddhhmmss");
     built.failure = context.failure_reason();
     built.notCarried = context.not_carried_list();
     built.pictureCount = context.picture_count();
@@ -283,14 +345,27 @@ QString BranchImport::write_file(const QString &fileName, const QByteArray &cont
     if (writeHook && !writeHook(fileName))
         return fail(QString::fromLocal8Bit(strerror(ENOSPC)));
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return fail(file.errorString());
-    if (file.write(content) != content.size() || !file.flush())
-        return fail(file.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
+    // Straight to the system: a note is a few small files, and every call more counts when
+    // there are ten thousand of them.
+    const int handle = ::open(QFile::encodeName(fileName).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle < 0)
+        return fail(QString::fromLocal8Bit(strerror(errno)));
+    qsizetype written = 0;
+    while (written < content.size()) {
+        const ssize_t step =
+            ::write(handle, content.constData() + written, size_t(content.size() - written));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0) {
+            const int error = step < 0 ? errno : ENOSPC;
+            ::close(handle);
+            return fail(QString::fromLocal8Bit(strerror(error)));
+        }
+        written += step;
+    }
+    if (::close(handle) != 0)
+        return fail(QString::fromLocal8Bit(strerror(errno)));
     return QString();
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "importer.h"
+#include "notehtmlwriter.h"
 
 class TreeItem;
 
@@ -74,6 +75,8 @@ private:
     // A note built and written by a worker thread, and what that told.
     struct BuiltNote {
         QString html;
+        // The note's creation time as stored.
+        QString ctime;
         QMap<QString, QByteArray> pictures;
         int pictureCount = 0;
         QStringList notCarried;
@@ -83,8 +86,9 @@ private:
         // The directory's name belonged to another entry already.
         bool taken = false;
     };
-    // Notes built and written at once by the worker threads.
-    static constexpr size_t batchSize = 64;
+    // Notes built and written at once by the worker threads: enough that the threads seldom
+    // wait for the last of a batch, few enough that a cancel is quick.
+    static constexpr size_t batchSize = 256;
 
     BuiltNote build_note(ImportNote &note, const QHash<QString, QString> &ids,
                          const QString &directoryName) const;
@@ -107,6 +111,7 @@ private:
     std::unique_ptr<TreeItem> built;
     bool handedOver = false;
     std::optional<QFont> textFont;
+    std::unique_ptr<NoteHtmlWriter::Styles> styles;
 };
 
 #endif // FOLVARA_BRANCHIMPORT_H

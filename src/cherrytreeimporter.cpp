@@ -1,5 +1,7 @@
 #include "cherrytreeimporter.h"
 
+#include "notehtmlwriter.h"
+
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +24,7 @@ namespace {
 
 // Marks the characters of a run that CherryTree scales as a heading, with the level; a block
 // whose characters all carry one level becomes a heading.
-constexpr int headingProperty = QTextFormat::UserProperty + 27;
+constexpr int headingProperty = NoteHtmlWriter::headingProperty;
 
 QString monospace_family() {
     return QStringLiteral("monospace");
@@ -135,7 +137,9 @@ void CherryTreeImporter::build_branches(ImportBranch &top, ImportContext &contex
             note.name = node.name;
             note.tags = node.tags;
             if (node.created > 0)
-                note.created = QDateTime::fromSecsSinceEpoch(node.created);
+                // In universal time, which takes no time zone to make: the import gives
+                // local time when it writes the note.
+                note.created = QDateTime::fromSecsSinceEpoch(node.created, Qt::UTC);
             current.branch->notes << note;
             textOfKey.insert(note.key, index);
 
@@ -422,6 +426,90 @@ bool CherryTreeImporter::read_sqlite(ImportContext &context) {
     return true;
 }
 
+NoteHtmlWriter::Format CherryTreeImporter::run_format(const Run &run, ImportContext &context) {
+    NoteHtmlWriter::Format format;
+    const auto &p = run.properties;
+    format.bold = p.value("weight") == QLatin1String("heavy");
+    format.italic = p.value("style") == QLatin1String("italic");
+    format.underline =
+        !p.value("underline").isEmpty() && p.value("underline") != QLatin1String("none");
+    format.strikeOut = p.value("strikethrough") == QLatin1String("true");
+    const QColor foreground(p.value("foreground"));
+    if (!p.value("foreground").isEmpty() && foreground.isValid())
+        format.foreground = foreground;
+    const QColor background(p.value("background"));
+    if (!p.value("background").isEmpty() && background.isValid())
+        format.background = background;
+    format.monospace = p.value("family") == QLatin1String("monospace");
+    const QString scale = p.value("scale");
+    if (scale.size() == 2 && scale.front() == 'h' && scale.back() >= '1' && scale.back() <= '6') {
+        const int level = scale.back().digitValue();
+        format.sizeAdjustment = std::max(0, 4 - level);
+        format.bold = true;
+        format.heading = level;
+    } else if (scale == QLatin1String("small")) {
+        format.sizeAdjustment = -1;
+    } else if (scale == QLatin1String("sup")) {
+        format.verticalAlignment = QTextCharFormat::AlignSuperScript;
+    } else if (scale == QLatin1String("sub")) {
+        format.verticalAlignment = QTextCharFormat::AlignSubScript;
+    }
+    const QString link = p.value("link");
+    if (!link.isEmpty()) {
+        const QString type = link.section(' ', 0, 0);
+        const QString target = link.section(' ', 1);
+        QString href;
+        if (type == QLatin1String("webs") && is_web_address(target)) {
+            href = target;
+        } else if (type == QLatin1String("node")) {
+            href = context.note_link(target.section(' ', 0, 0));
+            if (href.isEmpty())
+                context.not_carried(tr("link to node %1").arg(target),
+                                    tr("the document has no such node; its text stays"));
+        } else if (type == QLatin1String("file") || type == QLatin1String("fold")) {
+            context.not_carried(tr("link to %1").arg(decoded_path(target)),
+                                tr("links to files stay plain text"));
+        } else {
+            context.not_carried(tr("link %1").arg(link), tr("its text stays"));
+        }
+        if (!href.isEmpty()) {
+            format.href = href;
+            format.underline = true;
+        }
+    }
+    return format;
+}
+
+bool CherryTreeImporter::write_html(ImportNote &note, NoteHtmlWriter &writer,
+                                    ImportContext &context) {
+    const auto found = textOfKey.constFind(note.key);
+    if (found == textOfKey.cend())
+        return false;
+    NodeText &stored = nodeTexts[found.value()];
+    // Pictures, tables and code stand in a document; so do code nodes.
+    const bool plain = stored.syntax == QLatin1String("plain-text") || stored.syntax.isEmpty();
+    if (!stored.anchored.isEmpty() || (!plain && stored.syntax != QLatin1String("custom-colors")))
+        return false;
+    for (const Run &run : std::as_const(stored.runs))
+        if (!NoteHtmlWriter::can_write(run.text))
+            return false;
+
+    NodeText text;
+    std::swap(text, stored);
+    if (plain) {
+        for (const Run &run : std::as_const(text.runs))
+            writer.add_text(run.text, NoteHtmlWriter::Format());
+        return true;
+    }
+    for (const Run &run : std::as_const(text.runs)) {
+        writer.add_text(run.text, run_format(run, context));
+        const QString justification = run.properties.value("justification");
+        if (!justification.isEmpty())
+            writer.set_alignment(alignment_of(justification));
+    }
+    return true;
+}
+
 void CherryTreeImporter::build_text(ImportNote &note, QTextDocument &document,
                                     ImportContext &context) {
     NodeText text;
@@ -506,64 +594,8 @@ void CherryTreeImporter::build_text(ImportNote &note, QTextDocument &document,
     };
 
     for (const Run &run : std::as_const(text.runs)) {
-        QTextCharFormat format;
+        const QTextCharFormat format = run_format(run, context).to_char_format();
         const auto &p = run.properties;
-        if (p.value("weight") == QLatin1String("heavy"))
-            format.setFontWeight(QFont::Bold);
-        if (p.value("style") == QLatin1String("italic"))
-            format.setFontItalic(true);
-        if (!p.value("underline").isEmpty() && p.value("underline") != QLatin1String("none"))
-            format.setFontUnderline(true);
-        if (p.value("strikethrough") == QLatin1String("true"))
-            format.setFontStrikeOut(true);
-        const QColor foreground(p.value("foreground"));
-        if (!p.value("foreground").isEmpty() && foreground.isValid())
-            format.setForeground(foreground);
-        const QColor background(p.value("background"));
-        if (!p.value("background").isEmpty() && background.isValid())
-            format.setBackground(background);
-        if (p.value("family") == QLatin1String("monospace")) {
-            format.setFontFamilies({monospace_family()});
-            format.setFontFixedPitch(true);
-        }
-        const QString scale = p.value("scale");
-        if (scale.size() == 2 && scale.front() == 'h' && scale.back() >= '1' &&
-            scale.back() <= '6') {
-            const int level = scale.back().digitValue();
-            format.setProperty(QTextFormat::FontSizeAdjustment, std::max(0, 4 - level));
-            format.setFontWeight(QFont::Bold);
-            format.setProperty(headingProperty, level);
-        } else if (scale == QLatin1String("small")) {
-            format.setProperty(QTextFormat::FontSizeAdjustment, -1);
-        } else if (scale == QLatin1String("sup")) {
-            format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-        } else if (scale == QLatin1String("sub")) {
-            format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-        }
-        const QString link = p.value("link");
-        if (!link.isEmpty()) {
-            const QString type = link.section(' ', 0, 0);
-            const QString target = link.section(' ', 1);
-            QString href;
-            if (type == QLatin1String("webs") && is_web_address(target)) {
-                href = target;
-            } else if (type == QLatin1String("node")) {
-                href = context.note_link(target.section(' ', 0, 0));
-                if (href.isEmpty())
-                    context.not_carried(tr("link to node %1").arg(target),
-                                        tr("the document has no such node; its text stays"));
-            } else if (type == QLatin1String("file") || type == QLatin1String("fold")) {
-                context.not_carried(tr("link to %1").arg(decoded_path(target)),
-                                    tr("links to files stay plain text"));
-            } else {
-                context.not_carried(tr("link %1").arg(link), tr("its text stays"));
-            }
-            if (!href.isEmpty()) {
-                format.setAnchor(true);
-                format.setAnchorHref(href);
-                format.setFontUnderline(true);
-            }
-        }
         const QString justification = p.value("justification");
 
         // The run's characters, cut where objects stand.

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 
 #include "importer.h"
+#include "notehtmlwriter.h"
 
 class QXmlStreamReader;
 
@@ -34,6 +35,9 @@ public:
 
     bool read_structure(ImportBranch &top, ImportContext &context) override;
     void build_text(ImportNote &note, QTextDocument &document, ImportContext &context) override;
+    // Nodes of text alone; those with pictures, tables or code boxes, and code nodes, are left
+    // to build_text.
+    bool write_html(ImportNote &note, NoteHtmlWriter &writer, ImportContext &context) override;
 
     // A run of text with CherryTree's tag properties.
     struct Run {
@@ -71,6 +75,9 @@ private:
     static void read_rich_text(QXmlStreamReader &xml, NodeText &text);
     static bool read_content_element(QXmlStreamReader &xml, NodeText &text);
     static QList<QStringList> read_table_rows(QXmlStreamReader &xml);
+    // The format of a run's characters; links through the context, which reports what does not
+    // lead anywhere.
+    static NoteHtmlWriter::Format run_format(const Run &run, ImportContext &context);
     void build_branches(ImportBranch &top, ImportContext &context);
 
     QString fileName;

@@ -305,3 +305,7 @@ void ImportContext::settle_links(QTextDocument *document,
 }
 
 Importer::~Importer() = default;
+
+bool Importer::write_html(ImportNote &, NoteHtmlWriter &, ImportContext &) {
+    return false;
+}

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class NoteHtmlWriter;
 class QFileInfo;
 class QTextDocument;
 
@@ -135,6 +136,11 @@ public:
     // several notes at once, each with a context of its own: it reads what read_structure
     // left and changes nothing but the note.
     virtual void build_text(ImportNote &note, QTextDocument &document, ImportContext &context) = 0;
+
+    // The stored text of one note written straight, without a document, for the notes an
+    // importer can write so; false, with nothing taken, leaves the note to build_text. The same
+    // threads and rules as build_text. None by default.
+    virtual bool write_html(ImportNote &note, NoteHtmlWriter &writer, ImportContext &context);
 };
 
 #endif // FOLVARA_IMPORTER_H

@@ -45,6 +45,10 @@ QString NewNames::take_note_directory(const QString &baseDirectory) {
     }
 }
 
+QString NewNames::take_unchecked_note_directory() {
+    return from_number(next_number());
+}
+
 QString NewNames::derived(const QByteArray &seed) {
     const QByteArray hash = QCryptographicHash::hash(seed, QCryptographicHash::Sha256);
     // In one byte order on every machine.

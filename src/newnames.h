@@ -32,6 +32,9 @@ public:
     // A new note directory name under baseDirectory: no entry of that name stands there, not
     // even a dangling link.
     static QString take_note_directory(const QString &baseDirectory);
+    // A new note directory name without a look at the disk, for a caller whose own making of
+    // the directory finds a name that stands already.
+    static QString take_unchecked_note_directory();
 
     // The same name on every machine for the same seed, in the form of the new names: for a
     // note made alike on two machines from what both see alike, so that the two bases hold

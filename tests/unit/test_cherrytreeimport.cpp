@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
+
 #include "cherrytreefixture.h"
 #include "cherrytreeimporter.h"
 #include "importcommand.h"
 #include "importtestsupport.h"
+#include "notehtmlwriter.h"
 
 namespace {
 
@@ -234,6 +238,127 @@ TEST_P(CherryTreeImportTest, EveryConstructShowsTheWordsOfCherryTreesOwnExport) 
                            : name == QString("child") ? "101"
                                                       : "102";
         EXPECT_EQ(note_words(branch, noteRow), peer.value(id)) << qPrintable(name);
+    }
+}
+
+// Builds every note in a document, as an importer without a writer of its own does.
+class DocumentOnlyImporter : public CherryTreeImporter {
+public:
+    using CherryTreeImporter::CherryTreeImporter;
+    bool write_html(ImportNote &, NoteHtmlWriter &, ImportContext &) override { return false; }
+};
+
+// Counts the notes written straight.
+class CountingImporter : public CherryTreeImporter {
+public:
+    using CherryTreeImporter::CherryTreeImporter;
+    bool write_html(ImportNote &note, NoteHtmlWriter &writer, ImportContext &context) override {
+        const bool written = CherryTreeImporter::write_html(note, writer, context);
+        if (written)
+            ++straight;
+        return written;
+    }
+    std::atomic<int> straight{0};
+};
+
+// Text nodes that try the corners of the writing: formats and their neighbours, paragraph breaks
+// in formatted text, alignment carried to the next paragraph, headings, characters the markup
+// escapes.
+std::vector<CtNode> text_document() {
+    const QList<QList<CtRun>> texts = {
+        {},
+        {run("\nstarts and ends with a break\n")},
+        {run("a "), run("b", {{"weight", "heavy"}}), run("c", {{"weight", "heavy"}}), run(" d")},
+        {run("bold\n\nover empty lines\n", {{"weight", "heavy"}}), run("after")},
+        {run("red on green", {{"foreground", "#ffff00000000"}, {"background", "#00ff00"}}),
+         run(" no colour", {{"foreground", "not a colour"}}), run(" sup", {{"scale", "sup"}}),
+         run(" sub", {{"scale", "sub"}}), run(" small", {{"scale", "small"}}),
+         run(" mono", {{"family", "monospace"}}), run(" under", {{"underline", "single"}}),
+         run(" struck", {{"strikethrough", "true"}}), run(" slanted", {{"style", "italic"}})},
+        {run("centred\nand the next line", {{"justification", "center"}}), run("\nstill centred"),
+         run("\nright", {{"justification", "right"}}), run("\nstill right\n"),
+         run("", {{"justification", "right"}}), run("\nfilled", {{"justification", "fill"}}),
+         run("\nleft", {{"justification", "left"}})},
+        {run("Big", {{"scale", "h1"}}), run("\n"), run("Mid", {{"scale", "h2"}}), run("\n"),
+         run("Small", {{"scale", "h3"}}), run(" ", {}), run("four", {{"scale", "h3"}}), run("\n"),
+         run("h6", {{"scale", "h6"}}), run(" and plain\n"), run("  ", {{"scale", "h1"}})},
+        {run("web", {{"link", "webs https://example.org/?a=1&b=\"2\""}}), run(" "),
+         run("node", {{"link", "node 201"}}), run(" "), run("gone", {{"link", "node 999"}}),
+         run(" "), run("file", {{"link", "file L2V0Yy9wYXNzd2Q="}}), run(" "),
+         run("node", {{"link", "node 201"}}), run("node", {{"link", "node 201"}})},
+        {run(QString::fromUtf8("<tags> & \"quotes\" 'apostrophes' \t tab, no\u00a0break, line"
+                               "\u2028separator, ☃ 𝄞 и"))},
+    };
+    std::vector<CtNode> nodes;
+    for (int i = 0; i < texts.size(); ++i) {
+        CtNode node;
+        node.id = 200 + i;
+        node.name = QString("text %1").arg(i);
+        node.runs = texts.at(i);
+        nodes.push_back(node);
+    }
+    CtNode plain;
+    plain.id = 300;
+    plain.name = "plain text";
+    plain.syntax = "plain-text";
+    plain.runs = {run("plain <text>\n\nin lines")};
+    nodes.push_back(plain);
+    return nodes;
+}
+
+// The notes' stored texts by name, each link to a note naming the note instead of its id, which
+// differs from one import to the next.
+QHash<QString, QString> stored_texts(const TreeItem *branch) {
+    QHash<QString, QString> texts;
+    QHash<QString, QString> names;
+    std::vector<const TreeItem *> pending{branch};
+    while (!pending.empty()) {
+        const TreeItem *item = pending.back();
+        pending.pop_back();
+        for (int row = 0; row < item->recordtable_getrowcount(); ++row) {
+            texts.insert(note_field(item, row, "name"), note_html(item, row));
+            names.insert(note_field(item, row, "id"), note_field(item, row, "name"));
+        }
+        for (int c = 0; c < item->childCount(); ++c)
+            pending.push_back(item->child(c));
+    }
+    for (QString &text : texts)
+        for (auto it = names.cbegin(); it != names.cend(); ++it)
+            text.replace("folvara://note/" + it.key() + "\"", "note:" + it.value() + "\"");
+    return texts;
+}
+
+TEST_P(CherryTreeImportTest, TextWrittenStraightIsWhatItsDocumentWouldStore) {
+    const QString document = tempDir->path() + "/text." + GetParam();
+    std::vector<CtNode> nodes = text_document();
+    for (CtNode &node : construct_document())
+        nodes.push_back(node);
+    ASSERT_TRUE(GetParam() == "ctd" ? write_ctd(document, nodes) : write_ctb(document, nodes));
+
+    // With the editor's font and without one.
+    for (const std::optional<QFont> &font :
+         {std::optional<QFont>(), std::optional<QFont>(QFont("Serif", 13))}) {
+        SCOPED_TRACE(font ? "with a font" : "without a font");
+        const auto imported = [&](CherryTreeImporter &importer) {
+            BranchImport import(importer, "text", folvaraconfig.get_folvadir() + "/base");
+            if (font)
+                import.set_text_font(*font);
+            EXPECT_EQ(import.run(), BranchImport::Outcome::Imported);
+            const std::unique_ptr<TreeItem> branch = import.take_branch();
+            return branch ? stored_texts(branch.get()) : QHash<QString, QString>();
+        };
+        CountingImporter straight(document);
+        const QHash<QString, QString> written = imported(straight);
+        DocumentOnlyImporter built(document);
+        const QHash<QString, QString> expected = imported(built);
+
+        // Every text node went the short way; those with pictures, tables or code did not.
+        EXPECT_GE(straight.straight, int(text_document().size()));
+        EXPECT_LT(straight.straight, int(nodes.size()));
+        ASSERT_EQ(written.size(), expected.size());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            EXPECT_EQ(written.value(it.key()).toStdString(), it.value().toStdString())
+                << qPrintable(it.key());
     }
 }
 
