@@ -2,7 +2,6 @@
 // the menu's keys, a typed path in the file dialog, the report at the end. Each becomes a new
 // branch of the base file with its notes, their texts and pictures in directories of the base.
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QThread>
@@ -10,57 +9,22 @@
 #include <gtest/gtest.h>
 
 #include "acceptance.h"
+#include "importsources.h"
 
 namespace {
 
 class ImportEndToEndTest : public AcceptanceTest {
 protected:
-    // Answers the file dialog with a typed path.
     bool choose(ProgramRun &run, const QString &title, const QString &path) {
-        const QString dialog = desktop->window(run, title);
-        if (dialog.isEmpty())
-            return false;
-        desktop->focus(dialog);
-        // The name field has the focus once the dialog has settled.
-        QThread::msleep(1000);
-        return desktop->type(path) && desktop->keys({"Return"});
+        return choose_source(*desktop, run, title, path);
     }
 };
-
-QByteArray red_png() {
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 TEST_F(ImportEndToEndTest, AZimNotebookAndACherryTreeDocumentComeInThroughTheMenu) {
     const QString work = prepareWorkDirectory();
     setConfValue(work, "printdebugmessages", "true");
-
-    const QString notebook = root.path() + "/Travel notes";
-    QDir().mkpath(notebook + "/Trips/Lisbon");
-    write_whole_file(notebook + "/notebook.zim", "[Notebook]\nversion=0.4\nname=Travel\n");
-    const QByteArray header = "Content-Type: text/x-zim-wiki\nWiki-Format: zim 0.6\n"
-                              "Creation-Date: 2021-05-06T07:08:09+00:00\n\n";
-    write_whole_file(notebook + "/Trips.txt", header + "====== Trips ======\nAll **trips** "
-                                                       "listed, see [[Trips:Lisbon]].\n");
-    write_whole_file(notebook + "/Trips/Lisbon.txt",
-                     header + "====== Lisbon ======\nTrams and //tiles// {{./tram.png}}\n");
-    write_whole_file(notebook + "/Trips/Lisbon/tram.png", red_png());
-
-    const QString document = root.path() + "/Garden.ctd";
-    write_whole_file(document,
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cherrytree>"
-                     "<node name=\"Roses\" unique_id=\"1\" prog_lang=\"custom-colors\" "
-                     "tags=\"flowers\" ts_creation=\"1600000000\"><rich_text weight=\"heavy\">"
-                     "Prune in March</rich_text><rich_text> then </rich_text><rich_text "
-                     "link=\"node 2\">water</rich_text><node name=\"Watering\" unique_id=\"2\" "
-                     "prog_lang=\"custom-colors\"><rich_text>Every evening</rich_text></node>"
-                     "</node></cherrytree>\n");
+    const QString notebook = write_zim_notebook(root.path());
+    const QString document = write_cherrytree_document(root.path());
 
     auto run = startProgram(work);
     ASSERT_FALSE(window.isEmpty());
@@ -107,7 +71,7 @@ TEST_F(ImportEndToEndTest, AZimNotebookAndACherryTreeDocumentComeInThroughTheMen
     const QByteArray lisbonText = read_whole_file(base + lisbon.dir + "/text.html");
     EXPECT_TRUE(lisbonText.contains("tiles"));
     EXPECT_TRUE(lisbonText.contains("<img src=\"image1.png\""));
-    EXPECT_EQ(QImage(base + lisbon.dir + "/image1.png").size(), QSize(8, 6));
+    EXPECT_EQ(QImage(base + lisbon.dir + "/image1.png").size(), QSize(64, 48));
     const QByteArray tripsText =
         read_whole_file(base + branches.at(travel).notes.at(0).dir + "/text.html");
     EXPECT_TRUE(tripsText.contains(("folvara://note/" + lisbon.id).toUtf8()));
