@@ -140,8 +140,8 @@ void CherryTreeImporter::build_branches(ImportBranch &top, ImportContext &contex
                 // In universal time, which takes no time zone to make: the import gives
                 // local time when it writes the note.
                 note.created = QDateTime::fromSecsSinceEpoch(node.created, Qt::UTC);
-            current.branch->notes << note;
             textOfKey.insert(note.key, index);
+            current.branch->notes << std::move(note);
 
             if (!node.children.isEmpty()) {
                 const bool tooDeep = current.depth >= ImportContext::maxDepth;
@@ -163,10 +163,12 @@ bool CherryTreeImporter::read_content_element(QXmlStreamReader &xml, NodeText &t
     const QStringView name = xml.name();
     if (name == QLatin1String("rich_text")) {
         Run run;
-        for (const QXmlStreamAttribute &attribute : xml.attributes())
-            run.properties.insert(attribute.name().toString(), attribute.value().toString());
+        const QXmlStreamAttributes attributes = xml.attributes();
+        run.properties.reserve(attributes.size());
+        for (const QXmlStreamAttribute &attribute : attributes)
+            run.properties.emplace_back(attribute.name().toString(), attribute.value().toString());
         run.text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        text.runs << run;
+        text.runs << std::move(run);
         return true;
     }
 
@@ -264,14 +266,14 @@ bool CherryTreeImporter::read_xml(ImportContext &context) {
             node.created = static_cast<qint64>(attributes.value("ts_creation").toDouble());
             node.parent = open.isEmpty() ? -1 : open.last();
             const int index = nodes.size();
-            nodes << node;
             if (node.parent < 0)
                 topNodes << index;
             else
                 nodes[node.parent].children << index;
+            nodes << std::move(node);
             NodeText text;
             text.syntax = attributes.value("prog_lang").toString();
-            nodeTexts.push_back(text);
+            nodeTexts.push_back(std::move(text));
             open << index;
             continue;
         }
@@ -426,22 +428,28 @@ bool CherryTreeImporter::read_sqlite(ImportContext &context) {
     return true;
 }
 
+QString CherryTreeImporter::Run::property(QLatin1StringView name) const {
+    for (const auto &[key, value] : properties)
+        if (key == name)
+            return value;
+    return QString();
+}
+
 NoteHtmlWriter::Format CherryTreeImporter::run_format(const Run &run, ImportContext &context) {
     NoteHtmlWriter::Format format;
-    const auto &p = run.properties;
-    format.bold = p.value("weight") == QLatin1String("heavy");
-    format.italic = p.value("style") == QLatin1String("italic");
-    format.underline =
-        !p.value("underline").isEmpty() && p.value("underline") != QLatin1String("none");
-    format.strikeOut = p.value("strikethrough") == QLatin1String("true");
-    const QColor foreground(p.value("foreground"));
-    if (!p.value("foreground").isEmpty() && foreground.isValid())
+    const auto p = [&run](const char *name) { return run.property(QLatin1StringView(name)); };
+    format.bold = p("weight") == QLatin1String("heavy");
+    format.italic = p("style") == QLatin1String("italic");
+    format.underline = !p("underline").isEmpty() && p("underline") != QLatin1String("none");
+    format.strikeOut = p("strikethrough") == QLatin1String("true");
+    const QColor foreground(p("foreground"));
+    if (!p("foreground").isEmpty() && foreground.isValid())
         format.foreground = foreground;
-    const QColor background(p.value("background"));
-    if (!p.value("background").isEmpty() && background.isValid())
+    const QColor background(p("background"));
+    if (!p("background").isEmpty() && background.isValid())
         format.background = background;
-    format.monospace = p.value("family") == QLatin1String("monospace");
-    const QString scale = p.value("scale");
+    format.monospace = p("family") == QLatin1String("monospace");
+    const QString scale = p("scale");
     if (scale.size() == 2 && scale.front() == 'h' && scale.back() >= '1' && scale.back() <= '6') {
         const int level = scale.back().digitValue();
         format.sizeAdjustment = std::max(0, 4 - level);
@@ -454,7 +462,7 @@ NoteHtmlWriter::Format CherryTreeImporter::run_format(const Run &run, ImportCont
     } else if (scale == QLatin1String("sub")) {
         format.verticalAlignment = QTextCharFormat::AlignSubScript;
     }
-    const QString link = p.value("link");
+    const QString link = p("link");
     if (!link.isEmpty()) {
         const QString type = link.section(' ', 0, 0);
         const QString target = link.section(' ', 1);
@@ -503,7 +511,7 @@ bool CherryTreeImporter::write_html(ImportNote &note, NoteHtmlWriter &writer,
     }
     for (const Run &run : std::as_const(text.runs)) {
         writer.add_text(run.text, run_format(run, context));
-        const QString justification = run.properties.value("justification");
+        const QString justification = run.property(QLatin1StringView("justification"));
         if (!justification.isEmpty())
             writer.set_alignment(alignment_of(justification));
     }
@@ -595,8 +603,7 @@ void CherryTreeImporter::build_text(ImportNote &note, QTextDocument &document,
 
     for (const Run &run : std::as_const(text.runs)) {
         const QTextCharFormat format = run_format(run, context).to_char_format();
-        const auto &p = run.properties;
-        const QString justification = p.value("justification");
+        const QString justification = run.property(QLatin1StringView("justification"));
 
         // The run's characters, cut where objects stand.
         qsizetype from = 0;

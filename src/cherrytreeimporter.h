@@ -39,10 +39,13 @@ public:
     // to build_text.
     bool write_html(ImportNote &note, NoteHtmlWriter &writer, ImportContext &context) override;
 
-    // A run of text with CherryTree's tag properties.
+    // A run of text with CherryTree's tag properties: a run has a few, and a document has
+    // many runs, so they are a short list rather than a hash.
     struct Run {
         QString text;
-        QHash<QString, QString> properties;
+        QList<std::pair<QString, QString>> properties;
+        // The property's value, empty when the run has none.
+        QString property(QLatin1StringView name) const;
     };
     // What stands at a character offset of a node's text.
     struct Anchored {
