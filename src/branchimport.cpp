@@ -102,6 +102,69 @@ private:
     std::thread worker;
 };
 
+// Makes note directories in the background while the source is read, one for each note the
+// importer has found so far: the system makes the entries of one directory one at a time, and
+// for ten thousand notes that takes about as long as reading the source.
+class DirectoryStock {
+public:
+    explicit DirectoryStock(const QString &baseDirectory)
+        : baseDirectory(baseDirectory)
+        , worker([this] { make_until_stopped(); }) {}
+    ~DirectoryStock() { stop(); }
+    DirectoryStock(const DirectoryStock &) = delete;
+    DirectoryStock &operator=(const DirectoryStock &) = delete;
+
+    void request() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++wanted;
+        }
+        wake.notify_one();
+    }
+    // Stops making; the names of the directories made.
+    QStringList stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stopped = true;
+        }
+        wake.notify_all();
+        if (worker.joinable())
+            worker.join();
+        return made;
+    }
+
+private:
+    void make_until_stopped() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stopped || wanted > 0; });
+            if (stopped)
+                return;
+            --wanted;
+            lock.unlock();
+            const QString name = NewNames::take_unchecked_note_directory();
+            const bool ok =
+                ::mkdir(QFile::encodeName(baseDirectory + "/" + name).constData(), 0777) == 0;
+            const int error = errno;
+            lock.lock();
+            if (ok)
+                made << name;
+            else if (error == EEXIST)
+                ++wanted;
+            else
+                return; // the notes' own writing says what is wrong
+        }
+    }
+
+    const QString baseDirectory;
+    std::mutex mutex;
+    std::condition_variable wake;
+    int wanted = 0;
+    bool stopped = false;
+    QStringList made;
+    std::thread worker;
+};
+
 } // namespace
 
 BranchImport::Outcome BranchImport::run(const Progress &progress) {
@@ -110,9 +173,20 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
     top = std::make_unique<ImportBranch>();
     top->name = branchName;
 
-    if (!importer.read_structure(*top, context) || context.failed()) {
-        failure = context.failure_reason();
-        return Outcome::Failed;
+    QStringList premade;
+    {
+        DirectoryStock stock(baseDirectory);
+        context.set_note_found([&stock] { stock.request(); });
+        const bool read = importer.read_structure(*top, context);
+        context.set_note_found(nullptr);
+        premade = stock.stop();
+        for (const QString &name : std::as_const(premade))
+            writtenDirectories << baseDirectory + "/" + name;
+        if (!read || context.failed()) {
+            failure = context.failure_reason();
+            discard();
+            return Outcome::Failed;
+        }
     }
 
     const std::vector<ImportBranch *> order = branches_in_order(top.get());
@@ -128,8 +202,17 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
     }
     context.set_note_ids(idsByKey);
 
-    if (progress && !progress(0, total))
+    // Directories made for notes the source did not keep after all.
+    while (premade.size() > total) {
+        const QString surplus = baseDirectory + "/" + premade.takeLast();
+        if (::rmdir(QFile::encodeName(surplus).constData()) == 0)
+            writtenDirectories.removeOne(surplus);
+    }
+
+    if (progress && !progress(0, total)) {
+        discard();
         return Outcome::Canceled;
+    }
 
     std::vector<ImportNote *> notes;
     notes.reserve(size_t(total));
@@ -146,15 +229,17 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
     if (notes.size() > batchSize)
         flush.emplace(baseDirectory);
     const auto start_batch = [&](size_t from) {
-        std::vector<std::pair<ImportNote *, QString>> work;
+        std::vector<Job> work;
         const size_t end = std::min(from + batchSize, notes.size());
         // The worker finds a name that stands already when it makes the directory.
-        for (size_t i = from; i < end; ++i)
-            work.emplace_back(notes.at(i), NewNames::take_unchecked_note_directory());
+        for (size_t i = from; i < end; ++i) {
+            if (qsizetype(i) < premade.size())
+                work.push_back({notes.at(i), premade.at(qsizetype(i)), true});
+            else
+                work.push_back({notes.at(i), NewNames::take_unchecked_note_directory(), false});
+        }
         return QtConcurrent::mapped(std::move(work),
-                                    [this, ids](const std::pair<ImportNote *, QString> &job) {
-                                        return build_note(*job.first, ids, job.second);
-                                    });
+                                    [this, ids](const Job &job) { return build_note(job, ids); });
     };
     QFuture<BuiltNote> next = start_batch(0);
     const auto stop = [&next, this](Outcome outcome) {
@@ -162,7 +247,7 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
         next.waitForFinished();
         if (next.isValid())
             for (const BuiltNote &note : next.results())
-                if (!note.directory.isEmpty())
+                if (!note.directory.isEmpty() && !note.premade)
                     writtenDirectories << note.directory;
         discard();
         return outcome;
@@ -173,7 +258,7 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
     for (size_t from = 0; from < notes.size(); from += batchSize) {
         const QList<BuiltNote> batch = next.results();
         for (const BuiltNote &note : batch)
-            if (!note.directory.isEmpty())
+            if (!note.directory.isEmpty() && !note.premade)
                 writtenDirectories << note.directory;
         next = start_batch(from + batchSize);
         for (qsizetype i = 0; i < batch.size(); ++i) {
@@ -238,9 +323,9 @@ BranchImport::Outcome BranchImport::run(const Progress &progress) {
     return Outcome::Imported;
 }
 
-BranchImport::BuiltNote BranchImport::build_note(ImportNote &note,
-                                                 const QHash<QString, QString> &ids,
-                                                 const QString &directoryName) const {
+BranchImport::BuiltNote BranchImport::build_note(const Job &job,
+                                                 const QHash<QString, QString> &ids) const {
+    ImportNote &note = *job.note;
     ImportContext context;
     context.set_note_ids(ids);
     context.begin_note(note.name);
@@ -263,8 +348,11 @@ BranchImport::BuiltNote BranchImport::build_note(ImportNote &note,
     built.notCarried = context.not_carried_list();
     built.pictureCount = context.picture_count();
     built.pictures = context.take_pictures();
+    built.premade = job.premade;
+    if (job.premade)
+        built.directory = baseDirectory + "/" + job.directoryName;
     if (built.failure.isEmpty())
-        write_note(built, directoryName);
+        write_note(built, job.directoryName, job.premade);
     // Written, the text and pictures are not needed any more.
     if (!built.taken) {
         built.html.clear();
@@ -313,9 +401,9 @@ bool BranchImport::discard() {
     return all;
 }
 
-void BranchImport::write_note(BuiltNote &note, const QString &directoryName) const {
+void BranchImport::write_note(BuiltNote &note, const QString &directoryName, bool premade) const {
     const QString noteDirectory = baseDirectory + "/" + directoryName;
-    if (::mkdir(QFile::encodeName(noteDirectory).constData(), 0777) != 0) {
+    if (!premade && ::mkdir(QFile::encodeName(noteDirectory).constData(), 0777) != 0) {
         if (errno == EEXIST)
             note.taken = true;
         else

@@ -85,14 +85,21 @@ private:
         QString directory;
         // The directory's name belonged to another entry already.
         bool taken = false;
+        // The directory was made while the source was read, and is counted as written.
+        bool premade = false;
+    };
+    struct Job {
+        ImportNote *note;
+        QString directoryName;
+        bool premade;
     };
     // Notes built and written at once by the worker threads: enough that the threads seldom
     // wait for the last of a batch, few enough that a cancel is quick.
     static constexpr size_t batchSize = 256;
 
-    BuiltNote build_note(ImportNote &note, const QHash<QString, QString> &ids,
-                         const QString &directoryName) const;
-    void write_note(BuiltNote &note, const QString &directoryName) const;
+    BuiltNote build_note(const Job &job, const QHash<QString, QString> &ids) const;
+    // Into the directory of that name, made here unless premade.
+    void write_note(BuiltNote &note, const QString &directoryName, bool premade = false) const;
     // Empty, or why the file could not be written.
     static QString write_file(const QString &fileName, const QByteArray &content);
     bool synchronise();

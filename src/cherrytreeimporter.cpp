@@ -271,6 +271,7 @@ bool CherryTreeImporter::read_xml(ImportContext &context) {
             else
                 nodes[node.parent].children << index;
             nodes << std::move(node);
+            context.note_found();
             NodeText text;
             text.syntax = attributes.value("prog_lang").toString();
             nodeTexts.push_back(std::move(text));
@@ -324,6 +325,7 @@ bool CherryTreeImporter::read_sqlite(ImportContext &context) {
                 continue;
             indexById.insert(id, index);
             nodes << node;
+            context.note_found();
 
             NodeText text;
             text.syntax = query.value(3).toString();

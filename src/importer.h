@@ -67,6 +67,14 @@ public:
     bool failed() const { return !failure.isEmpty(); }
     QString failure_reason() const { return failure; }
 
+    // Told by read_structure of each note as it finds it, so that the import can make the
+    // notes' directories while the rest of the source is read.
+    void note_found() const {
+        if (noteFound)
+            noteFound();
+    }
+    void set_note_found(std::function<void()> tell) { noteFound = std::move(tell); }
+
     // The notes' keys, given once every note has its id.
     void set_note_ids(const QHash<QString, QString> &idsByKey);
     // The link stored for a link to the note with this key; empty when the source has no such
@@ -111,6 +119,7 @@ public:
 private:
     QStringList notCarried;
     QString failure;
+    std::function<void()> noteFound;
     QHash<QString, QString> ids;
     QString currentNote;
     QMap<QString, QByteArray> pictures;
