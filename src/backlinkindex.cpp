@@ -2,32 +2,36 @@
 
 #include <QtConcurrent/QtConcurrentMap>
 
-#include <vector>
-
 #include "filehelpers.h"
 #include "knowtreemodel.h"
 #include "notelocator.h"
-#include "notetextcache.h"
 #include "recordtabledata.h"
 #include "treeitem.h"
 
-namespace {
+BacklinkIndex::BacklinkIndex(QObject *parent)
+    : QObject(parent) {
+    connect(&watcher, &QFutureWatcher<void>::finished, this, &BacklinkIndex::finish_build);
+}
 
-struct NoteText {
-    QString id;
-    NoteTextCache::Lookup lookup;
-};
+BacklinkIndex::~BacklinkIndex() {
+    if (!building)
+        return;
+    // Nothing of an unfinished build is kept, but the cache must know that its lookups ended.
+    watcher.disconnect(this);
+    watcher.cancel();
+    watcher.waitForFinished();
+    NoteTextCache::instance().end_lookups();
+    NoteTextCache::instance().close_directory();
+}
 
-} // namespace
-
-void BacklinkIndex::build(const KnowTreeModel *model, const QString &directory) {
+void BacklinkIndex::start_build(const KnowTreeModel *model, const QString &directory) {
+    if (building)
+        return;
     baseDirectory = directory;
-    linksOf.clear();
-    linkedFrom.clear();
-    std::vector<NoteText> texts;
+    texts.clear();
     if (model != nullptr) {
         texts.reserve(size_t(model->get_all_record_count()));
-        NoteLocator::for_each_branch(model->root_item(), [&texts](TreeItem *item) {
+        NoteLocator::for_each_branch(model->root_item(), [this](TreeItem *item) {
             const RecordTableData *table = item->recordtable_gettabledata();
             for (int row = 0; row < table->size(); ++row) {
                 const QString dir = table->get_field("dir", row);
@@ -40,22 +44,52 @@ void BacklinkIndex::build(const KnowTreeModel *model, const QString &directory) 
         });
     }
 
+    building = true;
     NoteTextCache &cache = NoteTextCache::instance();
     cache.open_directory(baseDirectory);
     cache.begin_lookups();
-    QtConcurrent::blockingMap(texts, [&cache](NoteText &text) { cache.look_up(text.lookup); });
+    watcher.setFuture(
+        QtConcurrent::map(texts, [&cache](NoteText &text) { cache.look_up(text.lookup); }));
+}
+
+void BacklinkIndex::build(const KnowTreeModel *model, const QString &directory) {
+    start_build(model, directory);
+    watcher.waitForFinished();
+    if (building)
+        finish_build();
+}
+
+void BacklinkIndex::finish_build() {
+    if (!building)
+        return;
+    NoteTextCache &cache = NoteTextCache::instance();
+    linksOf.clear();
+    linkedFrom.clear();
     for (NoteText &text : texts) {
         if (!text.lookup.ready())
             cache.complete(text.lookup);
         set_links(text.id, text.lookup.links);
         cache.keep(text.lookup);
     }
+    std::vector<NoteText>().swap(texts);
     cache.end_lookups();
     cache.close_directory();
+    building = false;
     built = true;
+    const QList<SavedNote> saved = std::exchange(savedMeanwhile, {});
+    for (const SavedNote &note : saved)
+        update_note(note.id, note.dir, note.file);
+    // The first build of a base read every text: kept for the next start.
+    cache.save_store();
+    cache.release_pages();
+    emit ready();
 }
 
 void BacklinkIndex::update_note(const QString &id, const QString &dir, const QString &file) {
+    if (building) {
+        savedMeanwhile.append({id, dir, file});
+        return;
+    }
     if (!built || !is_plain_name(dir) || !is_plain_name(file))
         return;
     NoteTextCache &cache = NoteTextCache::instance();

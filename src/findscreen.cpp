@@ -30,6 +30,7 @@
 #include "appconfig.h"
 #include "filehelpers.h"
 #include "findtablewidget.h"
+#include "globalparameters.h"
 #include "knowtreemodel.h"
 #include "main.h"
 #include "metaeditor.h"
@@ -51,6 +52,9 @@ const QStringList &search_fields() {
 // By default the event loop runs this often during a search: often enough for the progress
 // dialog to stay responsive, seldom enough not to cost more than the search itself.
 constexpr int defaultEventInterval = 15;
+
+// The kept search forms of the note texts, in the work directory.
+const QString noteTextStoreName = QStringLiteral("notetexts.cache");
 
 } // namespace
 
@@ -87,6 +91,10 @@ FindScreen::FindScreen(QWidget *parent)
     setup_ui();
     assembly();
     setup_signals();
+    // The program's own file beside its settings: never in the base, where a sync tool would
+    // carry it to other machines.
+    NoteTextCache::instance().set_store_file(globalParameters.getWorkDirectory() + "/" +
+                                             noteTextStoreName);
 }
 
 FindScreen::~FindScreen() = default;
@@ -355,8 +363,12 @@ void FindScreen::find_start() {
     progress->finish();
 
     // After a whole search every note text still in the base has been asked for.
-    if (cancelFlag == 0 && searchArea.value("text") && !documentRoute)
-        NoteTextCache::instance().drop_unused();
+    NoteTextCache &cache = NoteTextCache::instance();
+    if (cancelFlag == 0 && searchArea.value("text") && !documentRoute) {
+        cache.drop_unused();
+        cache.save_store();
+    }
+    cache.release_pages();
 }
 
 void FindScreen::find_recurse(TreeItem *item) {

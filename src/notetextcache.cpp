@@ -4,11 +4,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "notelink.h"
 #include "visibletext.h"
@@ -17,13 +23,6 @@ namespace {
 
 qint64 nanoseconds(const struct timespec &time) {
     return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
-bool same_file(const struct stat &info, quint64 device, quint64 inode, qint64 size, qint64 modified,
-               qint64 changed) {
-    return quint64(info.st_dev) == device && quint64(info.st_ino) == inode &&
-           qint64(info.st_size) == size && nanoseconds(info.st_mtim) == modified &&
-           nanoseconds(info.st_ctim) == changed;
 }
 
 bool is_link(int at, const char *name) {
@@ -36,6 +35,337 @@ thread_local QByteArray readBuffer;
 thread_local QString plainBuffer;
 thread_local QByteArray wordsBuffer;
 
+// The distinct words of a search form, each once, in the order they first appear.
+QByteArray distinct_words(const QByteArray &words) {
+    thread_local std::unordered_set<std::string_view> seen;
+    thread_local QByteArray kept;
+    seen.clear();
+    kept.resize(words.size());
+    char *out = kept.data();
+    const char *const end = words.constData() + words.size();
+    for (const char *at = words.constData(); at < end;) {
+        const char *stop = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        if (stop == nullptr)
+            stop = end;
+        const std::string_view word(at, size_t(stop - at));
+        if (!word.empty() && seen.insert(word).second) {
+            if (out != kept.data())
+                *out++ = '\n';
+            std::memcpy(out, word.data(), word.size());
+            out += word.size();
+        }
+        at = stop + 1;
+    }
+    return QByteArray(kept.constData(), out - kept.constData());
+}
+
+QByteArray joined_links(const QStringList &links) {
+    return links.join(u'\n').toUtf8();
+}
+
+QStringList split_links(QByteArrayView bytes) {
+    QStringList links;
+    while (!bytes.isEmpty()) {
+        const qsizetype stop = bytes.indexOf('\n');
+        links << QString::fromUtf8(bytes.first(stop < 0 ? bytes.size() : stop));
+        bytes = stop < 0 ? QByteArrayView() : bytes.sliced(stop + 1);
+    }
+    return links;
+}
+
+// A checksum of a stream of bytes that notices a file cut short, or damaged anywhere.
+class StreamHash {
+public:
+    void add(const char *data, qsizetype size) {
+        length += quint64(size);
+        while (size > 0 && filled != 0) {
+            pending |= quint64(quint8(*data++)) << (8 * filled);
+            --size;
+            if (++filled == 8) {
+                mix(pending);
+                pending = 0;
+                filled = 0;
+            }
+        }
+        while (size >= 8) {
+            quint64 word;
+            std::memcpy(&word, data, 8);
+            mix(word);
+            data += 8;
+            size -= 8;
+        }
+        while (size > 0) {
+            pending |= quint64(quint8(*data++)) << (8 * filled++);
+            --size;
+        }
+    }
+
+    quint64 result() const {
+        StreamHash copy = *this;
+        copy.mix(copy.pending ^ (quint64(copy.filled) << 56));
+        copy.mix(length);
+        return copy.state ^ (copy.state >> 31);
+    }
+
+private:
+    void mix(quint64 word) {
+        state ^= word * 0x9E3779B97F4A7C15ull;
+        state = ((state << 29) | (state >> 35)) * 0xBF58476D1CE4E5B9ull;
+    }
+
+    quint64 state = 0x2545F4914F6CDD1Dull;
+    quint64 pending = 0;
+    int filled = 0;
+    quint64 length = 0;
+};
+
+// The store file: a header, the base directory it belongs to, one record per note text sorted
+// by name, then the names, words and links of all records one after the other. Numbers are in
+// the machine's order: the file never leaves the machine, and one of another order fails the
+// version check.
+const char storeMagic[8] = {'F', 'O', 'L', 'V', 'T', 'X', 'T', 'S'};
+constexpr quint32 storeVersion = 1;
+
+struct FileHeader {
+    char magic[8];
+    quint32 version;
+    quint32 headerBytes;
+    quint64 recordCount;
+    quint64 directoryBytes;
+    quint64 blobBytes;
+    quint64 fileBytes;
+    quint64 checksum;
+    quint64 reserved;
+};
+static_assert(sizeof(FileHeader) == 64);
+
+struct FileRecord {
+    quint64 device;
+    quint64 inode;
+    qint64 size;
+    qint64 modified;
+    qint64 changed;
+    quint64 offset;
+    quint32 nameBytes;
+    quint32 wordsBytes;
+    quint32 linksBytes;
+    quint32 reserved;
+};
+static_assert(sizeof(FileRecord) == 64);
+
+constexpr quint64 padded(quint64 bytes) {
+    return (bytes + 7) & ~quint64(7);
+}
+
+bool name_less(QByteArrayView a, QByteArrayView b) {
+    const int order = std::memcmp(a.data(), b.data(), size_t(qMin(a.size(), b.size())));
+    return order != 0 ? order < 0 : a.size() < b.size();
+}
+
+// A generation no lookup ever marks: the entry is dropped.
+constexpr quint32 gone = UINT_MAX;
+
+} // namespace
+
+class NoteTextCache::Store {
+public:
+    // The store of that file for that directory, or nothing when the file is missing, damaged
+    // or of another directory. Only a file just written here is taken without its checksum.
+    static std::unique_ptr<Store> open(const QString &fileName, const QString &directory,
+                                       bool verify) {
+        const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_size < qint64(sizeof(FileHeader))) {
+            ::close(fd);
+            return nullptr;
+        }
+        const size_t length = size_t(info.st_size);
+        void *mapped =
+            ::mmap(nullptr, length, PROT_READ, MAP_SHARED | (verify ? MAP_POPULATE : 0), fd, 0);
+        ::close(fd);
+        if (mapped == MAP_FAILED)
+            return nullptr;
+        std::unique_ptr<Store> store(new Store(static_cast<const char *>(mapped), length));
+        if (!store->valid(QFile::encodeName(directory), verify)) {
+            qDebug().noquote() << "Search ignores the damaged or foreign text store" << fileName;
+            return nullptr;
+        }
+        return store;
+    }
+
+    ~Store() { ::munmap(const_cast<char *>(base), length); }
+
+    int count() const { return recordCount; }
+    const FileRecord &record(int i) const { return records[i]; }
+    QByteArrayView name(int i) const {
+        return {blob + records[i].offset, qsizetype(records[i].nameBytes)};
+    }
+    QByteArrayView words(int i) const {
+        return {blob + records[i].offset + records[i].nameBytes, qsizetype(records[i].wordsBytes)};
+    }
+    QByteArrayView links(int i) const {
+        return {blob + records[i].offset + records[i].nameBytes + records[i].wordsBytes,
+                qsizetype(records[i].linksBytes)};
+    }
+
+    int find(QByteArrayView wanted) const {
+        int low = 0;
+        int high = recordCount;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (name_less(name(middle), wanted))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low < recordCount && name(low) == wanted ? low : -1;
+    }
+
+    void release() const { ::madvise(const_cast<char *>(base), length, MADV_DONTNEED); }
+
+private:
+    Store(const char *base, size_t length)
+        : base(base)
+        , length(length) {}
+
+    bool valid(const QByteArray &directory, bool verify) {
+        FileHeader header;
+        std::memcpy(&header, base, sizeof header);
+        if (std::memcmp(header.magic, storeMagic, sizeof storeMagic) != 0 ||
+            header.version != storeVersion || header.headerBytes != sizeof(FileHeader) ||
+            header.fileBytes != length || header.recordCount > quint64(INT_MAX / 2) ||
+            header.directoryBytes != quint64(directory.size()))
+            return false;
+        const quint64 recordsAt = sizeof(FileHeader) + padded(header.directoryBytes);
+        const quint64 blobAt = recordsAt + header.recordCount * sizeof(FileRecord);
+        if (blobAt > length || header.blobBytes != length - blobAt)
+            return false;
+        if (std::memcmp(base + sizeof(FileHeader), directory.constData(),
+                        size_t(directory.size())) != 0)
+            return false;
+        if (verify) {
+            StreamHash hash;
+            hash.add(base + sizeof(FileHeader), qsizetype(length - sizeof(FileHeader)));
+            if (hash.result() != header.checksum)
+                return false;
+        }
+        records = reinterpret_cast<const FileRecord *>(base + recordsAt);
+        blob = base + blobAt;
+        recordCount = int(header.recordCount);
+        for (int i = 0; i < recordCount; ++i) {
+            const FileRecord &r = records[i];
+            if (r.offset > header.blobBytes ||
+                quint64(r.nameBytes) + r.wordsBytes + r.linksBytes > header.blobBytes - r.offset)
+                return false;
+            if (i > 0 && !name_less(name(i - 1), name(i)))
+                return false;
+        }
+        return true;
+    }
+
+    const char *base;
+    size_t length;
+    const FileRecord *records = nullptr;
+    const char *blob = nullptr;
+    int recordCount = 0;
+};
+
+namespace {
+
+// One entry as it goes into a new store file.
+struct StoreItem {
+    QByteArrayView name;
+    const FileRecord *stamp;
+    QByteArrayView words;
+    QByteArray links;
+};
+
+// Writes through a buffer, with the checksum of everything after the header.
+class StoreWriter {
+public:
+    explicit StoreWriter(QSaveFile &file)
+        : file(file) {
+        buffer.reserve(bufferBytes);
+    }
+
+    void add(const char *data, qsizetype size) {
+        hash.add(data, size);
+        if (buffer.size() + size > bufferBytes)
+            flush();
+        if (size > bufferBytes)
+            failed = failed || file.write(data, size) != size;
+        else
+            buffer.append(data, size);
+    }
+
+    bool flush() {
+        if (!buffer.isEmpty())
+            failed = failed || file.write(buffer) != buffer.size();
+        buffer.clear();
+        return !failed;
+    }
+
+    quint64 checksum() const { return hash.result(); }
+
+private:
+    static constexpr qsizetype bufferBytes = 1 << 20;
+    QSaveFile &file;
+    QByteArray buffer;
+    StreamHash hash;
+    bool failed = false;
+};
+
+bool write_store(const QString &fileName, const QByteArray &directory,
+                 const std::vector<StoreItem> &items) {
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+
+    FileHeader header{};
+    std::memcpy(header.magic, storeMagic, sizeof storeMagic);
+    header.version = storeVersion;
+    header.headerBytes = sizeof(FileHeader);
+    header.recordCount = items.size();
+    header.directoryBytes = quint64(directory.size());
+    if (file.write(reinterpret_cast<const char *>(&header), sizeof header) != sizeof header)
+        return false;
+
+    StoreWriter writer(file);
+    writer.add(directory.constData(), directory.size());
+    static const char zeros[8] = {};
+    writer.add(zeros, qsizetype(padded(header.directoryBytes) - header.directoryBytes));
+    quint64 offset = 0;
+    for (const StoreItem &item : items) {
+        FileRecord record = *item.stamp;
+        record.offset = offset;
+        record.nameBytes = quint32(item.name.size());
+        record.wordsBytes = quint32(item.words.size());
+        record.linksBytes = quint32(item.links.size());
+        record.reserved = 0;
+        writer.add(reinterpret_cast<const char *>(&record), sizeof record);
+        offset += quint64(item.name.size() + item.words.size() + item.links.size());
+    }
+    for (const StoreItem &item : items) {
+        writer.add(item.name.data(), item.name.size());
+        writer.add(item.words.data(), item.words.size());
+        writer.add(item.links.constData(), item.links.size());
+    }
+    if (!writer.flush())
+        return false;
+    header.blobBytes = offset;
+    header.fileBytes = quint64(file.pos());
+    header.checksum = writer.checksum();
+    // Not synced: a store cut short by a crash fails its checksum and is written anew.
+    if (!file.seek(0) ||
+        file.write(reinterpret_cast<const char *>(&header), sizeof header) != sizeof header)
+        return false;
+    return file.commit();
+}
+
 } // namespace
 
 NoteTextCache &NoteTextCache::instance() {
@@ -43,8 +373,35 @@ NoteTextCache &NoteTextCache::instance() {
     return cache;
 }
 
+NoteTextCache::NoteTextCache() = default;
+
+NoteTextCache::~NoteTextCache() {
+    if (directoryHandle >= 0)
+        ::close(directoryHandle);
+}
+
+void NoteTextCache::set_store_file(const QString &fileName) {
+    if (fileName == storeFileName)
+        return;
+    storeFileName = fileName;
+    // What is in memory was read for the old file's directory; the new file is read afresh.
+    clear();
+}
+
 void NoteTextCache::open_directory(const QString &directory) {
-    close_directory();
+    // While lookups run, the directory open now and its entries stay.
+    if (lookupParties > 0 && directoryHandle >= 0)
+        return;
+    if (directory != cacheDirectory) {
+        clear();
+        cacheDirectory = directory;
+        load_store();
+    }
+    if (directoryHandle >= 0 && openDirectory == directory)
+        return;
+    if (directoryHandle >= 0)
+        ::close(directoryHandle);
+    openDirectory.clear();
     directoryHandle =
         ::open(QFile::encodeName(directory).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (directoryHandle >= 0)
@@ -52,40 +409,85 @@ void NoteTextCache::open_directory(const QString &directory) {
 }
 
 void NoteTextCache::close_directory() {
+    // Another party's lookups may still read through the handle.
+    if (lookupParties > 0)
+        return;
     if (directoryHandle >= 0)
         ::close(directoryHandle);
     directoryHandle = -1;
     openDirectory.clear();
 }
 
+void NoteTextCache::load_store() {
+    drop_store();
+    if (storeFileName.isEmpty() || cacheDirectory.isEmpty())
+        return;
+    store = Store::open(storeFileName, cacheDirectory, true);
+    if (store == nullptr)
+        return;
+    storeLive = store->count();
+    storeGenerations = std::make_unique<QAtomicInteger<quint32>[]>(size_t(storeLive));
+    for (int i = 0; i < storeLive; ++i)
+        storeGenerations[i].storeRelaxed(generation);
+    store->release();
+}
+
+void NoteTextCache::drop_store() {
+    store.reset();
+    storeGenerations.reset();
+    storeLive = 0;
+    storeChanges = 0;
+}
+
 void NoteTextCache::look_up(Lookup &lookup) const {
-    lookup.key = openDirectory + "/" + lookup.relativeName;
     lookup.words.clear();
+    lookup.localName = QFile::encodeName(lookup.relativeName);
     // Without a handle of the base directory the name would be taken from somewhere else.
     if (directoryHandle < 0) {
         lookup.state = Lookup::State::CannotOpen;
         return;
     }
-    look_up_at(directoryHandle, QFile::encodeName(lookup.relativeName), lookup);
+    look_up_at(directoryHandle, lookup);
 }
 
-void NoteTextCache::look_up_at(int at, const QByteArray &localName, Lookup &lookup) const {
+void NoteTextCache::look_up_at(int at, Lookup &lookup) const {
     lookup.words.clear();
     lookup.links.clear();
     lookup.html.clear();
+    const QByteArray &localName = lookup.localName;
 
-    const auto known = entries.constFind(lookup.key);
-    if (known != entries.constEnd()) {
+    const auto same_file = [](const struct stat &info, const Stamp &stamp) {
+        return quint64(info.st_dev) == stamp.device && quint64(info.st_ino) == stamp.inode &&
+               qint64(info.st_size) == stamp.size && nanoseconds(info.st_mtim) == stamp.modified &&
+               nanoseconds(info.st_ctim) == stamp.changed;
+    };
+    const auto known = entries.constFind(localName);
+    const int stored =
+        known == entries.constEnd() && store != nullptr ? store->find(localName) : -1;
+    if (known != entries.constEnd() ||
+        (stored >= 0 && storeGenerations[stored].loadRelaxed() != gone)) {
         struct stat info;
         if (::fstatat(at, localName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) &&
-            same_file(info, known->device, known->inode, known->size, known->modified,
-                      known->changed)) {
-            lookup.words = known->words;
-            lookup.links = known->links;
-            known->generation.storeRelaxed(generation);
-            lookup.state = Lookup::State::Known;
-            return;
+            S_ISREG(info.st_mode)) {
+            if (known != entries.constEnd() && same_file(info, known->stamp)) {
+                lookup.words = known->words;
+                lookup.links = known->links;
+                known->generation.storeRelaxed(generation);
+                lookup.state = Lookup::State::Known;
+                return;
+            }
+            if (stored >= 0) {
+                const FileRecord &record = store->record(stored);
+                const Stamp stamp{record.device, record.inode, record.size, record.modified,
+                                  record.changed};
+                if (same_file(info, stamp)) {
+                    lookup.words = store->words(stored).toByteArray();
+                    lookup.links = split_links(store->links(stored));
+                    storeGenerations[stored].storeRelaxed(generation);
+                    lookup.state = Lookup::State::Known;
+                    return;
+                }
+            }
         }
     }
 
@@ -146,11 +548,11 @@ void NoteTextCache::look_up_at(int at, const QByteArray &localName, Lookup &look
     }
     content.truncate(filled);
 
-    lookup.entry.device = quint64(info.st_dev);
-    lookup.entry.inode = quint64(info.st_ino);
-    lookup.entry.size = qint64(info.st_size);
-    lookup.entry.modified = nanoseconds(info.st_mtim);
-    lookup.entry.changed = nanoseconds(info.st_ctim);
+    lookup.entry.stamp.device = quint64(info.st_dev);
+    lookup.entry.stamp.inode = quint64(info.st_ino);
+    lookup.entry.stamp.size = qint64(info.st_size);
+    lookup.entry.stamp.modified = nanoseconds(info.st_mtim);
+    lookup.entry.stamp.changed = nanoseconds(info.st_ctim);
     const QString html = VisibleText::decode_note_file(content);
     lookup.links = NoteLink::linked_ids(html);
     if (!VisibleText::fast_plain_text(html, plainBuffer)) {
@@ -160,27 +562,27 @@ void NoteTextCache::look_up_at(int at, const QByteArray &localName, Lookup &look
         return;
     }
     VisibleText::words_of_plain_text(plainBuffer, wordsBuffer);
-    lookup.words = QByteArray(wordsBuffer.constData(), wordsBuffer.size());
+    lookup.words = distinct_words(wordsBuffer);
     lookup.state = Lookup::State::Read;
 }
 
 void NoteTextCache::complete(Lookup &lookup) const {
+    const auto where = [this, &lookup] { return openDirectory + "/" + lookup.relativeName; };
     switch (lookup.state) {
     case Lookup::State::NeedsDocument:
-        lookup.words =
-            VisibleText::words_of_plain_text(VisibleText::document_plain_text(lookup.html));
+        lookup.words = distinct_words(
+            VisibleText::words_of_plain_text(VisibleText::document_plain_text(lookup.html)));
         lookup.html.clear();
         lookup.state = Lookup::State::Read;
         return;
     case Lookup::State::CannotOpen:
-        qDebug().noquote() << "Search cannot open note text" << lookup.key;
+        qDebug().noquote() << "Search cannot open note text" << where();
         break;
     case Lookup::State::CannotRead:
-        qDebug().noquote() << "Search cannot read note text" << lookup.key;
+        qDebug().noquote() << "Search cannot read note text" << where();
         break;
     case Lookup::State::Link:
-        qDebug().noquote() << "Search skips a note text reached through a symbolic link"
-                           << lookup.key;
+        qDebug().noquote() << "Search skips a note text reached through a symbolic link" << where();
         break;
     case Lookup::State::Asked:
     case Lookup::State::Known:
@@ -194,58 +596,168 @@ void NoteTextCache::complete(Lookup &lookup) const {
 void NoteTextCache::keep(Lookup &lookup) {
     switch (lookup.state) {
     case Lookup::State::Read:
-        lookup.entry.words = lookup.words;
-        lookup.entry.links = lookup.links;
-        lookup.entry.generation = generation;
-        entries.insert(lookup.key, lookup.entry);
-        break;
     case Lookup::State::CannotOpen:
     case Lookup::State::CannotRead:
     case Lookup::State::Link:
-        entries.remove(lookup.key);
         break;
     case Lookup::State::Asked:
     case Lookup::State::Known:
     case Lookup::State::NeedsDocument:
-        break;
+        return;
+    }
+    // The caller's own lookups are over; another party's may still run.
+    if (lookupParties > 1)
+        heldKeeps.push_back(lookup);
+    else
+        apply_keep(lookup);
+}
+
+void NoteTextCache::apply_keep(Lookup &lookup) {
+    if (lookup.state == Lookup::State::Read) {
+        apply_forget(lookup.localName);
+        lookup.entry.words = lookup.words;
+        lookup.entry.links = lookup.links;
+        lookup.entry.generation = generation;
+        entries.insert(lookup.localName, lookup.entry);
+    } else {
+        apply_forget(lookup.localName);
+    }
+}
+
+void NoteTextCache::apply_forget(const QByteArray &name) {
+    entries.remove(name);
+    if (store == nullptr)
+        return;
+    const int stored = store->find(name);
+    if (stored >= 0 && storeGenerations[stored].loadRelaxed() != gone) {
+        storeGenerations[stored].storeRelaxed(gone);
+        --storeLive;
+        ++storeChanges;
     }
 }
 
 void NoteTextCache::begin_lookups() {
-    lookupsRunning = true;
+    ++lookupParties;
 }
 
 void NoteTextCache::end_lookups() {
-    lookupsRunning = false;
-    for (const QString &name : std::as_const(forgotten))
-        entries.remove(name);
+    if (lookupParties == 0 || --lookupParties > 0)
+        return;
+    for (Lookup &lookup : heldKeeps)
+        apply_keep(lookup);
+    heldKeeps.clear();
+    for (const QByteArray &name : std::as_const(forgotten))
+        apply_forget(name);
     forgotten.clear();
 }
 
 void NoteTextCache::forget(const QString &fileName) {
-    if (entries.isEmpty())
+    if (cacheDirectory.isEmpty())
         return;
-    const QString name = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
-    if (lookupsRunning)
+    const QString path = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+    const QString prefix = cacheDirectory + "/";
+    if (!path.startsWith(prefix))
+        return;
+    const QByteArray name = QFile::encodeName(path.mid(prefix.size()));
+    if (lookupParties > 0)
         forgotten << name;
     else
-        entries.remove(name);
+        apply_forget(name);
 }
 
 void NoteTextCache::clear() {
     entries.clear();
+    drop_store();
+    heldKeeps.clear();
+    forgotten.clear();
+    cacheDirectory.clear();
 }
 
 void NoteTextCache::drop_unused() {
+    // Another party may be using entries this search did not ask for.
+    if (lookupParties > 0)
+        return;
     for (auto it = entries.begin(); it != entries.end();) {
         if (it->generation.loadRelaxed() != generation)
             it = entries.erase(it);
         else
             ++it;
     }
-    ++generation;
+    if (store != nullptr) {
+        for (int i = 0; i < store->count(); ++i) {
+            const quint32 used = storeGenerations[i].loadRelaxed();
+            if (used != gone && used != generation) {
+                storeGenerations[i].storeRelaxed(gone);
+                --storeLive;
+                ++storeChanges;
+            }
+        }
+    }
+    if (++generation == gone)
+        generation = 1;
+}
+
+bool NoteTextCache::save_store(bool always) {
+    if (storeFileName.isEmpty() || cacheDirectory.isEmpty() || lookupParties > 0)
+        return false;
+    const qint64 changes = qint64(entries.size()) + storeChanges;
+    if (changes == 0 && (store != nullptr || !always))
+        return false;
+    if (!always && store != nullptr && changes * 8 < qint64(storeLive) + qint64(entries.size()))
+        return false;
+
+    // The entries of the old file and those read since, merged in name order.
+    std::vector<StoreItem> stored;
+    stored.reserve(size_t(storeLive));
+    if (store != nullptr)
+        for (int i = 0; i < store->count(); ++i)
+            if (storeGenerations[i].loadRelaxed() != gone)
+                stored.push_back({store->name(i), &store->record(i), store->words(i),
+                                  store->links(i).toByteArray()});
+    std::vector<FileRecord> stamps;
+    stamps.reserve(size_t(entries.size()));
+    std::vector<StoreItem> read;
+    read.reserve(size_t(entries.size()));
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        const Stamp &s = it->stamp;
+        stamps.push_back({s.device, s.inode, s.size, s.modified, s.changed, 0, 0, 0, 0, 0});
+        read.push_back({it.key(), &stamps.back(), it->words, joined_links(it->links)});
+    }
+    const auto by_name = [](const StoreItem &a, const StoreItem &b) {
+        return name_less(a.name, b.name);
+    };
+    std::sort(read.begin(), read.end(), by_name);
+    std::vector<StoreItem> items;
+    items.reserve(stored.size() + read.size());
+    std::merge(std::make_move_iterator(stored.begin()), std::make_move_iterator(stored.end()),
+               std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()),
+               std::back_inserter(items), by_name);
+
+    if (!write_store(storeFileName, QFile::encodeName(cacheDirectory), items)) {
+        qWarning().noquote() << "Search cannot keep the note texts in" << storeFileName;
+        return false;
+    }
+    // The new file holds everything: the words move out of the heap into its mapping.
+    std::unique_ptr<Store> written = Store::open(storeFileName, cacheDirectory, false);
+    if (written == nullptr)
+        return false;
+    items.clear();
+    entries.clear();
+    drop_store();
+    store = std::move(written);
+    storeLive = store->count();
+    storeGenerations = std::make_unique<QAtomicInteger<quint32>[]>(size_t(storeLive));
+    for (int i = 0; i < storeLive; ++i)
+        storeGenerations[i].storeRelaxed(generation);
+    store->release();
+    return true;
+}
+
+void NoteTextCache::release_pages() const {
+    if (store != nullptr)
+        store->release();
 }
 
 int NoteTextCache::entry_count() const {
-    return int(entries.size());
+    return storeLive + int(entries.size());
 }
