@@ -25,6 +25,9 @@
 
 #include <atomic>
 #include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 
 #include "appconfig.h"
@@ -354,6 +357,7 @@ void FindScreen::find_start() {
     searchInText = searchArea.value("text");
 
     NoteTextCache::instance().open_directory(baseDirectory);
+    pending.reserve(size_t(count));
     if (model != nullptr)
         find_recurse(model->root_item());
     search_pending();
@@ -368,7 +372,12 @@ void FindScreen::find_start() {
         cache.drop_unused();
         cache.save_store();
     }
+    // What the search read is given back: the store's pages stay in the system's page cache,
+    // and the room the reading threads took is returned.
     cache.release_pages();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void FindScreen::find_recurse(TreeItem *item) {
@@ -404,10 +413,17 @@ void FindScreen::match_fields(PendingNote &note) const {
         note.foreign = true;
         return;
     }
-    note.text.relativeName = dir + "/" + file;
-    NoteTextCache::instance().look_up(note.text);
-    if (note.text.ready())
-        note.found = note.found || find_in_words(note.text.words);
+    // Each thread asks through one lookup of its own, whose room serves note after note; only a
+    // text the owner of the cache must finish or keep gets one to itself.
+    thread_local NoteTextCache::Lookup lookup;
+    lookup.relativeName.clear();
+    lookup.relativeName.append(dir).append(u'/').append(file);
+    NoteTextCache::instance().look_up(lookup);
+    if (lookup.ready())
+        note.found = note.found || find_in_words(lookup.words);
+    if (!lookup.known())
+        note.text = std::make_unique<NoteTextCache::Lookup>(std::move(lookup));
+    lookup.words.clear();
 }
 
 bool FindScreen::match_by_document(const PendingNote &note) {
@@ -518,6 +534,7 @@ void FindScreen::search_pending() {
         // though not after every one of a hundred thousand notes.
         do {
             if (events_due()) {
+                show_hits();
                 progress->advance(totalProgressCounter);
                 sinceEvents.start();
             }
@@ -537,26 +554,41 @@ void FindScreen::search_pending() {
                 qDebug().noquote() << "Search skips the text of a note with the foreign path"
                                    << note.table->get_field("dir", note.row)
                                    << note.table->get_field("file", note.row);
-            } else if (!note.text.ready()) {
-                NoteTextCache::instance().complete(note.text);
-                found = found || find_in_words(note.text.words);
+            } else if (note.text != nullptr && !note.text->ready()) {
+                NoteTextCache::instance().complete(*note.text);
+                found = found || find_in_words(note.text->words);
             }
         }
 
-        if (found) {
-            const QString title = note.table->get_field("name", note.row);
-            qDebug().noquote() << "Find succesfull in " + title;
-            findTable->add_row(title, note.item->data("name").toString(),
-                               note.table->get_field("tags", note.row), note.item->get_path(),
-                               note.row, note.table->get_field("id", note.row));
-        }
+        if (found)
+            hits.push_back(i);
     }
+    show_hits();
     // Only now that no worker looks into the cache any more does it take what was read.
     feeder.reset();
     for (PendingNote &note : pending)
-        NoteTextCache::instance().keep(note.text);
+        if (note.text != nullptr)
+            NoteTextCache::instance().keep(*note.text);
     NoteTextCache::instance().end_lookups();
     std::vector<PendingNote>().swap(pending);
+}
+
+void FindScreen::show_hits() {
+    // Shown a batch at a time, so that the hits of a long search can be read while it runs
+    // without the table being laid out anew for every one.
+    if (hits.empty())
+        return;
+    findTable->setUpdatesEnabled(false);
+    for (const size_t i : hits) {
+        const PendingNote &note = pending[i];
+        const QString title = note.table->get_field("name", note.row);
+        qDebug().noquote() << "Find succesfull in " + title;
+        findTable->add_row(title, note.item->data("name").toString(),
+                           note.table->get_field("tags", note.row), note.item->get_path(), note.row,
+                           note.table->get_field("id", note.row));
+    }
+    findTable->setUpdatesEnabled(true);
+    hits.clear();
 }
 
 bool FindScreen::find_in_text_process(const QString &text) {

@@ -59,6 +59,20 @@ QByteArray distinct_words(const QByteArray &words) {
     return QByteArray(kept.constData(), out - kept.constData());
 }
 
+// The name as QFile encodes it; ASCII names, as the program gives its notes, into the room the
+// buffer already has.
+void encode_name(const QString &name, QByteArray &into) {
+    into.resize(name.size());
+    char *out = into.data();
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80 || c.unicode() == 0) {
+            into = QFile::encodeName(name);
+            return;
+        }
+        *out++ = char(c.unicode());
+    }
+}
+
 QByteArray joined_links(const QStringList &links) {
     return links.join(u'\n').toUtf8();
 }
@@ -120,7 +134,8 @@ private:
 };
 
 // The store file: a header, the base directory it belongs to, one record per note text sorted
-// by name, then the names, words and links of all records one after the other. Numbers are in
+// by name, a table that finds a record by its name's hash, then the names, words and links of
+// all records one after the other. Numbers are in
 // the machine's order: the file never leaves the machine, and one of another order fails the
 // version check.
 const char storeMagic[8] = {'F', 'O', 'L', 'V', 'T', 'X', 'T', 'S'};
@@ -135,7 +150,8 @@ struct FileHeader {
     quint64 blobBytes;
     quint64 fileBytes;
     quint64 checksum;
-    quint64 reserved;
+    // The size of the table that finds a record by its name, a power of two.
+    quint64 slotCount;
 };
 static_assert(sizeof(FileHeader) == 64);
 
@@ -155,6 +171,22 @@ static_assert(sizeof(FileRecord) == 64);
 
 constexpr quint64 padded(quint64 bytes) {
     return (bytes + 7) & ~quint64(7);
+}
+
+// Where a name's search in the table of records starts.
+quint64 name_hash(QByteArrayView name) {
+    quint64 hash = 0xCBF29CE484222325ull;
+    for (const char c : name)
+        hash = (hash ^ quint8(c)) * 0x100000001B3ull;
+    return hash ^ (hash >> 29);
+}
+
+// Twice as many slots as records at least, so that a name is found in a probe or two.
+quint64 slot_count(quint64 records) {
+    quint64 count = 16;
+    while (count < records * 2)
+        count *= 2;
+    return count;
 }
 
 bool name_less(QByteArrayView a, QByteArrayView b) {
@@ -212,16 +244,14 @@ public:
     }
 
     int find(QByteArrayView wanted) const {
-        int low = 0;
-        int high = recordCount;
-        while (low < high) {
-            const int middle = low + (high - low) / 2;
-            if (name_less(name(middle), wanted))
-                low = middle + 1;
-            else
-                high = middle;
+        const quint64 mask = slotCount - 1;
+        for (quint64 slot = name_hash(wanted) & mask;; slot = (slot + 1) & mask) {
+            const quint32 held = nameTable[slot];
+            if (held == 0)
+                return -1;
+            if (name(int(held - 1)) == wanted)
+                return int(held - 1);
         }
-        return low < recordCount && name(low) == wanted ? low : -1;
     }
 
     void release() const { ::madvise(const_cast<char *>(base), length, MADV_DONTNEED); }
@@ -239,8 +269,11 @@ private:
             header.fileBytes != length || header.recordCount > quint64(INT_MAX / 2) ||
             header.directoryBytes != quint64(directory.size()))
             return false;
+        if (header.slotCount != slot_count(header.recordCount))
+            return false;
         const quint64 recordsAt = sizeof(FileHeader) + padded(header.directoryBytes);
-        const quint64 blobAt = recordsAt + header.recordCount * sizeof(FileRecord);
+        const quint64 slotsAt = recordsAt + header.recordCount * sizeof(FileRecord);
+        const quint64 blobAt = slotsAt + padded(header.slotCount * sizeof(quint32));
         if (blobAt > length || header.blobBytes != length - blobAt)
             return false;
         if (std::memcmp(base + sizeof(FileHeader), directory.constData(),
@@ -253,14 +286,30 @@ private:
                 return false;
         }
         records = reinterpret_cast<const FileRecord *>(base + recordsAt);
+        nameTable = reinterpret_cast<const quint32 *>(base + slotsAt);
+        slotCount = header.slotCount;
         blob = base + blobAt;
         recordCount = int(header.recordCount);
+        // Every record in its place in the table, and nothing else there: a name is then
+        // always found, and a search always meets an empty slot.
+        quint64 filled = 0;
+        for (quint64 slot = 0; slot < slotCount; ++slot) {
+            if (nameTable[slot] == 0)
+                continue;
+            if (nameTable[slot] > quint32(recordCount))
+                return false;
+            ++filled;
+        }
+        if (filled != quint64(recordCount))
+            return false;
         for (int i = 0; i < recordCount; ++i) {
             const FileRecord &r = records[i];
             if (r.offset > header.blobBytes ||
                 quint64(r.nameBytes) + r.wordsBytes + r.linksBytes > header.blobBytes - r.offset)
                 return false;
             if (i > 0 && !name_less(name(i - 1), name(i)))
+                return false;
+            if (find(name(i)) != i)
                 return false;
         }
         return true;
@@ -269,6 +318,8 @@ private:
     const char *base;
     size_t length;
     const FileRecord *records = nullptr;
+    const quint32 *nameTable = nullptr;
+    quint64 slotCount = 0;
     const char *blob = nullptr;
     int recordCount = 0;
 };
@@ -331,6 +382,7 @@ bool write_store(const QString &fileName, const QByteArray &directory,
     header.headerBytes = sizeof(FileHeader);
     header.recordCount = items.size();
     header.directoryBytes = quint64(directory.size());
+    header.slotCount = slot_count(header.recordCount);
     if (file.write(reinterpret_cast<const char *>(&header), sizeof header) != sizeof header)
         return false;
 
@@ -349,6 +401,18 @@ bool write_store(const QString &fileName, const QByteArray &directory,
         writer.add(reinterpret_cast<const char *>(&record), sizeof record);
         offset += quint64(item.name.size() + item.words.size() + item.links.size());
     }
+    std::vector<quint32> nameTable(size_t(header.slotCount), 0);
+    const quint64 mask = header.slotCount - 1;
+    for (size_t i = 0; i < items.size(); ++i) {
+        quint64 slot = name_hash(items[i].name) & mask;
+        while (nameTable[slot] != 0)
+            slot = (slot + 1) & mask;
+        nameTable[slot] = quint32(i + 1);
+    }
+    writer.add(reinterpret_cast<const char *>(nameTable.data()),
+               qsizetype(nameTable.size() * sizeof(quint32)));
+    writer.add(zeros, qsizetype(padded(nameTable.size() * sizeof(quint32)) -
+                                nameTable.size() * sizeof(quint32)));
     for (const StoreItem &item : items) {
         writer.add(item.name.data(), item.name.size());
         writer.add(item.words.data(), item.words.size());
@@ -441,7 +505,7 @@ void NoteTextCache::drop_store() {
 
 void NoteTextCache::look_up(Lookup &lookup) const {
     lookup.words.clear();
-    lookup.localName = QFile::encodeName(lookup.relativeName);
+    encode_name(lookup.relativeName, lookup.localName);
     // Without a handle of the base directory the name would be taken from somewhere else.
     if (directoryHandle < 0) {
         lookup.state = Lookup::State::CannotOpen;
@@ -481,7 +545,8 @@ void NoteTextCache::look_up_at(int at, Lookup &lookup) const {
                 const Stamp stamp{record.device, record.inode, record.size, record.modified,
                                   record.changed};
                 if (same_file(info, stamp)) {
-                    lookup.words = store->words(stored).toByteArray();
+                    const QByteArrayView words = store->words(stored);
+                    lookup.words = QByteArray::fromRawData(words.data(), words.size());
                     lookup.links = split_links(store->links(stored));
                     storeGenerations[stored].storeRelaxed(generation);
                     lookup.state = Lookup::State::Known;

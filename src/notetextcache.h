@@ -64,11 +64,17 @@ public:
         // The name of the file relative to the open directory, "<dir>/<file>".
         QString relativeName;
         // The search form of the text once the lookup is ready; empty when it cannot be read.
+        // The words of a text known from the store file are not copied out of its mapping:
+        // they are valid until the cache is cleared or opens another directory, or save_store
+        // writes a new file.
         QByteArray words;
         // The ids of the notes the text links to, in text order, once the lookup is ready.
         QStringList links;
         // Whether look_up already gave the words; if not, complete() gives them.
         bool ready() const { return state == State::Known || state == State::Read; }
+        // Whether the cache already held the text as the file now is: complete and keep have
+        // nothing to do for it.
+        bool known() const { return state == State::Known; }
 
     private:
         friend class NoteTextCache;
