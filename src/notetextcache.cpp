@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
@@ -203,7 +204,7 @@ class NoteTextCache::Store {
 public:
     // The store of that file for that directory, or nothing when the file is missing, damaged
     // or of another directory. Only a file just written here is taken without its checksum.
-    static std::unique_ptr<Store> open(const QString &fileName, const QString &directory,
+    static std::shared_ptr<Store> open(const QString &fileName, const QString &directory,
                                        bool verify) {
         const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
@@ -220,7 +221,7 @@ public:
         ::close(fd);
         if (mapped == MAP_FAILED)
             return nullptr;
-        std::unique_ptr<Store> store(new Store(static_cast<const char *>(mapped), length));
+        std::shared_ptr<Store> store(new Store(static_cast<const char *>(mapped), length));
         if (!store->valid(QFile::encodeName(directory), verify)) {
             qDebug().noquote() << "Search ignores the damaged or foreign text store" << fileName;
             return nullptr;
@@ -369,8 +370,8 @@ private:
     bool failed = false;
 };
 
-bool write_store(const QString &fileName, const QByteArray &directory,
-                 const std::vector<StoreItem> &items) {
+bool write_store_file(const QString &fileName, const QByteArray &directory,
+                      const std::vector<StoreItem> &items) {
     QSaveFile file(fileName);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
@@ -452,14 +453,28 @@ void NoteTextCache::set_store_file(const QString &fileName) {
     clear();
 }
 
+std::shared_ptr<NoteTextCache::Store> NoteTextCache::read_store(const QString &fileName,
+                                                                const QString &directory) {
+    if (fileName.isEmpty() || directory.isEmpty())
+        return nullptr;
+    std::shared_ptr<Store> read = Store::open(fileName, directory, true);
+    if (read != nullptr)
+        read->release();
+    return read;
+}
+
 void NoteTextCache::open_directory(const QString &directory) {
+    open_directory(directory, nullptr);
+}
+
+void NoteTextCache::open_directory(const QString &directory, std::shared_ptr<Store> read) {
     // While lookups run, the directory open now and its entries stay.
     if (lookupParties > 0 && directoryHandle >= 0)
         return;
     if (directory != cacheDirectory) {
         clear();
         cacheDirectory = directory;
-        load_store();
+        load_store(std::move(read));
     }
     if (directoryHandle >= 0 && openDirectory == directory)
         return;
@@ -482,11 +497,10 @@ void NoteTextCache::close_directory() {
     openDirectory.clear();
 }
 
-void NoteTextCache::load_store() {
+void NoteTextCache::load_store(std::shared_ptr<Store> read) {
+    ++changeCount;
     drop_store();
-    if (storeFileName.isEmpty() || cacheDirectory.isEmpty())
-        return;
-    store = Store::open(storeFileName, cacheDirectory, true);
+    store = read != nullptr ? std::move(read) : read_store(storeFileName, cacheDirectory);
     if (store == nullptr)
         return;
     storeLive = store->count();
@@ -678,6 +692,7 @@ void NoteTextCache::keep(Lookup &lookup) {
 }
 
 void NoteTextCache::apply_keep(Lookup &lookup) {
+    ++changeCount;
     if (lookup.state == Lookup::State::Read) {
         apply_forget(lookup.localName);
         lookup.entry.words = lookup.words;
@@ -690,6 +705,7 @@ void NoteTextCache::apply_keep(Lookup &lookup) {
 }
 
 void NoteTextCache::apply_forget(const QByteArray &name) {
+    ++changeCount;
     entries.remove(name);
     if (store == nullptr)
         return;
@@ -731,6 +747,7 @@ void NoteTextCache::forget(const QString &fileName) {
 }
 
 void NoteTextCache::clear() {
+    ++changeCount;
     entries.clear();
     drop_store();
     heldKeeps.clear();
@@ -742,6 +759,7 @@ void NoteTextCache::drop_unused() {
     // Another party may be using entries this search did not ask for.
     if (lookupParties > 0)
         return;
+    ++changeCount;
     for (auto it = entries.begin(); it != entries.end();) {
         if (it->generation.loadRelaxed() != generation)
             it = entries.erase(it);
@@ -762,28 +780,56 @@ void NoteTextCache::drop_unused() {
         generation = 1;
 }
 
+class NoteTextCache::StoreWriting {
+public:
+    QString fileName;
+    QString directory;
+    std::shared_ptr<Store> old;
+    std::vector<int> live;
+    QHash<QByteArray, Entry> read;
+    quint64 changes = 0;
+};
+
 bool NoteTextCache::save_store(bool always) {
+    const std::shared_ptr<StoreWriting> writing = begin_store_writing(always);
+    return writing != nullptr && finish_store_writing(*writing, write_store(*writing));
+}
+
+std::shared_ptr<NoteTextCache::StoreWriting> NoteTextCache::begin_store_writing(bool always) {
     if (storeFileName.isEmpty() || cacheDirectory.isEmpty() || lookupParties > 0)
-        return false;
+        return nullptr;
     const qint64 changes = qint64(entries.size()) + storeChanges;
     if (changes == 0 && (store != nullptr || !always))
-        return false;
+        return nullptr;
     if (!always && store != nullptr && changes * 8 < qint64(storeLive) + qint64(entries.size()))
-        return false;
-
-    // The entries of the old file and those read since, merged in name order.
-    std::vector<StoreItem> stored;
-    stored.reserve(size_t(storeLive));
+        return nullptr;
+    auto writing = std::make_shared<StoreWriting>();
+    writing->fileName = storeFileName;
+    writing->directory = cacheDirectory;
+    writing->old = store;
+    writing->live.reserve(size_t(storeLive));
     if (store != nullptr)
         for (int i = 0; i < store->count(); ++i)
             if (storeGenerations[i].loadRelaxed() != gone)
-                stored.push_back({store->name(i), &store->record(i), store->words(i),
-                                  store->links(i).toByteArray()});
+                writing->live.push_back(i);
+    writing->read = entries;
+    writing->changes = changeCount;
+    return writing;
+}
+
+std::shared_ptr<NoteTextCache::Store> NoteTextCache::write_store(StoreWriting &writing) {
+    // The entries of the old file and those read since, merged in name order.
+    std::vector<StoreItem> stored;
+    stored.reserve(writing.live.size());
+    const Store *old = writing.old.get();
+    for (const int i : writing.live)
+        stored.push_back(
+            {old->name(i), &old->record(i), old->words(i), old->links(i).toByteArray()});
     std::vector<FileRecord> stamps;
-    stamps.reserve(size_t(entries.size()));
+    stamps.reserve(size_t(writing.read.size()));
     std::vector<StoreItem> read;
-    read.reserve(size_t(entries.size()));
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+    read.reserve(size_t(writing.read.size()));
+    for (auto it = writing.read.cbegin(); it != writing.read.cend(); ++it) {
         const Stamp &s = it->stamp;
         stamps.push_back({s.device, s.inode, s.size, s.modified, s.changed, 0, 0, 0, 0, 0});
         read.push_back({it.key(), &stamps.back(), it->words, joined_links(it->links)});
@@ -798,15 +844,29 @@ bool NoteTextCache::save_store(bool always) {
                std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()),
                std::back_inserter(items), by_name);
 
-    if (!write_store(storeFileName, QFile::encodeName(cacheDirectory), items)) {
-        qWarning().noquote() << "Search cannot keep the note texts in" << storeFileName;
-        return false;
-    }
-    // The new file holds everything: the words move out of the heap into its mapping.
-    std::unique_ptr<Store> written = Store::open(storeFileName, cacheDirectory, false);
-    if (written == nullptr)
-        return false;
+    const bool written =
+        write_store_file(writing.fileName, QFile::encodeName(writing.directory), items);
     items.clear();
+    // What this thread took of the cache is let go here, not by the thread that owns it.
+    writing.read.clear();
+    writing.old.reset();
+    if (!written) {
+        qWarning().noquote() << "Search cannot keep the note texts in" << writing.fileName;
+        return nullptr;
+    }
+    return Store::open(writing.fileName, writing.directory, false);
+}
+
+bool NoteTextCache::finish_store_writing(const StoreWriting &writing,
+                                         std::shared_ptr<Store> written) {
+    if (written == nullptr || writing.changes != changeCount || lookupParties > 0 ||
+        writing.directory != cacheDirectory || writing.fileName != storeFileName)
+        return false;
+    // The new file holds everything: the words move out of the heap into its mapping. Freeing
+    // a large heap of entries takes a while: another thread does it.
+    if (entries.size() > 4096)
+        (void)QtConcurrent::run(
+            [doomed = std::exchange(entries, {})]() mutable { doomed.clear(); });
     entries.clear();
     drop_store();
     store = std::move(written);
@@ -815,6 +875,7 @@ bool NoteTextCache::save_store(bool always) {
     for (int i = 0; i < storeLive; ++i)
         storeGenerations[i].storeRelaxed(generation);
     store->release();
+    ++changeCount;
     return true;
 }
 

@@ -46,9 +46,10 @@ class NoteTextCache {
         // Marked by lookups on any thread: a lookup changes nothing else.
         mutable QAtomicInteger<quint32> generation = 0;
     };
-    class Store;
 
 public:
+    class Store;
+
     static NoteTextCache &instance();
     ~NoteTextCache();
 
@@ -89,10 +90,19 @@ public:
     void set_store_file(const QString &fileName);
     QString store_file() const { return storeFileName; }
 
+    // The store file of a directory, read and checked on any thread, so that open_directory
+    // need not do it on the thread that owns the cache; nothing when it is missing, damaged or
+    // of another directory.
+    static std::shared_ptr<Store> read_store(const QString &fileName, const QString &directory);
+    // Whether the cache holds the texts of this directory already: opening it reads nothing.
+    bool holds_directory(const QString &directory) const { return cacheDirectory == directory; }
+
     // Note texts are looked up below a clean absolute directory, reached through a handle of
     // it, without walking its path again for every note. The cache holds the texts of one
     // directory: opening another one starts it anew from that directory's store file.
     void open_directory(const QString &directory);
+    // The same with its store file as read_store read it for this directory.
+    void open_directory(const QString &directory, std::shared_ptr<Store> read);
     // The handle is given back once no lookups run any more.
     void close_directory();
 
@@ -121,6 +131,16 @@ public:
     // false when nothing was written.
     bool save_store(bool always = false);
 
+    // The same in two steps, so that the file can be written on another thread: begin takes
+    // what the cache holds now (nothing when save_store would not write), write may then run
+    // anywhere while the cache goes on, and finish back on this thread takes the new file
+    // unless the cache changed meanwhile (the file on disk serves the next start either way:
+    // its entries are checked against the note files as any other).
+    class StoreWriting;
+    std::shared_ptr<StoreWriting> begin_store_writing(bool always = false);
+    static std::shared_ptr<Store> write_store(StoreWriting &writing);
+    bool finish_store_writing(const StoreWriting &writing, std::shared_ptr<Store> written);
+
     // Hands the pages of the mapped store file back to the system; they are read again from
     // the page cache when a lookup needs them.
     void release_pages() const;
@@ -133,19 +153,21 @@ private:
     void look_up_at(int at, Lookup &lookup) const;
     void apply_keep(Lookup &lookup);
     void apply_forget(const QByteArray &name);
-    void load_store();
+    void load_store(std::shared_ptr<Store> read);
     void drop_store();
 
     // Entries read in this run, keyed by their encoded relative name. An entry is either here
     // or in the store file, never in both.
     QHash<QByteArray, Entry> entries;
-    std::unique_ptr<Store> store;
+    std::shared_ptr<Store> store;
     // Per entry of the store file: the generation it was last used in, or `gone`.
     std::unique_ptr<QAtomicInteger<quint32>[]> storeGenerations;
     int storeLive = 0;
     // Entries of the store file that were dropped or replaced since it was read.
     int storeChanges = 0;
     quint32 generation = 1;
+    // Counts every change of what the cache holds.
+    quint64 changeCount = 0;
 
     QString storeFileName;
     QString cacheDirectory;

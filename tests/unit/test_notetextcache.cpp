@@ -2,6 +2,7 @@
 // damaged or foreign file ignored and written anew; several parties looking up at once; and the
 // backlinks built from them off the interface thread, current across saves during the build.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -209,10 +210,12 @@ protected:
 TEST_F(BacklinkBuildTest, TheBuildRunsOnOtherThreadsAndTakesSavesMadeMeanwhile) {
     make_base({link_to(3), "<p>nothing</p>", "<p>target</p>"});
     BacklinkIndex index;
+    index.set_slice(-1);
     QSignalSpy ready(&index, &BacklinkIndex::ready);
     index.start_build(&model, base);
     // The interface thread goes on at once; the build ends in its event loop.
     EXPECT_TRUE(index.is_building());
+    EXPECT_TRUE(cache.lookups_running());
     EXPECT_FALSE(index.is_built());
 
     // Note 2 is saved with a link while the texts are read.
@@ -233,9 +236,10 @@ TEST_F(BacklinkBuildTest, TheBuildRunsOnOtherThreadsAndTakesSavesMadeMeanwhile) 
 TEST_F(BacklinkBuildTest, ASearchDuringTheBuildReadsBesideItAndBothAreKept) {
     make_base({link_to(2), "<p>needle</p>"});
     BacklinkIndex index;
+    index.set_slice(-1);
     QSignalSpy ready(&index, &BacklinkIndex::ready);
     index.start_build(&model, base);
-    ASSERT_TRUE(index.is_building());
+    ASSERT_TRUE(cache.lookups_running());
 
     // A search's own lookups, as FindScreen makes them, while the build's run.
     EXPECT_EQ(look_up({"n1", "n2"}), QList<QByteArray>({"there", "needle"}));
@@ -247,12 +251,43 @@ TEST_F(BacklinkBuildTest, ASearchDuringTheBuildReadsBesideItAndBothAreKept) {
     EXPECT_EQ(look_up({"n1", "n2"}), QList<QByteArray>({"there", "needle"}));
 }
 
+TEST_F(BacklinkBuildTest, ABranchRemovedWhileTheNamesAreTakenStartsTheTakingAnew) {
+    QList<QByteArray> texts;
+    for (int i = 0; i < 600; ++i)
+        texts << link_to(1);
+    make_base(texts);
+    model.root_item()->addChildren();
+    TreeItem *other = model.root_item()->child(1);
+    other->setData("id", "11");
+    other->setData("name", "other");
+    other->recordtable_gettabledata()->append_record({{"name", "gone"},
+                                                      {"ctime", "20250101120000"},
+                                                      {"dir", "gone"},
+                                                      {"file", "text.html"},
+                                                      {"id", "900"}});
+    write_note("gone", link_to(1));
+
+    BacklinkIndex index;
+    index.set_slice(0); // a slice of a few hundred notes at a time
+    QSignalSpy ready(&index, &BacklinkIndex::ready);
+    index.start_build(&model, base);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(cache.lookups_running()) << "still taking names";
+    ASSERT_TRUE(model.removeRows(1, 1, QModelIndex()));
+
+    ASSERT_TRUE(ready.wait(10000));
+    const QStringList linking = index.linking_to("1");
+    EXPECT_EQ(linking.size(), 600); // note 1 links to itself too
+    EXPECT_FALSE(linking.contains("900"));
+}
+
 TEST_F(BacklinkBuildTest, AnIndexDestroyedDuringItsBuildLeavesTheCacheUsable) {
     make_base({link_to(2), "<p>needle</p>"});
     {
         BacklinkIndex index;
+        index.set_slice(-1);
         index.start_build(&model, base);
-        ASSERT_TRUE(index.is_building());
+        ASSERT_TRUE(cache.lookups_running());
     }
     EXPECT_FALSE(cache.lookups_running());
     EXPECT_EQ(look_up({"n2"}), QList<QByteArray>({"needle"}));
