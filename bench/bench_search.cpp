@@ -424,16 +424,16 @@ void BM_SearchDocumentRoute(benchmark::State &state) {
     state.counters["measured_notes"] = double(measured);
 }
 
-void search_sizes(benchmark::internal::Benchmark *b) {
-    b->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Arg(1000000);
+void size_1k(benchmark::internal::Benchmark *b) {
+    b->Unit(benchmark::kMillisecond)->Arg(1000);
 }
 
-void larger_sizes(benchmark::internal::Benchmark *b) {
-    b->Unit(benchmark::kMillisecond)->Arg(100000)->Arg(1000000);
+void size_100k(benchmark::internal::Benchmark *b) {
+    b->Unit(benchmark::kMillisecond)->Arg(100000);
 }
 
-void one_thread_sizes(benchmark::internal::Benchmark *b) {
-    b->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000);
+void size_1m(benchmark::internal::Benchmark *b) {
+    b->Unit(benchmark::kMillisecond)->Arg(1000000);
 }
 
 const bool ratiosRegistered =
@@ -447,13 +447,27 @@ const bool ratiosRegistered =
 
 } // namespace
 
-// The largest base first: its note files are then written before anything else is measured.
-BENCHMARK(BM_SearchNothingKept)->Apply(search_sizes)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_SearchNothingKeptThousand)->Apply(larger_sizes)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_SearchFirst)->Apply(search_sizes)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_SearchFirstThousand)->Apply(larger_sizes)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_SearchRepeated)->Apply(search_sizes)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_SearchRepeatedThousand)->Apply(larger_sizes)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_SearchFirstOneThread)->Apply(one_thread_sizes)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_SearchRepeatedOneThread)->Apply(one_thread_sizes)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_SearchDocumentRoute)->Apply(search_sizes)->UseManualTime()->Iterations(1);
+// One size after the other, the smallest first, so that a larger base's window has not yet
+// left its memory behind when a smaller one is measured.
+BENCHMARK(BM_SearchNothingKept)->Apply(size_1k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirst)->Apply(size_1k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeated)->Apply(size_1k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirstOneThread)->Apply(size_1k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeatedOneThread)->Apply(size_1k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchDocumentRoute)->Apply(size_1k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchNothingKept)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchNothingKeptThousand)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirst)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirstThousand)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeated)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeatedThousand)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirstOneThread)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeatedOneThread)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchDocumentRoute)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchNothingKept)->Apply(size_1m)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchNothingKeptThousand)->Apply(size_1m)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirst)->Apply(size_1m)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirstThousand)->Apply(size_1m)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeated)->Apply(size_1m)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeatedThousand)->Apply(size_1m)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchDocumentRoute)->Apply(size_1m)->UseManualTime()->Iterations(1);
