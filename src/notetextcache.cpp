@@ -109,9 +109,10 @@ public:
             data += 8;
             size -= 8;
         }
-        while (size > 0) {
-            pending |= quint64(quint8(*data++)) << (8 * filled++);
-            --size;
+        // Fewer than eight bytes are left (and none wait from before): they wait for the next.
+        if (size > 0) {
+            std::memcpy(&pending, data, size_t(size));
+            filled = int(size);
         }
     }
 
@@ -150,6 +151,7 @@ struct FileHeader {
     quint64 directoryBytes;
     quint64 blobBytes;
     quint64 fileBytes;
+    // A checksum of the header, the directory and the table of names.
     quint64 checksum;
     // The size of the table that finds a record by its name, a power of two.
     quint64 slotCount;
@@ -166,7 +168,8 @@ struct FileRecord {
     quint32 nameBytes;
     quint32 wordsBytes;
     quint32 linksBytes;
-    quint32 reserved;
+    // A checksum of the record's stamp, name, words and links.
+    quint32 check;
 };
 static_assert(sizeof(FileRecord) == 64);
 
@@ -195,6 +198,26 @@ bool name_less(QByteArrayView a, QByteArrayView b) {
     return order != 0 ? order < 0 : a.size() < b.size();
 }
 
+quint32 record_check(const FileRecord &record, QByteArrayView name, QByteArrayView words,
+                     QByteArrayView links) {
+    StreamHash hash;
+    hash.add(reinterpret_cast<const char *>(&record), offsetof(FileRecord, offset));
+    hash.add(name.data(), name.size());
+    hash.add(words.data(), words.size());
+    hash.add(links.data(), links.size());
+    return quint32(hash.result());
+}
+
+quint64 header_check(const FileHeader &header, QByteArrayView directory, const quint32 *table) {
+    FileHeader copy = header;
+    copy.checksum = 0;
+    StreamHash hash;
+    hash.add(reinterpret_cast<const char *>(&copy), sizeof copy);
+    hash.add(directory.data(), directory.size());
+    hash.add(reinterpret_cast<const char *>(table), qsizetype(header.slotCount * sizeof(quint32)));
+    return hash.result();
+}
+
 // A generation no lookup ever marks: the entry is dropped.
 constexpr quint32 gone = UINT_MAX;
 
@@ -202,10 +225,11 @@ constexpr quint32 gone = UINT_MAX;
 
 class NoteTextCache::Store {
 public:
-    // The store of that file for that directory, or nothing when the file is missing, damaged
-    // or of another directory. Only a file just written here is taken without its checksum.
-    static std::shared_ptr<Store> open(const QString &fileName, const QString &directory,
-                                       bool verify) {
+    // The store of that file for that directory, or nothing when the file is missing, of
+    // another version or directory, or its header or table of names is damaged. A record is
+    // checked on its own, when it is used: reading and checking a whole large file would make
+    // the first search wait for all of it.
+    static std::shared_ptr<Store> open(const QString &fileName, const QString &directory) {
         const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return nullptr;
@@ -216,13 +240,12 @@ public:
             return nullptr;
         }
         const size_t length = size_t(info.st_size);
-        void *mapped =
-            ::mmap(nullptr, length, PROT_READ, MAP_SHARED | (verify ? MAP_POPULATE : 0), fd, 0);
+        void *mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
         ::close(fd);
         if (mapped == MAP_FAILED)
             return nullptr;
         std::shared_ptr<Store> store(new Store(static_cast<const char *>(mapped), length));
-        if (!store->valid(QFile::encodeName(directory), verify)) {
+        if (!store->valid(QFile::encodeName(directory))) {
             qDebug().noquote() << "Search ignores the damaged or foreign text store" << fileName;
             return nullptr;
         }
@@ -244,14 +267,33 @@ public:
                 qsizetype(records[i].linksBytes)};
     }
 
+    // Whether the record lies inside the file and holds what was written.
+    bool intact(int i) const {
+        const FileRecord &r = records[i];
+        return r.offset <= blobBytes &&
+               quint64(r.nameBytes) + r.wordsBytes + r.linksBytes <= blobBytes - r.offset &&
+               record_check(r, name(i), words(i), links(i)) == r.check;
+    }
+
+    // The intact record of that name, or -1.
     int find(QByteArrayView wanted) const {
+        const int i = locate(wanted);
+        return i >= 0 && intact(i) ? i : -1;
+    }
+
+    // The record of that name, intact or not, or -1.
+    int locate(QByteArrayView wanted) const {
         const quint64 mask = slotCount - 1;
         for (quint64 slot = name_hash(wanted) & mask;; slot = (slot + 1) & mask) {
             const quint32 held = nameTable[slot];
             if (held == 0)
                 return -1;
-            if (name(int(held - 1)) == wanted)
-                return int(held - 1);
+            const int i = int(held - 1);
+            const FileRecord &r = records[i];
+            if (r.offset > blobBytes || r.nameBytes > blobBytes - r.offset)
+                continue;
+            if (name(i) == wanted)
+                return i;
         }
     }
 
@@ -262,7 +304,7 @@ private:
         : base(base)
         , length(length) {}
 
-    bool valid(const QByteArray &directory, bool verify) {
+    bool valid(const QByteArray &directory) {
         FileHeader header;
         std::memcpy(&header, base, sizeof header);
         if (std::memcmp(header.magic, storeMagic, sizeof storeMagic) != 0 ||
@@ -280,39 +322,19 @@ private:
         if (std::memcmp(base + sizeof(FileHeader), directory.constData(),
                         size_t(directory.size())) != 0)
             return false;
-        if (verify) {
-            StreamHash hash;
-            hash.add(base + sizeof(FileHeader), qsizetype(length - sizeof(FileHeader)));
-            if (hash.result() != header.checksum)
-                return false;
-        }
         records = reinterpret_cast<const FileRecord *>(base + recordsAt);
         nameTable = reinterpret_cast<const quint32 *>(base + slotsAt);
         slotCount = header.slotCount;
         blob = base + blobAt;
+        blobBytes = header.blobBytes;
         recordCount = int(header.recordCount);
-        // Every record in its place in the table, and nothing else there: a name is then
-        // always found, and a search always meets an empty slot.
-        quint64 filled = 0;
-        for (quint64 slot = 0; slot < slotCount; ++slot) {
-            if (nameTable[slot] == 0)
-                continue;
+        if (header_check(header, directory, nameTable) != header.checksum)
+            return false;
+        // Every slot names a record or none, and some are empty: a search for a name always
+        // ends.
+        for (quint64 slot = 0; slot < slotCount; ++slot)
             if (nameTable[slot] > quint32(recordCount))
                 return false;
-            ++filled;
-        }
-        if (filled != quint64(recordCount))
-            return false;
-        for (int i = 0; i < recordCount; ++i) {
-            const FileRecord &r = records[i];
-            if (r.offset > header.blobBytes ||
-                quint64(r.nameBytes) + r.wordsBytes + r.linksBytes > header.blobBytes - r.offset)
-                return false;
-            if (i > 0 && !name_less(name(i - 1), name(i)))
-                return false;
-            if (find(name(i)) != i)
-                return false;
-        }
         return true;
     }
 
@@ -322,6 +344,7 @@ private:
     const quint32 *nameTable = nullptr;
     quint64 slotCount = 0;
     const char *blob = nullptr;
+    quint64 blobBytes = 0;
     int recordCount = 0;
 };
 
@@ -335,7 +358,7 @@ struct StoreItem {
     QByteArray links;
 };
 
-// Writes through a buffer, with the checksum of everything after the header.
+// Writes through a buffer.
 class StoreWriter {
 public:
     explicit StoreWriter(QSaveFile &file)
@@ -344,7 +367,6 @@ public:
     }
 
     void add(const char *data, qsizetype size) {
-        hash.add(data, size);
         if (buffer.size() + size > bufferBytes)
             flush();
         if (size > bufferBytes)
@@ -360,13 +382,10 @@ public:
         return !failed;
     }
 
-    quint64 checksum() const { return hash.result(); }
-
 private:
     static constexpr qsizetype bufferBytes = 1 << 20;
     QSaveFile &file;
     QByteArray buffer;
-    StreamHash hash;
     bool failed = false;
 };
 
@@ -398,7 +417,7 @@ bool write_store_file(const QString &fileName, const QByteArray &directory,
         record.nameBytes = quint32(item.name.size());
         record.wordsBytes = quint32(item.words.size());
         record.linksBytes = quint32(item.links.size());
-        record.reserved = 0;
+        record.check = record_check(record, item.name, item.words, item.links);
         writer.add(reinterpret_cast<const char *>(&record), sizeof record);
         offset += quint64(item.name.size() + item.words.size() + item.links.size());
     }
@@ -423,7 +442,7 @@ bool write_store_file(const QString &fileName, const QByteArray &directory,
         return false;
     header.blobBytes = offset;
     header.fileBytes = quint64(file.pos());
-    header.checksum = writer.checksum();
+    header.checksum = header_check(header, directory, nameTable.data());
     // Not synced: a store cut short by a crash fails its checksum and is written anew.
     if (!file.seek(0) ||
         file.write(reinterpret_cast<const char *>(&header), sizeof header) != sizeof header)
@@ -457,7 +476,7 @@ std::shared_ptr<NoteTextCache::Store> NoteTextCache::read_store(const QString &f
                                                                 const QString &directory) {
     if (fileName.isEmpty() || directory.isEmpty())
         return nullptr;
-    std::shared_ptr<Store> read = Store::open(fileName, directory, true);
+    std::shared_ptr<Store> read = Store::open(fileName, directory);
     if (read != nullptr)
         read->release();
     return read;
@@ -709,7 +728,7 @@ void NoteTextCache::apply_forget(const QByteArray &name) {
     entries.remove(name);
     if (store == nullptr)
         return;
-    const int stored = store->find(name);
+    const int stored = store->locate(name);
     if (stored >= 0 && storeGenerations[stored].loadRelaxed() != gone) {
         storeGenerations[stored].storeRelaxed(gone);
         --storeLive;
@@ -810,7 +829,7 @@ std::shared_ptr<NoteTextCache::StoreWriting> NoteTextCache::begin_store_writing(
     writing->live.reserve(size_t(storeLive));
     if (store != nullptr)
         for (int i = 0; i < store->count(); ++i)
-            if (storeGenerations[i].loadRelaxed() != gone)
+            if (storeGenerations[i].loadRelaxed() != gone && store->intact(i))
                 writing->live.push_back(i);
     writing->read = entries;
     writing->changes = changeCount;
@@ -854,7 +873,7 @@ std::shared_ptr<NoteTextCache::Store> NoteTextCache::write_store(StoreWriting &w
         qWarning().noquote() << "Search cannot keep the note texts in" << writing.fileName;
         return nullptr;
     }
-    return Store::open(writing.fileName, writing.directory, false);
+    return Store::open(writing.fileName, writing.directory);
 }
 
 bool NoteTextCache::finish_store_writing(const StoreWriting &writing,

@@ -24,10 +24,12 @@
 // Between runs the entries live in a file of the work directory (set_store_file), so that the
 // first search after a start reads only the texts that changed meanwhile. The file is mapped,
 // not read: the words of its entries stay out of the heap and its pages are handed back after
-// every search. It names the base directory it belongs to and carries a checksum; a file that
-// is damaged, of another version or of another base is ignored and written anew. Its entries
-// are checked against each note file as any other, so a note changed while the program was
-// not running is read again.
+// every search. It names the base directory it belongs to; its header and every record carry
+// a checksum. A file of another version or base, or with a damaged header, is ignored and
+// written anew; a damaged record is checked when it is first asked for, so that opening a
+// large file costs no reading of all of it, and its note is read again. Its entries are
+// checked against each note file as any other, so a note changed while the program was not
+// running is read again.
 //
 // A note text is never read through a symbolic link, neither as the note's directory nor as
 // its file: such a link could lead outside the base.

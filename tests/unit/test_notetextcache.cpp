@@ -107,20 +107,32 @@ TEST_F(NoteTextCacheTest, ANoteChangedWhileTheProgramWasNotRunningIsReadAgain) {
 }
 
 TEST_F(NoteTextCacheTest, ADamagedOrForeignFileIsIgnoredAndWrittenAnew) {
-    const QList<std::pair<const char *, std::function<void(QByteArray &)>>> damages{
-        {"cut short", [](QByteArray &bytes) { bytes.chop(5); }},
+    struct Damage {
+        const char *label;
+        std::function<void(QByteArray &)> damage;
+        // Whether the whole file is refused when it is opened, not only the damaged record
+        // when it is asked for.
+        bool wholeFile;
+    };
+    const QList<Damage> damages{
+        {"cut short", [](QByteArray &bytes) { bytes.chop(5); }, true},
         {"one byte of the words changed",
-         [](QByteArray &bytes) { bytes[bytes.indexOf("apple")] = 'A'; }},
-        {"empty", [](QByteArray &bytes) { bytes.clear(); }},
-        {"garbage", [](QByteArray &bytes) { bytes.fill('x'); }},
+         [](QByteArray &bytes) { bytes[bytes.indexOf("apple")] = 'A'; }, false},
+        {"one byte of the stamp changed",
+         [](QByteArray &bytes) { bytes[bytes.indexOf("apple") - 100] ^= 1; }, false},
+        {"one byte of the table of names changed",
+         [](QByteArray &bytes) { bytes[bytes.indexOf("apple") - 40] ^= 1; }, true},
+        {"empty", [](QByteArray &bytes) { bytes.clear(); }, true},
+        {"garbage", [](QByteArray &bytes) { bytes.fill('x'); }, true},
         {"of another base",
          [this](QByteArray &bytes) {
              const QByteArray name = QFile::encodeName(base);
              bytes.replace(name, name.left(name.size() - 1) + "X");
-         }},
+         },
+         true},
     };
     write_note("a", "<p>apple</p>");
-    for (const auto &[label, damage] : damages) {
+    for (const auto &[label, damage, wholeFile] : damages) {
         cache.clear();
         QFile::remove(cache.store_file());
         look_up({"a"});
@@ -133,8 +145,9 @@ TEST_F(NoteTextCacheTest, ADamagedOrForeignFileIsIgnoredAndWrittenAnew) {
         write_file(cache.store_file(), bytes);
 
         restart();
-        EXPECT_EQ(cache.entry_count(), 0) << label;
+        EXPECT_EQ(cache.entry_count(), wholeFile ? 0 : 1) << label;
         EXPECT_EQ(look_up({"a"}), QList<QByteArray>({"apple"})) << label;
+        EXPECT_EQ(cache.entry_count(), 1) << label;
         EXPECT_TRUE(cache.save_store()) << label;
         restart();
         EXPECT_EQ(cache.entry_count(), 1) << label << ": written anew";
