@@ -217,7 +217,7 @@ public:
         if (!QTest::qWaitFor([navigator] { return !navigator->backlink_index().is_building(); },
                              600000))
             std::abort();
-        forget_kept_texts();
+        fresh_start();
     }
 
     // As before the first start: neither in memory nor in the file.

@@ -531,17 +531,21 @@ void FindScreen::search_pending() {
         PendingNote &note = pending[i];
         ++totalProgressCounter;
         // The event loop runs between notes so that the dialog repaints and Cancel works,
-        // though not after every one of a hundred thousand notes.
+        // though not after every one of a hundred thousand notes; only then can Cancel have
+        // been pressed. Of notes already read, the clock is looked at every few dozen only.
+        bool waiting = false;
         do {
-            if (events_due()) {
+            if ((waiting || feeder == nullptr || eventInterval == 0 || i % 64 == 0) &&
+                events_due()) {
                 show_hits();
                 progress->advance(totalProgressCounter);
                 sinceEvents.start();
+                if (progress->canceled()) {
+                    cancelFlag = 1;
+                    break;
+                }
             }
-            if (progress->canceled()) {
-                cancelFlag = 1;
-                break;
-            }
+            waiting = true;
         } while (feeder != nullptr && !feeder->wait_for(int(i)));
         if (cancelFlag == 1)
             break;
