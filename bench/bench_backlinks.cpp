@@ -1,10 +1,12 @@
 // The "Linked from:" line at 100,000 notes in the real main window, offscreen: opening a note
 // (its text loaded, its header and the line filled) as the baseline, and the handler that fills
 // the line once the note is shown, for a note that twenty others link to. The build of the index
-// (every note text read once) is timed on its own.
+// (every note text read once) is timed on its own, and so is the longest the interface thread is
+// held at once while the index is built beside it, with the kept texts' file and without.
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 
@@ -141,6 +143,37 @@ void BM_BacklinkBuild(benchmark::State &state) {
     }
 }
 
+// The time is the longest single turn of the event loop (the start of the build included) while
+// the index is built; counter build_ms is how long the whole build took.
+void BM_BacklinkBuildLongestTurn(benchmark::State &state) {
+    auto &fixture = fixture_for(int(state.range(0)));
+    fixture->wait_for_index();
+    const bool kept = state.range(1) != 0;
+    double whole = 0;
+    for (auto _ : state) {
+        NoteTextCache::instance().clear();
+        if (!kept)
+            QFile::remove(NoteTextCache::instance().store_file());
+        BacklinkIndex index;
+        QElapsedTimer build;
+        build.start();
+        QElapsedTimer turn;
+        turn.start();
+        index.start_build(fixture->window->treeView->knowTreeModel,
+                          folvaraconfig.get_folvadir() + "/base");
+        qint64 longest = turn.nsecsElapsed();
+        while (!index.is_built()) {
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = qMax(longest, turn.nsecsElapsed());
+        }
+        whole = double(build.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(double(longest) / 1e9);
+    }
+    state.counters["build_ms"] = whole;
+    state.counters["kept_texts_file"] = kept ? 1 : 0;
+}
+
 // Between the first two notes of the first branch, the hub among them.
 void BM_NoteOpen(benchmark::State &state) {
     auto &fixture = fixture_for(int(state.range(0)));
@@ -170,6 +203,12 @@ BENCHMARK(BM_BacklinkBuild)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_BacklinkBuildLongestTurn)
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_NoteOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BacklinksLine)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,9 +1,15 @@
-// The base search over generated bases (10,000 notes of about 6 KB, 100,000 notes of about
-// 1 KB), all five fields, "All words", "Substring": the first search after start, a repeated
-// search with nothing changed, and the same search with every body read through a rich-text
-// document; the first two once more with the note texts read on a single thread. The document
-// route is timed on all notes of the smaller base; on the larger one it
-// is timed on its first notes (counter measured_notes) and scaled to the whole base.
+// The base search over generated bases of 1,000, 100,000 and 1,000,000 notes of about 3 KB in
+// branches three levels deep, all five fields, "All words", "Substring": the first search ever
+// (no kept texts: every note read), the first search after a fresh start with the kept texts'
+// file present, a repeated search with nothing changed, and the same search with every body
+// read through a rich-text document. Each figure stands beside the same figure of the
+// 1,000-note base, measured in the same run. The first search after a start also gives the
+// resident memory before and after it, and when its first hit was shown. The first two once
+// more with the note texts read on a single thread. The document route is timed on all notes of
+// the smallest base; on the larger ones on their first notes (counter measured_notes) and scaled.
+//
+// The bases are written once below FOLVARA_BENCH_DATA (by default bench-data in the build
+// directory) and reused by later runs: a million note files take a while to write.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTest>
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
@@ -30,6 +37,7 @@
 #include "knowtreemodel.h"
 #include "main.h"
 #include "mainwindow.h"
+#include "notelinknavigator.h"
 #include "notetextcache.h"
 #include "recordtabledata.h"
 #include "treeitem.h"
@@ -116,8 +124,25 @@ QMap<QString, QString> note_fields(QRandomGenerator &random, int number) {
     return fields;
 }
 
-int note_bytes(int noteCount) {
-    return noteCount <= 10000 ? 6000 : 1000;
+int note_bytes(int) {
+    return 3000;
+}
+
+// Kept between runs, unlike the benchmark's own work directory.
+QString kept_directory(const QString &name) {
+    const QString root =
+        qEnvironmentVariable("FOLVARA_BENCH_DATA", FOLVARA_BUILD_DIR "/bench-data");
+    return root + "/" + name;
+}
+
+// A hundredth as many branches as notes: ten at the top, ten below each of them, the rest below
+// those, so that the tree is three levels deep.
+TreeItem *parent_of_branch(int i, KnowTreeModel &model, const QList<TreeItem *> &branches) {
+    if (i < 10)
+        return model.root_item();
+    if (i < 110)
+        return branches.at((i - 10) / 10);
+    return branches.at(10 + (i - 110) % 100);
 }
 
 // The first `count` notes of the base of `fullCount` notes, in a hundredth as many branches
@@ -129,17 +154,17 @@ QString search_base(int fullCount, int count) {
     if (it != bases.end())
         return it->second;
 
-    const QString directory =
-        bench_scratch_directory(QString("search%1_%2").arg(fullCount).arg(count));
+    const QString directory = kept_directory(QString("search%1_%2").arg(fullCount).arg(count));
+    const QString complete = directory + "/complete";
+    if (QFile::exists(complete))
+        return bases.emplace(key, directory).first->second;
+    QDir(directory).removeRecursively();
     QDir().mkpath(directory + "/base");
     KnowTreeModel model;
     QList<TreeItem *> branches;
     const int branchCount = qMax(1, fullCount / 100);
-    QRandomGenerator shape(7);
     for (int i = 0; i < branchCount; ++i) {
-        TreeItem *parent = model.root_item();
-        if (!branches.isEmpty() && shape.bounded(3) > 0)
-            parent = branches.at(shape.bounded(qMin<int>(branches.size(), 50)));
+        TreeItem *parent = parent_of_branch(i, model, branches);
         parent->addChildren();
         TreeItem *item = parent->child(parent->childCount() - 1);
         item->setData("id", QString::number(10 + i));
@@ -165,6 +190,10 @@ QString search_base(int fullCount, int count) {
     QFile file(knowtree_file_name(directory));
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
         std::abort();
+    file.close();
+    QFile done(complete);
+    if (!done.open(QIODevice::WriteOnly))
+        std::abort();
     return bases.emplace(key, directory).first->second;
 }
 
@@ -182,8 +211,26 @@ public:
         screen->findChild<QComboBox *>("howextract")->setCurrentIndex(1);
         for (const QString field : {"name", "author", "url", "tags", "text"})
             screen->findChild<QCheckBox *>("findin" + field)->setChecked(true);
-        NoteTextCache::instance().clear();
+        // The backlinks the first note shown starts are built before anything is measured.
+        QCoreApplication::processEvents();
+        auto *navigator = window->findChild<NoteLinkNavigator *>();
+        if (!QTest::qWaitFor([navigator] { return !navigator->backlink_index().is_building(); },
+                             600000))
+            std::abort();
+        fresh_start();
     }
+
+    // As before the first start: neither in memory nor in the file.
+    static void forget_kept_texts() {
+        NoteTextCache::instance().clear();
+        QFile::remove(NoteTextCache::instance().store_file());
+    }
+
+    // As after a fresh start: the kept texts are read from their file again.
+    static void fresh_start() { NoteTextCache::instance().clear(); }
+
+    // Milliseconds from the start of the last search to its first hit in the table.
+    double first_hit_ms() const { return firstHit; }
 
     ~SearchWindow() {
         window.reset();
@@ -194,12 +241,23 @@ public:
     int search(bool documentRoute = false) {
         FindScreen *screen = window->findScreenDisp;
         screen->set_document_route(documentRoute);
+        auto *table = screen->findChild<QTableWidget *>("findtableview");
+        QElapsedTimer timer;
+        firstHit = -1;
+        const QMetaObject::Connection shown = QObject::connect(
+            table->model(), &QAbstractItemModel::rowsInserted, table, [this, &timer] {
+                if (firstHit < 0)
+                    firstHit = double(timer.nsecsElapsed()) / 1e6;
+            });
+        timer.start();
         screen->findChild<QPushButton *>("findstart")->click();
-        return screen->findChild<QTableWidget *>("findtableview")->rowCount();
+        QObject::disconnect(shown);
+        return table->rowCount();
     }
 
 private:
     std::unique_ptr<MainWindow> window;
+    double firstHit = -1;
 };
 
 void set_counters(benchmark::State &state, int hits) {
@@ -210,14 +268,15 @@ void set_counters(benchmark::State &state, int hits) {
 // The mean of a few searches, so that all three benchmarks share one name pattern.
 constexpr int runs = 3;
 
-void BM_SearchFirst(benchmark::State &state) {
+// Every note text read: nothing kept yet, neither in memory nor on disk.
+void BM_SearchNothingKept(benchmark::State &state) {
     const int count = int(state.range(0));
     SearchWindow window(search_base(count, count));
     int hits = 0;
     for (auto _ : state) {
         qint64 total = 0;
         for (int run = 0; run < runs; ++run) {
-            NoteTextCache::instance().clear();
+            SearchWindow::forget_kept_texts();
             QElapsedTimer timer;
             timer.start();
             hits = window.search();
@@ -226,7 +285,37 @@ void BM_SearchFirst(benchmark::State &state) {
         state.SetIterationTime(double(total) / runs / 1e9);
     }
     set_counters(state, hits);
-    state.counters["resident_MB"] = double(memory_figures().resident) / 1e6;
+}
+
+// The first search after a start, the kept texts' file present.
+void BM_SearchFirst(benchmark::State &state) {
+    const int count = int(state.range(0));
+    SearchWindow window(search_base(count, count));
+    window.search();
+    int hits = 0;
+    double before = 0;
+    double after = 0;
+    double firstHit = 0;
+    for (auto _ : state) {
+        qint64 total = 0;
+        for (int run = 0; run < runs; ++run) {
+            SearchWindow::fresh_start();
+            start_memory_measurement();
+            before = double(memory_figures().resident) / 1e6;
+            QElapsedTimer timer;
+            timer.start();
+            hits = window.search();
+            total += timer.nsecsElapsed();
+            after = double(memory_figures().resident) / 1e6;
+            firstHit = window.first_hit_ms();
+        }
+        state.SetIterationTime(double(total) / runs / 1e9);
+    }
+    set_counters(state, hits);
+    state.counters["resident_before_MB"] = before;
+    state.counters["resident_after_MB"] = after;
+    state.counters["resident_growth"] = before > 0 ? after / before : 0;
+    state.counters["first_hit_ms"] = firstHit;
 }
 
 void BM_SearchRepeated(benchmark::State &state) {
@@ -244,6 +333,55 @@ void BM_SearchRepeated(benchmark::State &state) {
         state.SetIterationTime(double(total) / runs / 1e9);
     }
     set_counters(state, hits);
+}
+
+// The same measures of the 1,000-note base, beside each larger one in the same run.
+void BM_SearchNothingKeptThousand(benchmark::State &state) {
+    SearchWindow window(search_base(1000, 1000));
+    int hits = 0;
+    for (auto _ : state) {
+        qint64 total = 0;
+        for (int run = 0; run < runs; ++run) {
+            SearchWindow::forget_kept_texts();
+            QElapsedTimer timer;
+            timer.start();
+            hits = window.search();
+            total += timer.nsecsElapsed();
+        }
+        state.SetIterationTime(double(total) / runs / 1e9);
+    }
+    state.counters["hits"] = double(hits);
+}
+
+void BM_SearchFirstThousand(benchmark::State &state) {
+    SearchWindow window(search_base(1000, 1000));
+    window.search();
+    for (auto _ : state) {
+        qint64 total = 0;
+        for (int run = 0; run < runs; ++run) {
+            SearchWindow::fresh_start();
+            QElapsedTimer timer;
+            timer.start();
+            window.search();
+            total += timer.nsecsElapsed();
+        }
+        state.SetIterationTime(double(total) / runs / 1e9);
+    }
+}
+
+void BM_SearchRepeatedThousand(benchmark::State &state) {
+    SearchWindow window(search_base(1000, 1000));
+    window.search();
+    for (auto _ : state) {
+        qint64 total = 0;
+        for (int run = 0; run < runs; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            window.search();
+            total += timer.nsecsElapsed();
+        }
+        state.SetIterationTime(double(total) / runs / 1e9);
+    }
 }
 
 // The same two searches with every note read on one thread beside the GUI thread, as on a
@@ -270,10 +408,10 @@ void BM_SearchRepeatedOneThread(benchmark::State &state) {
     BM_SearchRepeated(state);
 }
 
-// The rich-text-document route; above 10,000 notes timed on the first 5,000 and scaled.
+// The rich-text-document route; above 1,000 notes timed on the first 5,000 and scaled.
 void BM_SearchDocumentRoute(benchmark::State &state) {
     const int count = int(state.range(0));
-    const int measured = qMin(count, 10000) == count ? count : 5000;
+    const int measured = qMin(count, 5000);
     SearchWindow window(search_base(count, measured));
     int hits = 0;
     for (auto _ : state) {
@@ -286,20 +424,50 @@ void BM_SearchDocumentRoute(benchmark::State &state) {
     state.counters["measured_notes"] = double(measured);
 }
 
-void search_sizes(benchmark::internal::Benchmark *b) {
-    b->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(100000);
+void size_1k(benchmark::internal::Benchmark *b) {
+    b->Unit(benchmark::kMillisecond)->Arg(1000);
+}
+
+void size_100k(benchmark::internal::Benchmark *b) {
+    b->Unit(benchmark::kMillisecond)->Arg(100000);
+}
+
+void size_1m(benchmark::internal::Benchmark *b) {
+    b->Unit(benchmark::kMillisecond)->Arg(1000000);
 }
 
 const bool ratiosRegistered =
-    (register_ratio("BM_SearchFirst", "BM_SearchDocumentRoute"),
+    (register_ratio("BM_SearchNothingKept", "BM_SearchNothingKeptThousand"),
+     register_ratio("BM_SearchFirst", "BM_SearchFirstThousand"),
+     register_ratio("BM_SearchRepeated", "BM_SearchRepeatedThousand"),
+     register_ratio("BM_SearchFirst", "BM_SearchDocumentRoute"),
      register_ratio("BM_SearchRepeated", "BM_SearchDocumentRoute"),
      register_ratio("BM_SearchFirstOneThread", "BM_SearchDocumentRoute"),
      register_ratio("BM_SearchRepeatedOneThread", "BM_SearchDocumentRoute"), true);
 
 } // namespace
 
-BENCHMARK(BM_SearchFirst)->Apply(search_sizes)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_SearchRepeated)->Apply(search_sizes)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_SearchFirstOneThread)->Apply(search_sizes)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_SearchRepeatedOneThread)->Apply(search_sizes)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_SearchDocumentRoute)->Apply(search_sizes)->UseManualTime()->Iterations(1);
+// One size after the other, the smallest first, so that a larger base's window has not yet
+// left its memory behind when a smaller one is measured.
+BENCHMARK(BM_SearchNothingKept)->Apply(size_1k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirst)->Apply(size_1k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeated)->Apply(size_1k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirstOneThread)->Apply(size_1k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeatedOneThread)->Apply(size_1k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchDocumentRoute)->Apply(size_1k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchNothingKept)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchNothingKeptThousand)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirst)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirstThousand)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeated)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeatedThousand)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirstOneThread)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeatedOneThread)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchDocumentRoute)->Apply(size_100k)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchNothingKept)->Apply(size_1m)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchNothingKeptThousand)->Apply(size_1m)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirst)->Apply(size_1m)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchFirstThousand)->Apply(size_1m)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeated)->Apply(size_1m)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchRepeatedThousand)->Apply(size_1m)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SearchDocumentRoute)->Apply(size_1m)->UseManualTime()->Iterations(1);

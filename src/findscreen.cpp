@@ -25,11 +25,15 @@
 
 #include <atomic>
 #include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 
 #include "appconfig.h"
 #include "filehelpers.h"
 #include "findtablewidget.h"
+#include "globalparameters.h"
 #include "knowtreemodel.h"
 #include "main.h"
 #include "metaeditor.h"
@@ -51,6 +55,9 @@ const QStringList &search_fields() {
 // By default the event loop runs this often during a search: often enough for the progress
 // dialog to stay responsive, seldom enough not to cost more than the search itself.
 constexpr int defaultEventInterval = 15;
+
+// The kept search forms of the note texts, in the work directory.
+const QString noteTextStoreName = QStringLiteral("notetexts.cache");
 
 } // namespace
 
@@ -87,6 +94,10 @@ FindScreen::FindScreen(QWidget *parent)
     setup_ui();
     assembly();
     setup_signals();
+    // The program's own file beside its settings: never in the base, where a sync tool would
+    // carry it to other machines.
+    NoteTextCache::instance().set_store_file(globalParameters.getWorkDirectory() + "/" +
+                                             noteTextStoreName);
 }
 
 FindScreen::~FindScreen() = default;
@@ -346,6 +357,7 @@ void FindScreen::find_start() {
     searchInText = searchArea.value("text");
 
     NoteTextCache::instance().open_directory(baseDirectory);
+    pending.reserve(size_t(count));
     if (model != nullptr)
         find_recurse(model->root_item());
     search_pending();
@@ -355,8 +367,17 @@ void FindScreen::find_start() {
     progress->finish();
 
     // After a whole search every note text still in the base has been asked for.
-    if (cancelFlag == 0 && searchArea.value("text") && !documentRoute)
-        NoteTextCache::instance().drop_unused();
+    NoteTextCache &cache = NoteTextCache::instance();
+    if (cancelFlag == 0 && searchArea.value("text") && !documentRoute) {
+        cache.drop_unused();
+        cache.save_store();
+    }
+    // What the search read is given back: the store's pages stay in the system's page cache,
+    // and the room the reading threads took is returned.
+    cache.release_pages();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void FindScreen::find_recurse(TreeItem *item) {
@@ -392,10 +413,17 @@ void FindScreen::match_fields(PendingNote &note) const {
         note.foreign = true;
         return;
     }
-    note.text.relativeName = dir + "/" + file;
-    NoteTextCache::instance().look_up(note.text);
-    if (note.text.ready())
-        note.found = note.found || find_in_words(note.text.words);
+    // Each thread asks through one lookup of its own, whose room serves note after note; only a
+    // text the owner of the cache must finish or keep gets one to itself.
+    thread_local NoteTextCache::Lookup lookup;
+    lookup.relativeName.clear();
+    lookup.relativeName.append(dir).append(u'/').append(file);
+    NoteTextCache::instance().look_up(lookup);
+    if (lookup.ready())
+        note.found = note.found || find_in_words(lookup.words);
+    if (!lookup.known())
+        note.text = std::make_unique<NoteTextCache::Lookup>(std::move(lookup));
+    lookup.words.clear();
 }
 
 bool FindScreen::match_by_document(const PendingNote &note) {
@@ -503,16 +531,21 @@ void FindScreen::search_pending() {
         PendingNote &note = pending[i];
         ++totalProgressCounter;
         // The event loop runs between notes so that the dialog repaints and Cancel works,
-        // though not after every one of a hundred thousand notes.
+        // though not after every one of a hundred thousand notes; only then can Cancel have
+        // been pressed. Of notes already read, the clock is looked at every few dozen only.
+        bool waiting = false;
         do {
-            if (events_due()) {
+            if ((waiting || feeder == nullptr || eventInterval == 0 || i % 64 == 0) &&
+                events_due()) {
+                show_hits();
                 progress->advance(totalProgressCounter);
                 sinceEvents.start();
+                if (progress->canceled()) {
+                    cancelFlag = 1;
+                    break;
+                }
             }
-            if (progress->canceled()) {
-                cancelFlag = 1;
-                break;
-            }
+            waiting = true;
         } while (feeder != nullptr && !feeder->wait_for(int(i)));
         if (cancelFlag == 1)
             break;
@@ -525,26 +558,41 @@ void FindScreen::search_pending() {
                 qDebug().noquote() << "Search skips the text of a note with the foreign path"
                                    << note.table->get_field("dir", note.row)
                                    << note.table->get_field("file", note.row);
-            } else if (!note.text.ready()) {
-                NoteTextCache::instance().complete(note.text);
-                found = found || find_in_words(note.text.words);
+            } else if (note.text != nullptr && !note.text->ready()) {
+                NoteTextCache::instance().complete(*note.text);
+                found = found || find_in_words(note.text->words);
             }
         }
 
-        if (found) {
-            const QString title = note.table->get_field("name", note.row);
-            qDebug().noquote() << "Find succesfull in " + title;
-            findTable->add_row(title, note.item->data("name").toString(),
-                               note.table->get_field("tags", note.row), note.item->get_path(),
-                               note.row, note.table->get_field("id", note.row));
-        }
+        if (found)
+            hits.push_back(i);
     }
+    show_hits();
     // Only now that no worker looks into the cache any more does it take what was read.
     feeder.reset();
     for (PendingNote &note : pending)
-        NoteTextCache::instance().keep(note.text);
+        if (note.text != nullptr)
+            NoteTextCache::instance().keep(*note.text);
     NoteTextCache::instance().end_lookups();
     std::vector<PendingNote>().swap(pending);
+}
+
+void FindScreen::show_hits() {
+    // Shown a batch at a time, so that the hits of a long search can be read while it runs
+    // without the table being laid out anew for every one.
+    if (hits.empty())
+        return;
+    findTable->setUpdatesEnabled(false);
+    for (const size_t i : hits) {
+        const PendingNote &note = pending[i];
+        const QString title = note.table->get_field("name", note.row);
+        qDebug().noquote() << "Find succesfull in " + title;
+        findTable->add_row(title, note.item->data("name").toString(),
+                           note.table->get_field("tags", note.row), note.item->get_path(), note.row,
+                           note.table->get_field("id", note.row));
+    }
+    findTable->setUpdatesEnabled(true);
+    hits.clear();
 }
 
 bool FindScreen::find_in_text_process(const QString &text) {

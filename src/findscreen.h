@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 #include "notetextcache.h"
@@ -82,19 +83,23 @@ private:
 
     void changed_find_in_field(QString fieldName, int state);
     void find_start();
-    // One note of the walk waiting in the current batch.
+    // One note of the walk waiting in the current batch: small, since a base may hold a
+    // million of them.
     struct PendingNote {
         TreeItem *item = nullptr;
         const RecordTableData *table = nullptr;
         int row = 0;
-        NoteTextCache::Lookup text;
         bool foreign = false;
         bool found = false;
+        // Only a text the cache did not know yet, left for this thread to finish and keep.
+        std::unique_ptr<NoteTextCache::Lookup> text;
     };
 
     void find_recurse(TreeItem *item);
     void search_pending();
     void match_fields(PendingNote &note) const;
+    // The hits found since the last call, shown at once.
+    void show_hits();
     bool match_by_document(const PendingNote &note);
     bool find_in_text_process(const QString &text);
     // The same test on the search form of a text (see VisibleText).
@@ -134,6 +139,8 @@ private:
     int eventInterval;
     QElapsedTimer sinceEvents;
     std::vector<PendingNote> pending;
+    // Hits waiting to be shown, as indexes of pending.
+    std::vector<size_t> hits;
 };
 
 #endif // FOLVARA_FINDSCREEN_H

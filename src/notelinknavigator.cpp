@@ -44,6 +44,7 @@ NoteLinkNavigator::NoteLinkNavigator(TreeScreen *tree, RecordTableScreen *list, 
     , highlighter(new BrokenLinkHighlighter(editor->get_textarea_document(),
                                             [this](const QString &id) { return note_exists(id); }))
     , opening(false)
+    , backlinks(this)
     , buildPending(false) {
     connect(editor->link_opener(), &LinkOpener::note_link_activated, this,
             &NoteLinkNavigator::link_activated);
@@ -53,6 +54,7 @@ NoteLinkNavigator::NoteLinkNavigator(TreeScreen *tree, RecordTableScreen *list, 
     connect(list, &RecordTableScreen::note_shown, this, &NoteLinkNavigator::note_shown);
     connect(editor, &MetaEditor::backlink_activated, this, &NoteLinkNavigator::link_activated);
     connect(editor, &Editor::textarea_saved, this, &NoteLinkNavigator::note_saved);
+    connect(&backlinks, &BacklinkIndex::ready, this, &NoteLinkNavigator::show_backlinks);
 }
 
 void NoteLinkNavigator::add_actions(QWidget *window) {
@@ -117,15 +119,14 @@ void NoteLinkNavigator::note_shown(const QString &noteId) {
 void NoteLinkNavigator::show_backlinks() {
     if (!backlinks.is_built()) {
         editor->set_backlinks({});
-        // Reading every note text takes a while in a large base: the window is shown first.
+        // Every note text is read on other threads; the line is filled once they are.
         if (!buildPending) {
             buildPending = true;
             QTimer::singleShot(0, this, [this] {
-                backlinks.build(
+                backlinks.start_build(
                     tree->knowTreeModel,
                     QDir::cleanPath(
                         QFileInfo(folvaraconfig.get_folvadir() + "/base").absoluteFilePath()));
-                show_backlinks();
             });
         }
         return;

@@ -55,7 +55,8 @@ private:
     // Back or forward to the nearest note that still exists.
     void step(bool forwardStep);
     void update_actions();
-    // The "Linked from:" line of the note shown; the index is built once, when first needed.
+    // The "Linked from:" line of the note shown; the index is built once, when first needed,
+    // and the line filled when it is ready.
     void show_backlinks();
     // Whether the trash holds a deleted note of that id, alone or in a deleted branch.
     bool in_trash(const QString &id) const;

@@ -4,11 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "notelink.h"
 #include "visibletext.h"
@@ -17,13 +24,6 @@ namespace {
 
 qint64 nanoseconds(const struct timespec &time) {
     return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
-bool same_file(const struct stat &info, quint64 device, quint64 inode, qint64 size, qint64 modified,
-               qint64 changed) {
-    return quint64(info.st_dev) == device && quint64(info.st_ino) == inode &&
-           qint64(info.st_size) == size && nanoseconds(info.st_mtim) == modified &&
-           nanoseconds(info.st_ctim) == changed;
 }
 
 bool is_link(int at, const char *name) {
@@ -36,6 +36,420 @@ thread_local QByteArray readBuffer;
 thread_local QString plainBuffer;
 thread_local QByteArray wordsBuffer;
 
+// The distinct words of a search form, each once, in the order they first appear.
+QByteArray distinct_words(const QByteArray &words) {
+    thread_local std::unordered_set<std::string_view> seen;
+    thread_local QByteArray kept;
+    seen.clear();
+    kept.resize(words.size());
+    char *out = kept.data();
+    const char *const end = words.constData() + words.size();
+    for (const char *at = words.constData(); at < end;) {
+        const char *stop = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        if (stop == nullptr)
+            stop = end;
+        const std::string_view word(at, size_t(stop - at));
+        if (!word.empty() && seen.insert(word).second) {
+            if (out != kept.data())
+                *out++ = '\n';
+            std::memcpy(out, word.data(), word.size());
+            out += word.size();
+        }
+        at = stop + 1;
+    }
+    return QByteArray(kept.constData(), out - kept.constData());
+}
+
+// The name as QFile encodes it; ASCII names, as the program gives its notes, into the room the
+// buffer already has.
+void encode_name(const QString &name, QByteArray &into) {
+    into.resize(name.size());
+    char *out = into.data();
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80 || c.unicode() == 0) {
+            into = QFile::encodeName(name);
+            return;
+        }
+        *out++ = char(c.unicode());
+    }
+}
+
+QByteArray joined_links(const QStringList &links) {
+    return links.join(u'\n').toUtf8();
+}
+
+QStringList split_links(QByteArrayView bytes) {
+    QStringList links;
+    while (!bytes.isEmpty()) {
+        const qsizetype stop = bytes.indexOf('\n');
+        links << QString::fromUtf8(bytes.first(stop < 0 ? bytes.size() : stop));
+        bytes = stop < 0 ? QByteArrayView() : bytes.sliced(stop + 1);
+    }
+    return links;
+}
+
+// A checksum of a stream of bytes that notices a file cut short, or damaged anywhere.
+class StreamHash {
+public:
+    void add(const char *data, qsizetype size) {
+        length += quint64(size);
+        while (size > 0 && filled != 0) {
+            pending |= quint64(quint8(*data++)) << (8 * filled);
+            --size;
+            if (++filled == 8) {
+                mix(pending);
+                pending = 0;
+                filled = 0;
+            }
+        }
+        while (size >= 8) {
+            quint64 word;
+            std::memcpy(&word, data, 8);
+            mix(word);
+            data += 8;
+            size -= 8;
+        }
+        // Fewer than eight bytes are left (and none wait from before): they wait for the next.
+        if (size > 0) {
+            std::memcpy(&pending, data, size_t(size));
+            filled = int(size);
+        }
+    }
+
+    quint64 result() const {
+        StreamHash copy = *this;
+        copy.mix(copy.pending ^ (quint64(copy.filled) << 56));
+        copy.mix(length);
+        return copy.state ^ (copy.state >> 31);
+    }
+
+private:
+    void mix(quint64 word) {
+        state ^= word * 0x9E3779B97F4A7C15ull;
+        state = ((state << 29) | (state >> 35)) * 0xBF58476D1CE4E5B9ull;
+    }
+
+    quint64 state = 0x2545F4914F6CDD1Dull;
+    quint64 pending = 0;
+    int filled = 0;
+    quint64 length = 0;
+};
+
+// The store file: a header, the base directory it belongs to, one record per note text sorted
+// by name, a table that finds a record by its name's hash, then the names, words and links of
+// all records one after the other. Numbers are in
+// the machine's order: the file never leaves the machine, and one of another order fails the
+// version check.
+const char storeMagic[8] = {'F', 'O', 'L', 'V', 'T', 'X', 'T', 'S'};
+constexpr quint32 storeVersion = 1;
+
+struct FileHeader {
+    char magic[8];
+    quint32 version;
+    quint32 headerBytes;
+    quint64 recordCount;
+    quint64 directoryBytes;
+    quint64 blobBytes;
+    quint64 fileBytes;
+    // A checksum of the header, the directory and the table of names.
+    quint64 checksum;
+    // The size of the table that finds a record by its name, a power of two.
+    quint64 slotCount;
+};
+static_assert(sizeof(FileHeader) == 64);
+
+struct FileRecord {
+    quint64 device;
+    quint64 inode;
+    qint64 size;
+    qint64 modified;
+    qint64 changed;
+    quint64 offset;
+    quint32 nameBytes;
+    quint32 wordsBytes;
+    quint32 linksBytes;
+    // A checksum of the record's stamp, name, words and links.
+    quint32 check;
+};
+static_assert(sizeof(FileRecord) == 64);
+
+constexpr quint64 padded(quint64 bytes) {
+    return (bytes + 7) & ~quint64(7);
+}
+
+// Where a name's search in the table of records starts.
+quint64 name_hash(QByteArrayView name) {
+    quint64 hash = 0xCBF29CE484222325ull;
+    for (const char c : name)
+        hash = (hash ^ quint8(c)) * 0x100000001B3ull;
+    return hash ^ (hash >> 29);
+}
+
+// Twice as many slots as records at least, so that a name is found in a probe or two.
+quint64 slot_count(quint64 records) {
+    quint64 count = 16;
+    while (count < records * 2)
+        count *= 2;
+    return count;
+}
+
+bool name_less(QByteArrayView a, QByteArrayView b) {
+    const int order = std::memcmp(a.data(), b.data(), size_t(qMin(a.size(), b.size())));
+    return order != 0 ? order < 0 : a.size() < b.size();
+}
+
+quint32 record_check(const FileRecord &record, QByteArrayView name, QByteArrayView words,
+                     QByteArrayView links) {
+    StreamHash hash;
+    hash.add(reinterpret_cast<const char *>(&record), offsetof(FileRecord, offset));
+    hash.add(name.data(), name.size());
+    hash.add(words.data(), words.size());
+    hash.add(links.data(), links.size());
+    return quint32(hash.result());
+}
+
+quint64 header_check(const FileHeader &header, QByteArrayView directory, const quint32 *table) {
+    FileHeader copy = header;
+    copy.checksum = 0;
+    StreamHash hash;
+    hash.add(reinterpret_cast<const char *>(&copy), sizeof copy);
+    hash.add(directory.data(), directory.size());
+    hash.add(reinterpret_cast<const char *>(table), qsizetype(header.slotCount * sizeof(quint32)));
+    return hash.result();
+}
+
+// A generation no lookup ever marks: the entry is dropped.
+constexpr quint32 gone = UINT_MAX;
+
+} // namespace
+
+class NoteTextCache::Store {
+public:
+    // The store of that file for that directory, or nothing when the file is missing, of
+    // another version or directory, or its header or table of names is damaged. A record is
+    // checked on its own, when it is used: reading and checking a whole large file would make
+    // the first search wait for all of it.
+    static std::shared_ptr<Store> open(const QString &fileName, const QString &directory) {
+        const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_size < qint64(sizeof(FileHeader))) {
+            ::close(fd);
+            return nullptr;
+        }
+        const size_t length = size_t(info.st_size);
+        void *mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (mapped == MAP_FAILED)
+            return nullptr;
+        std::shared_ptr<Store> store(new Store(static_cast<const char *>(mapped), length));
+        if (!store->valid(QFile::encodeName(directory))) {
+            qDebug().noquote() << "Search ignores the damaged or foreign text store" << fileName;
+            return nullptr;
+        }
+        return store;
+    }
+
+    ~Store() { ::munmap(const_cast<char *>(base), length); }
+
+    int count() const { return recordCount; }
+    const FileRecord &record(int i) const { return records[i]; }
+    QByteArrayView name(int i) const {
+        return {blob + records[i].offset, qsizetype(records[i].nameBytes)};
+    }
+    QByteArrayView words(int i) const {
+        return {blob + records[i].offset + records[i].nameBytes, qsizetype(records[i].wordsBytes)};
+    }
+    QByteArrayView links(int i) const {
+        return {blob + records[i].offset + records[i].nameBytes + records[i].wordsBytes,
+                qsizetype(records[i].linksBytes)};
+    }
+
+    // Whether the record lies inside the file and holds what was written.
+    bool intact(int i) const {
+        const FileRecord &r = records[i];
+        return r.offset <= blobBytes &&
+               quint64(r.nameBytes) + r.wordsBytes + r.linksBytes <= blobBytes - r.offset &&
+               record_check(r, name(i), words(i), links(i)) == r.check;
+    }
+
+    // The intact record of that name, or -1.
+    int find(QByteArrayView wanted) const {
+        const int i = locate(wanted);
+        return i >= 0 && intact(i) ? i : -1;
+    }
+
+    // The record of that name, intact or not, or -1.
+    int locate(QByteArrayView wanted) const {
+        const quint64 mask = slotCount - 1;
+        for (quint64 slot = name_hash(wanted) & mask;; slot = (slot + 1) & mask) {
+            const quint32 held = nameTable[slot];
+            if (held == 0)
+                return -1;
+            const int i = int(held - 1);
+            const FileRecord &r = records[i];
+            if (r.offset > blobBytes || r.nameBytes > blobBytes - r.offset)
+                continue;
+            if (name(i) == wanted)
+                return i;
+        }
+    }
+
+    void release() const { ::madvise(const_cast<char *>(base), length, MADV_DONTNEED); }
+
+private:
+    Store(const char *base, size_t length)
+        : base(base)
+        , length(length) {}
+
+    bool valid(const QByteArray &directory) {
+        FileHeader header;
+        std::memcpy(&header, base, sizeof header);
+        if (std::memcmp(header.magic, storeMagic, sizeof storeMagic) != 0 ||
+            header.version != storeVersion || header.headerBytes != sizeof(FileHeader) ||
+            header.fileBytes != length || header.recordCount > quint64(INT_MAX / 2) ||
+            header.directoryBytes != quint64(directory.size()))
+            return false;
+        if (header.slotCount != slot_count(header.recordCount))
+            return false;
+        const quint64 recordsAt = sizeof(FileHeader) + padded(header.directoryBytes);
+        const quint64 slotsAt = recordsAt + header.recordCount * sizeof(FileRecord);
+        const quint64 blobAt = slotsAt + padded(header.slotCount * sizeof(quint32));
+        if (blobAt > length || header.blobBytes != length - blobAt)
+            return false;
+        if (std::memcmp(base + sizeof(FileHeader), directory.constData(),
+                        size_t(directory.size())) != 0)
+            return false;
+        records = reinterpret_cast<const FileRecord *>(base + recordsAt);
+        nameTable = reinterpret_cast<const quint32 *>(base + slotsAt);
+        slotCount = header.slotCount;
+        blob = base + blobAt;
+        blobBytes = header.blobBytes;
+        recordCount = int(header.recordCount);
+        if (header_check(header, directory, nameTable) != header.checksum)
+            return false;
+        // Every slot names a record or none, and some are empty: a search for a name always
+        // ends.
+        for (quint64 slot = 0; slot < slotCount; ++slot)
+            if (nameTable[slot] > quint32(recordCount))
+                return false;
+        return true;
+    }
+
+    const char *base;
+    size_t length;
+    const FileRecord *records = nullptr;
+    const quint32 *nameTable = nullptr;
+    quint64 slotCount = 0;
+    const char *blob = nullptr;
+    quint64 blobBytes = 0;
+    int recordCount = 0;
+};
+
+namespace {
+
+// One entry as it goes into a new store file.
+struct StoreItem {
+    QByteArrayView name;
+    const FileRecord *stamp;
+    QByteArrayView words;
+    QByteArray links;
+};
+
+// Writes through a buffer.
+class StoreWriter {
+public:
+    explicit StoreWriter(QSaveFile &file)
+        : file(file) {
+        buffer.reserve(bufferBytes);
+    }
+
+    void add(const char *data, qsizetype size) {
+        if (buffer.size() + size > bufferBytes)
+            flush();
+        if (size > bufferBytes)
+            failed = failed || file.write(data, size) != size;
+        else
+            buffer.append(data, size);
+    }
+
+    bool flush() {
+        if (!buffer.isEmpty())
+            failed = failed || file.write(buffer) != buffer.size();
+        buffer.clear();
+        return !failed;
+    }
+
+private:
+    static constexpr qsizetype bufferBytes = 1 << 20;
+    QSaveFile &file;
+    QByteArray buffer;
+    bool failed = false;
+};
+
+bool write_store_file(const QString &fileName, const QByteArray &directory,
+                      const std::vector<StoreItem> &items) {
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+
+    FileHeader header{};
+    std::memcpy(header.magic, storeMagic, sizeof storeMagic);
+    header.version = storeVersion;
+    header.headerBytes = sizeof(FileHeader);
+    header.recordCount = items.size();
+    header.directoryBytes = quint64(directory.size());
+    header.slotCount = slot_count(header.recordCount);
+    if (file.write(reinterpret_cast<const char *>(&header), sizeof header) != sizeof header)
+        return false;
+
+    StoreWriter writer(file);
+    writer.add(directory.constData(), directory.size());
+    static const char zeros[8] = {};
+    writer.add(zeros, qsizetype(padded(header.directoryBytes) - header.directoryBytes));
+    quint64 offset = 0;
+    for (const StoreItem &item : items) {
+        FileRecord record = *item.stamp;
+        record.offset = offset;
+        record.nameBytes = quint32(item.name.size());
+        record.wordsBytes = quint32(item.words.size());
+        record.linksBytes = quint32(item.links.size());
+        record.check = record_check(record, item.name, item.words, item.links);
+        writer.add(reinterpret_cast<const char *>(&record), sizeof record);
+        offset += quint64(item.name.size() + item.words.size() + item.links.size());
+    }
+    std::vector<quint32> nameTable(size_t(header.slotCount), 0);
+    const quint64 mask = header.slotCount - 1;
+    for (size_t i = 0; i < items.size(); ++i) {
+        quint64 slot = name_hash(items[i].name) & mask;
+        while (nameTable[slot] != 0)
+            slot = (slot + 1) & mask;
+        nameTable[slot] = quint32(i + 1);
+    }
+    writer.add(reinterpret_cast<const char *>(nameTable.data()),
+               qsizetype(nameTable.size() * sizeof(quint32)));
+    writer.add(zeros, qsizetype(padded(nameTable.size() * sizeof(quint32)) -
+                                nameTable.size() * sizeof(quint32)));
+    for (const StoreItem &item : items) {
+        writer.add(item.name.data(), item.name.size());
+        writer.add(item.words.data(), item.words.size());
+        writer.add(item.links.constData(), item.links.size());
+    }
+    if (!writer.flush())
+        return false;
+    header.blobBytes = offset;
+    header.fileBytes = quint64(file.pos());
+    header.checksum = header_check(header, directory, nameTable.data());
+    // Not synced: a store cut short by a crash fails its checksum and is written anew.
+    if (!file.seek(0) ||
+        file.write(reinterpret_cast<const char *>(&header), sizeof header) != sizeof header)
+        return false;
+    return file.commit();
+}
+
 } // namespace
 
 NoteTextCache &NoteTextCache::instance() {
@@ -43,8 +457,49 @@ NoteTextCache &NoteTextCache::instance() {
     return cache;
 }
 
+NoteTextCache::NoteTextCache() = default;
+
+NoteTextCache::~NoteTextCache() {
+    if (directoryHandle >= 0)
+        ::close(directoryHandle);
+}
+
+void NoteTextCache::set_store_file(const QString &fileName) {
+    if (fileName == storeFileName)
+        return;
+    storeFileName = fileName;
+    // What is in memory was read for the old file's directory; the new file is read afresh.
+    clear();
+}
+
+std::shared_ptr<NoteTextCache::Store> NoteTextCache::read_store(const QString &fileName,
+                                                                const QString &directory) {
+    if (fileName.isEmpty() || directory.isEmpty())
+        return nullptr;
+    std::shared_ptr<Store> read = Store::open(fileName, directory);
+    if (read != nullptr)
+        read->release();
+    return read;
+}
+
 void NoteTextCache::open_directory(const QString &directory) {
-    close_directory();
+    open_directory(directory, nullptr);
+}
+
+void NoteTextCache::open_directory(const QString &directory, std::shared_ptr<Store> read) {
+    // While lookups run, the directory open now and its entries stay.
+    if (lookupParties > 0 && directoryHandle >= 0)
+        return;
+    if (directory != cacheDirectory) {
+        clear();
+        cacheDirectory = directory;
+        load_store(std::move(read));
+    }
+    if (directoryHandle >= 0 && openDirectory == directory)
+        return;
+    if (directoryHandle >= 0)
+        ::close(directoryHandle);
+    openDirectory.clear();
     directoryHandle =
         ::open(QFile::encodeName(directory).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (directoryHandle >= 0)
@@ -52,40 +507,85 @@ void NoteTextCache::open_directory(const QString &directory) {
 }
 
 void NoteTextCache::close_directory() {
+    // Another party's lookups may still read through the handle.
+    if (lookupParties > 0)
+        return;
     if (directoryHandle >= 0)
         ::close(directoryHandle);
     directoryHandle = -1;
     openDirectory.clear();
 }
 
+void NoteTextCache::load_store(std::shared_ptr<Store> read) {
+    ++changeCount;
+    drop_store();
+    store = read != nullptr ? std::move(read) : read_store(storeFileName, cacheDirectory);
+    if (store == nullptr)
+        return;
+    storeLive = store->count();
+    storeGenerations = std::make_unique<QAtomicInteger<quint32>[]>(size_t(storeLive));
+    for (int i = 0; i < storeLive; ++i)
+        storeGenerations[i].storeRelaxed(generation);
+    store->release();
+}
+
+void NoteTextCache::drop_store() {
+    store.reset();
+    storeGenerations.reset();
+    storeLive = 0;
+    storeChanges = 0;
+}
+
 void NoteTextCache::look_up(Lookup &lookup) const {
-    lookup.key = openDirectory + "/" + lookup.relativeName;
     lookup.words.clear();
+    encode_name(lookup.relativeName, lookup.localName);
     // Without a handle of the base directory the name would be taken from somewhere else.
     if (directoryHandle < 0) {
         lookup.state = Lookup::State::CannotOpen;
         return;
     }
-    look_up_at(directoryHandle, QFile::encodeName(lookup.relativeName), lookup);
+    look_up_at(directoryHandle, lookup);
 }
 
-void NoteTextCache::look_up_at(int at, const QByteArray &localName, Lookup &lookup) const {
+void NoteTextCache::look_up_at(int at, Lookup &lookup) const {
     lookup.words.clear();
     lookup.links.clear();
     lookup.html.clear();
+    const QByteArray &localName = lookup.localName;
 
-    const auto known = entries.constFind(lookup.key);
-    if (known != entries.constEnd()) {
+    const auto same_file = [](const struct stat &info, const Stamp &stamp) {
+        return quint64(info.st_dev) == stamp.device && quint64(info.st_ino) == stamp.inode &&
+               qint64(info.st_size) == stamp.size && nanoseconds(info.st_mtim) == stamp.modified &&
+               nanoseconds(info.st_ctim) == stamp.changed;
+    };
+    const auto known = entries.constFind(localName);
+    const int stored =
+        known == entries.constEnd() && store != nullptr ? store->find(localName) : -1;
+    if (known != entries.constEnd() ||
+        (stored >= 0 && storeGenerations[stored].loadRelaxed() != gone)) {
         struct stat info;
         if (::fstatat(at, localName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) &&
-            same_file(info, known->device, known->inode, known->size, known->modified,
-                      known->changed)) {
-            lookup.words = known->words;
-            lookup.links = known->links;
-            known->generation.storeRelaxed(generation);
-            lookup.state = Lookup::State::Known;
-            return;
+            S_ISREG(info.st_mode)) {
+            if (known != entries.constEnd() && same_file(info, known->stamp)) {
+                lookup.words = known->words;
+                lookup.links = known->links;
+                known->generation.storeRelaxed(generation);
+                lookup.state = Lookup::State::Known;
+                return;
+            }
+            if (stored >= 0) {
+                const FileRecord &record = store->record(stored);
+                const Stamp stamp{record.device, record.inode, record.size, record.modified,
+                                  record.changed};
+                if (same_file(info, stamp)) {
+                    const QByteArrayView words = store->words(stored);
+                    lookup.words = QByteArray::fromRawData(words.data(), words.size());
+                    lookup.links = split_links(store->links(stored));
+                    storeGenerations[stored].storeRelaxed(generation);
+                    lookup.state = Lookup::State::Known;
+                    return;
+                }
+            }
         }
     }
 
@@ -146,11 +646,11 @@ void NoteTextCache::look_up_at(int at, const QByteArray &localName, Lookup &look
     }
     content.truncate(filled);
 
-    lookup.entry.device = quint64(info.st_dev);
-    lookup.entry.inode = quint64(info.st_ino);
-    lookup.entry.size = qint64(info.st_size);
-    lookup.entry.modified = nanoseconds(info.st_mtim);
-    lookup.entry.changed = nanoseconds(info.st_ctim);
+    lookup.entry.stamp.device = quint64(info.st_dev);
+    lookup.entry.stamp.inode = quint64(info.st_ino);
+    lookup.entry.stamp.size = qint64(info.st_size);
+    lookup.entry.stamp.modified = nanoseconds(info.st_mtim);
+    lookup.entry.stamp.changed = nanoseconds(info.st_ctim);
     const QString html = VisibleText::decode_note_file(content);
     lookup.links = NoteLink::linked_ids(html);
     if (!VisibleText::fast_plain_text(html, plainBuffer)) {
@@ -160,27 +660,27 @@ void NoteTextCache::look_up_at(int at, const QByteArray &localName, Lookup &look
         return;
     }
     VisibleText::words_of_plain_text(plainBuffer, wordsBuffer);
-    lookup.words = QByteArray(wordsBuffer.constData(), wordsBuffer.size());
+    lookup.words = distinct_words(wordsBuffer);
     lookup.state = Lookup::State::Read;
 }
 
 void NoteTextCache::complete(Lookup &lookup) const {
+    const auto where = [this, &lookup] { return openDirectory + "/" + lookup.relativeName; };
     switch (lookup.state) {
     case Lookup::State::NeedsDocument:
-        lookup.words =
-            VisibleText::words_of_plain_text(VisibleText::document_plain_text(lookup.html));
+        lookup.words = distinct_words(
+            VisibleText::words_of_plain_text(VisibleText::document_plain_text(lookup.html)));
         lookup.html.clear();
         lookup.state = Lookup::State::Read;
         return;
     case Lookup::State::CannotOpen:
-        qDebug().noquote() << "Search cannot open note text" << lookup.key;
+        qDebug().noquote() << "Search cannot open note text" << where();
         break;
     case Lookup::State::CannotRead:
-        qDebug().noquote() << "Search cannot read note text" << lookup.key;
+        qDebug().noquote() << "Search cannot read note text" << where();
         break;
     case Lookup::State::Link:
-        qDebug().noquote() << "Search skips a note text reached through a symbolic link"
-                           << lookup.key;
+        qDebug().noquote() << "Search skips a note text reached through a symbolic link" << where();
         break;
     case Lookup::State::Asked:
     case Lookup::State::Known:
@@ -194,58 +694,215 @@ void NoteTextCache::complete(Lookup &lookup) const {
 void NoteTextCache::keep(Lookup &lookup) {
     switch (lookup.state) {
     case Lookup::State::Read:
-        lookup.entry.words = lookup.words;
-        lookup.entry.links = lookup.links;
-        lookup.entry.generation = generation;
-        entries.insert(lookup.key, lookup.entry);
-        break;
     case Lookup::State::CannotOpen:
     case Lookup::State::CannotRead:
     case Lookup::State::Link:
-        entries.remove(lookup.key);
         break;
     case Lookup::State::Asked:
     case Lookup::State::Known:
     case Lookup::State::NeedsDocument:
-        break;
+        return;
+    }
+    // The caller's own lookups are over; another party's may still run.
+    if (lookupParties > 1)
+        heldKeeps.push_back(lookup);
+    else
+        apply_keep(lookup);
+}
+
+void NoteTextCache::apply_keep(Lookup &lookup) {
+    ++changeCount;
+    if (lookup.state == Lookup::State::Read) {
+        apply_forget(lookup.localName);
+        lookup.entry.words = lookup.words;
+        lookup.entry.links = lookup.links;
+        lookup.entry.generation = generation;
+        entries.insert(lookup.localName, lookup.entry);
+    } else {
+        apply_forget(lookup.localName);
+    }
+}
+
+void NoteTextCache::apply_forget(const QByteArray &name) {
+    ++changeCount;
+    entries.remove(name);
+    if (store == nullptr)
+        return;
+    const int stored = store->locate(name);
+    if (stored >= 0 && storeGenerations[stored].loadRelaxed() != gone) {
+        storeGenerations[stored].storeRelaxed(gone);
+        --storeLive;
+        ++storeChanges;
     }
 }
 
 void NoteTextCache::begin_lookups() {
-    lookupsRunning = true;
+    ++lookupParties;
 }
 
 void NoteTextCache::end_lookups() {
-    lookupsRunning = false;
-    for (const QString &name : std::as_const(forgotten))
-        entries.remove(name);
+    if (lookupParties == 0 || --lookupParties > 0)
+        return;
+    for (Lookup &lookup : heldKeeps)
+        apply_keep(lookup);
+    heldKeeps.clear();
+    for (const QByteArray &name : std::as_const(forgotten))
+        apply_forget(name);
     forgotten.clear();
 }
 
 void NoteTextCache::forget(const QString &fileName) {
-    if (entries.isEmpty())
+    if (cacheDirectory.isEmpty())
         return;
-    const QString name = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
-    if (lookupsRunning)
+    const QString path = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+    const QString prefix = cacheDirectory + "/";
+    if (!path.startsWith(prefix))
+        return;
+    const QByteArray name = QFile::encodeName(path.mid(prefix.size()));
+    if (lookupParties > 0)
         forgotten << name;
     else
-        entries.remove(name);
+        apply_forget(name);
 }
 
 void NoteTextCache::clear() {
+    ++changeCount;
     entries.clear();
+    drop_store();
+    heldKeeps.clear();
+    forgotten.clear();
+    cacheDirectory.clear();
 }
 
 void NoteTextCache::drop_unused() {
+    // Another party may be using entries this search did not ask for.
+    if (lookupParties > 0)
+        return;
+    ++changeCount;
     for (auto it = entries.begin(); it != entries.end();) {
         if (it->generation.loadRelaxed() != generation)
             it = entries.erase(it);
         else
             ++it;
     }
-    ++generation;
+    if (store != nullptr) {
+        for (int i = 0; i < store->count(); ++i) {
+            const quint32 used = storeGenerations[i].loadRelaxed();
+            if (used != gone && used != generation) {
+                storeGenerations[i].storeRelaxed(gone);
+                --storeLive;
+                ++storeChanges;
+            }
+        }
+    }
+    if (++generation == gone)
+        generation = 1;
+}
+
+class NoteTextCache::StoreWriting {
+public:
+    QString fileName;
+    QString directory;
+    std::shared_ptr<Store> old;
+    std::vector<int> live;
+    QHash<QByteArray, Entry> read;
+    quint64 changes = 0;
+};
+
+bool NoteTextCache::save_store(bool always) {
+    const std::shared_ptr<StoreWriting> writing = begin_store_writing(always);
+    return writing != nullptr && finish_store_writing(*writing, write_store(*writing));
+}
+
+std::shared_ptr<NoteTextCache::StoreWriting> NoteTextCache::begin_store_writing(bool always) {
+    if (storeFileName.isEmpty() || cacheDirectory.isEmpty() || lookupParties > 0)
+        return nullptr;
+    const qint64 changes = qint64(entries.size()) + storeChanges;
+    if (changes == 0 && (store != nullptr || !always))
+        return nullptr;
+    if (!always && store != nullptr && changes * 8 < qint64(storeLive) + qint64(entries.size()))
+        return nullptr;
+    auto writing = std::make_shared<StoreWriting>();
+    writing->fileName = storeFileName;
+    writing->directory = cacheDirectory;
+    writing->old = store;
+    writing->live.reserve(size_t(storeLive));
+    if (store != nullptr)
+        for (int i = 0; i < store->count(); ++i)
+            if (storeGenerations[i].loadRelaxed() != gone && store->intact(i))
+                writing->live.push_back(i);
+    writing->read = entries;
+    writing->changes = changeCount;
+    return writing;
+}
+
+std::shared_ptr<NoteTextCache::Store> NoteTextCache::write_store(StoreWriting &writing) {
+    // The entries of the old file and those read since, merged in name order.
+    std::vector<StoreItem> stored;
+    stored.reserve(writing.live.size());
+    const Store *old = writing.old.get();
+    for (const int i : writing.live)
+        stored.push_back(
+            {old->name(i), &old->record(i), old->words(i), old->links(i).toByteArray()});
+    std::vector<FileRecord> stamps;
+    stamps.reserve(size_t(writing.read.size()));
+    std::vector<StoreItem> read;
+    read.reserve(size_t(writing.read.size()));
+    for (auto it = writing.read.cbegin(); it != writing.read.cend(); ++it) {
+        const Stamp &s = it->stamp;
+        stamps.push_back({s.device, s.inode, s.size, s.modified, s.changed, 0, 0, 0, 0, 0});
+        read.push_back({it.key(), &stamps.back(), it->words, joined_links(it->links)});
+    }
+    const auto by_name = [](const StoreItem &a, const StoreItem &b) {
+        return name_less(a.name, b.name);
+    };
+    std::sort(read.begin(), read.end(), by_name);
+    std::vector<StoreItem> items;
+    items.reserve(stored.size() + read.size());
+    std::merge(std::make_move_iterator(stored.begin()), std::make_move_iterator(stored.end()),
+               std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()),
+               std::back_inserter(items), by_name);
+
+    const bool written =
+        write_store_file(writing.fileName, QFile::encodeName(writing.directory), items);
+    items.clear();
+    // What this thread took of the cache is let go here, not by the thread that owns it.
+    writing.read.clear();
+    writing.old.reset();
+    if (!written) {
+        qWarning().noquote() << "Search cannot keep the note texts in" << writing.fileName;
+        return nullptr;
+    }
+    return Store::open(writing.fileName, writing.directory);
+}
+
+bool NoteTextCache::finish_store_writing(const StoreWriting &writing,
+                                         std::shared_ptr<Store> written) {
+    if (written == nullptr || writing.changes != changeCount || lookupParties > 0 ||
+        writing.directory != cacheDirectory || writing.fileName != storeFileName)
+        return false;
+    // The new file holds everything: the words move out of the heap into its mapping. Freeing
+    // a large heap of entries takes a while: another thread does it.
+    if (entries.size() > 4096)
+        (void)QtConcurrent::run(
+            [doomed = std::exchange(entries, {})]() mutable { doomed.clear(); });
+    entries.clear();
+    drop_store();
+    store = std::move(written);
+    storeLive = store->count();
+    storeGenerations = std::make_unique<QAtomicInteger<quint32>[]>(size_t(storeLive));
+    for (int i = 0; i < storeLive; ++i)
+        storeGenerations[i].storeRelaxed(generation);
+    store->release();
+    ++changeCount;
+    return true;
+}
+
+void NoteTextCache::release_pages() const {
+    if (store != nullptr)
+        store->release();
 }
 
 int NoteTextCache::entry_count() const {
-    return int(entries.size());
+    return storeLive + int(entries.size());
 }

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 // The search form (see VisibleText) of every note text the base search has read, so that a
 // repeated search reads no file that has not changed, and the notes each text links to, which
 // the backlinks are built from in the same reading. An entry counts only while the file
@@ -14,15 +17,32 @@
 // through a temporary file gives a new inode, and any write moves the change time, which no
 // program can set back. Every save the program makes also drops the entry at once.
 //
+// A text is kept as its distinct words, each once, in the order they first appear: a query
+// word never spans two words, so it is found in this form exactly when it is found in the
+// whole text.
+//
+// Between runs the entries live in a file of the work directory (set_store_file), so that the
+// first search after a start reads only the texts that changed meanwhile. The file is mapped,
+// not read: the words of its entries stay out of the heap and its pages are handed back after
+// every search. It names the base directory it belongs to; its header and every record carry
+// a checksum. A file of another version or base, or with a damaged header, is ignored and
+// written anew; a damaged record is checked when it is first asked for, so that opening a
+// large file costs no reading of all of it, and its note is read again. Its entries are
+// checked against each note file as any other, so a note changed while the program was not
+// running is read again.
+//
 // A note text is never read through a symbolic link, neither as the note's directory nor as
 // its file: such a link could lead outside the base.
 class NoteTextCache {
-    struct Entry {
+    struct Stamp {
         quint64 device = 0;
         quint64 inode = 0;
         qint64 size = -1;
         qint64 modified = 0;
         qint64 changed = 0;
+    };
+    struct Entry {
+        Stamp stamp;
         QByteArray words;
         QStringList links;
         // Marked by lookups on any thread: a lookup changes nothing else.
@@ -30,11 +50,14 @@ class NoteTextCache {
     };
 
 public:
+    class Store;
+
     static NoteTextCache &instance();
+    ~NoteTextCache();
 
     // One note text asked for. look_up may run for many of them at once on other threads;
-    // complete then finishes each one in the thread that owns the cache, and keep, called
-    // there once no look_up runs any more, puts what was read into the cache.
+    // complete then finishes each one in the thread that owns the cache, and keep puts what
+    // was read into the cache.
     class Lookup {
     public:
         Lookup() = default;
@@ -44,54 +67,117 @@ public:
         // The name of the file relative to the open directory, "<dir>/<file>".
         QString relativeName;
         // The search form of the text once the lookup is ready; empty when it cannot be read.
+        // The words of a text known from the store file are not copied out of its mapping:
+        // they are valid until the cache is cleared or opens another directory, or save_store
+        // writes a new file.
         QByteArray words;
         // The ids of the notes the text links to, in text order, once the lookup is ready.
         QStringList links;
         // Whether look_up already gave the words; if not, complete() gives them.
         bool ready() const { return state == State::Known || state == State::Read; }
+        // Whether the cache already held the text as the file now is: complete and keep have
+        // nothing to do for it.
+        bool known() const { return state == State::Known; }
 
     private:
         friend class NoteTextCache;
         enum class State { Asked, Known, Read, CannotOpen, CannotRead, Link, NeedsDocument };
         State state = State::Asked;
-        QString key;
+        QByteArray localName;
         Entry entry;
         QString html;
     };
 
+    // The file the entries are kept in between runs; empty keeps them in memory only.
+    void set_store_file(const QString &fileName);
+    QString store_file() const { return storeFileName; }
+
+    // The store file of a directory, read and checked on any thread, so that open_directory
+    // need not do it on the thread that owns the cache; nothing when it is missing, damaged or
+    // of another directory.
+    static std::shared_ptr<Store> read_store(const QString &fileName, const QString &directory);
+    // Whether the cache holds the texts of this directory already: opening it reads nothing.
+    bool holds_directory(const QString &directory) const { return cacheDirectory == directory; }
+
     // Note texts are looked up below a clean absolute directory, reached through a handle of
-    // it, without walking its path again for every note.
+    // it, without walking its path again for every note. The cache holds the texts of one
+    // directory: opening another one starts it anew from that directory's store file.
     void open_directory(const QString &directory);
+    // The same with its store file as read_store read it for this directory.
+    void open_directory(const QString &directory, std::shared_ptr<Store> read);
+    // The handle is given back once no lookups run any more.
     void close_directory();
 
     // Between these two calls look_up may run on other threads: the cache is not changed
-    // then, and what forget is asked meanwhile is done at the end.
+    // then. Several parties may look up at once, each between its own pair of calls (a search
+    // while the backlinks are built); what keep and forget are asked while another party's
+    // lookups run is done once the last of them ends.
     void begin_lookups();
     void end_lookups();
+    bool lookups_running() const { return lookupParties > 0; }
     // A lookup below the open directory; with none open, nothing can be read.
     void look_up(Lookup &lookup) const;
     void complete(Lookup &lookup) const;
     void keep(Lookup &lookup);
 
     void forget(const QString &fileName);
+    // Everything in memory is let go; the store file stays and is read at the next opening.
     void clear();
 
     // Entries not used since the last call are dropped, so that deleted notes do not stay.
     void drop_unused();
 
+    // Writes the entries to the store file when a good part of them is new or gone since it
+    // was read or written (a few changed notes are cheaper to read again at the next start
+    // than the whole file is to write), or always when asked so. Only while no lookups run;
+    // false when nothing was written.
+    bool save_store(bool always = false);
+
+    // The same in two steps, so that the file can be written on another thread: begin takes
+    // what the cache holds now (nothing when save_store would not write), write may then run
+    // anywhere while the cache goes on, and finish back on this thread takes the new file
+    // unless the cache changed meanwhile (the file on disk serves the next start either way:
+    // its entries are checked against the note files as any other).
+    class StoreWriting;
+    std::shared_ptr<StoreWriting> begin_store_writing(bool always = false);
+    static std::shared_ptr<Store> write_store(StoreWriting &writing);
+    bool finish_store_writing(const StoreWriting &writing, std::shared_ptr<Store> written);
+
+    // Hands the pages of the mapped store file back to the system; they are read again from
+    // the page cache when a lookup needs them.
+    void release_pages() const;
+
     int entry_count() const;
 
 private:
-    NoteTextCache() = default;
+    NoteTextCache();
 
-    void look_up_at(int at, const QByteArray &localName, Lookup &lookup) const;
+    void look_up_at(int at, Lookup &lookup) const;
+    void apply_keep(Lookup &lookup);
+    void apply_forget(const QByteArray &name);
+    void load_store(std::shared_ptr<Store> read);
+    void drop_store();
 
-    QHash<QString, Entry> entries;
-    quint32 generation = 0;
+    // Entries read in this run, keyed by their encoded relative name. An entry is either here
+    // or in the store file, never in both.
+    QHash<QByteArray, Entry> entries;
+    std::shared_ptr<Store> store;
+    // Per entry of the store file: the generation it was last used in, or `gone`.
+    std::unique_ptr<QAtomicInteger<quint32>[]> storeGenerations;
+    int storeLive = 0;
+    // Entries of the store file that were dropped or replaced since it was read.
+    int storeChanges = 0;
+    quint32 generation = 1;
+    // Counts every change of what the cache holds.
+    quint64 changeCount = 0;
+
+    QString storeFileName;
+    QString cacheDirectory;
     QString openDirectory;
     int directoryHandle = -1;
-    bool lookupsRunning = false;
-    QStringList forgotten;
+    int lookupParties = 0;
+    std::vector<Lookup> heldKeeps;
+    QList<QByteArray> forgotten;
 };
 
 #endif // FOLVARA_NOTETEXTCACHE_H

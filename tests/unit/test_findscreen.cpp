@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "globalparameters.h"
+#include "main.h"
 #include "mainwindowtestsupport.h"
 #include "modalscript.h"
 #include "notestestsupport.h"
@@ -462,6 +464,46 @@ TEST_F(FindScreenTest, ManyNotesGiveTheSameHitsInWalkOrderByBothRoutesAndAgain) 
     for (int i = 0; i < 199; i += 7)
         before << QString("n%1_%2").arg(i / 150).arg(i % 150);
     EXPECT_EQ(pane.column(0), before) << "cancelled";
+}
+
+TEST_F(FindScreenTest, AFreshStartSearchesTheKeptTextsAndReadsWhatChangedMeanwhile) {
+    open_window({branch("b", {{"one", "apple pie"}, {"two", "pear tart"}, {"three", "plum jam"}})});
+    FindPane pane(window.get());
+    pane.search({"apple", 0, 0, {"text"}});
+    ASSERT_EQ(pane.column(0), QStringList({"one"}));
+    const QString store = NoteTextCache::instance().store_file();
+    EXPECT_TRUE(store.startsWith(globalParameters.getWorkDirectory() + "/")) << qPrintable(store);
+    EXPECT_TRUE(QFile::exists(store));
+
+    // Changed by another program while this one was not running.
+    write_file(note_dir(0, 1) + "/text.html", "<p>apple crumble</p>");
+    NoteTextCache::instance().clear();
+    pane.search({"apple", 0, 0, {"text"}});
+    EXPECT_EQ(pane.column(0), QStringList({"one", "two"}));
+    pane.search({"pear", 0, 0, {"text"}});
+    EXPECT_TRUE(pane.column(0).isEmpty());
+    pane.search({"plum", 0, 0, {"text"}});
+    EXPECT_EQ(pane.column(0), QStringList({"three"}));
+}
+
+TEST_F(FindScreenTest, HitsAreShownWhileTheSearchRuns) {
+    QList<MatchNote> notes;
+    for (int i = 0; i < 40; ++i)
+        notes << MatchNote{QString("n%1").arg(i), i % 2 == 0 ? "needle" : "hay"};
+    open_window({branch("b", notes)});
+    FindPane pane(window.get());
+    pane.screen->set_event_interval(0);
+    int shownAtHalf = -1;
+    QProgressDialog *dialog = pane.progress();
+    auto *bar = dialog->findChild<QProgressBar *>();
+    ASSERT_NE(bar, nullptr);
+    QObject::connect(bar, &QProgressBar::valueChanged, dialog, [&](int value) {
+        if (value == 21)
+            shownAtHalf = pane.results->rowCount();
+    });
+    pane.search({"needle", 0, 0, {"text"}});
+    EXPECT_EQ(shownAtHalf, 10);
+    EXPECT_EQ(pane.results->rowCount(), 20);
 }
 
 class FindScreenWalkTest : public MainWindowTest {};

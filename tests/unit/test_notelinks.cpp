@@ -168,9 +168,11 @@ protected:
 
     // The titles of the "Linked from:" line once the index is there, "" when it is hidden.
     QString linked_from() {
-        for (int i = 0;
-             i < 50 && !window->findChild<NoteLinkNavigator *>()->backlink_index().is_built(); ++i)
-            QCoreApplication::processEvents();
+        // The index is built on other threads.
+        const auto *navigator = window->findChild<NoteLinkNavigator *>();
+        EXPECT_TRUE(
+            QTest::qWaitFor([navigator] { return navigator->backlink_index().is_built(); }, 10000));
+        QCoreApplication::processEvents();
         auto *line = editor->findChild<QLabel *>("metaeditor_backlinks");
         if (line == nullptr || !line->isVisibleTo(editor))
             return QString();

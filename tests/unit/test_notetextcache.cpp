@@ -1,0 +1,310 @@
+// The kept search forms of the note texts: kept in their file between runs, never stale, a
+// damaged or foreign file ignored and written anew; several parties looking up at once; and the
+// backlinks built from them off the interface thread, current across saves during the build.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "backlinkindex.h"
+#include "knowtreemodel.h"
+#include "notetextcache.h"
+#include "recordtabledata.h"
+#include "testsupport.h"
+#include "treeitem.h"
+#include "visibletext.h"
+
+namespace {
+
+class NoteTextCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(work.isValid());
+        base = QDir::cleanPath(work.path() + "/base");
+        QDir().mkpath(base);
+        cache.set_store_file(work.path() + "/notetexts.cache");
+    }
+
+    void TearDown() override {
+        cache.clear();
+        cache.set_store_file(QString());
+    }
+
+    void write_note(const QString &dir, const QByteArray &html) {
+        write_file(base + "/" + dir + "/text.html", html);
+    }
+
+    // The words of each note as the cache gives them, after keeping what it read.
+    QList<QByteArray> look_up(const QStringList &dirs) {
+        cache.open_directory(base);
+        cache.begin_lookups();
+        std::vector<NoteTextCache::Lookup> lookups;
+        for (const QString &dir : dirs)
+            lookups.emplace_back(dir + "/text.html");
+        for (NoteTextCache::Lookup &lookup : lookups)
+            cache.look_up(lookup);
+        QList<QByteArray> words;
+        for (NoteTextCache::Lookup &lookup : lookups) {
+            if (!lookup.ready())
+                cache.complete(lookup);
+            words << lookup.words;
+            cache.keep(lookup);
+        }
+        cache.end_lookups();
+        cache.close_directory();
+        return words;
+    }
+
+    // As at the next start of the program.
+    void restart() {
+        cache.clear();
+        cache.open_directory(base);
+        cache.close_directory();
+    }
+
+    QTemporaryDir work;
+    QString base;
+    NoteTextCache &cache = NoteTextCache::instance();
+};
+
+TEST_F(NoteTextCacheTest, TextsAreKeptBetweenRunsAsTheirDistinctWords) {
+    write_note("a", "<p>Red apple and red <b>wine</b></p>");
+    write_note("b", "<p>Links to <a href=\"folvara://note/7\">seven</a></p>");
+    const QList<QByteArray> first = look_up({"a", "b"});
+    EXPECT_EQ(first.at(0), QByteArray("red\napple\nand\nwine"));
+    ASSERT_TRUE(cache.save_store());
+    EXPECT_TRUE(QFile::exists(cache.store_file()));
+
+    restart();
+    EXPECT_EQ(cache.entry_count(), 2) << "taken from the file, nothing read yet";
+    EXPECT_EQ(look_up({"a", "b"}), first);
+    cache.open_directory(base);
+    cache.begin_lookups();
+    NoteTextCache::Lookup links("b/text.html");
+    cache.look_up(links);
+    cache.end_lookups();
+    cache.close_directory();
+    EXPECT_TRUE(links.ready());
+    EXPECT_EQ(links.links, QStringList({"7"}));
+}
+
+TEST_F(NoteTextCacheTest, ANoteChangedWhileTheProgramWasNotRunningIsReadAgain) {
+    write_note("a", "<p>oldword</p>");
+    write_note("b", "<p>other</p>");
+    look_up({"a", "b"});
+    ASSERT_TRUE(cache.save_store());
+    // The same size, written by another program.
+    write_note("a", "<p>newword</p>");
+    restart();
+    EXPECT_EQ(look_up({"a", "b"}), QList<QByteArray>({"newword", "other"}));
+}
+
+TEST_F(NoteTextCacheTest, ADamagedOrForeignFileIsIgnoredAndWrittenAnew) {
+    struct Damage {
+        const char *label;
+        std::function<void(QByteArray &)> damage;
+        // Whether the whole file is refused when it is opened, not only the damaged record
+        // when it is asked for.
+        bool wholeFile;
+    };
+    const QList<Damage> damages{
+        {"cut short", [](QByteArray &bytes) { bytes.chop(5); }, true},
+        {"one byte of the words changed",
+         [](QByteArray &bytes) { bytes[bytes.indexOf("apple")] = 'A'; }, false},
+        {"one byte of the stamp changed",
+         [](QByteArray &bytes) { bytes[bytes.indexOf("apple") - 100] ^= 1; }, false},
+        {"one byte of the table of names changed",
+         [](QByteArray &bytes) { bytes[bytes.indexOf("apple") - 40] ^= 1; }, true},
+        {"empty", [](QByteArray &bytes) { bytes.clear(); }, true},
+        {"garbage", [](QByteArray &bytes) { bytes.fill('x'); }, true},
+        {"of another base",
+         [this](QByteArray &bytes) {
+             const QByteArray name = QFile::encodeName(base);
+             bytes.replace(name, name.left(name.size() - 1) + "X");
+         },
+         true},
+    };
+    write_note("a", "<p>apple</p>");
+    for (const auto &[label, damage, wholeFile] : damages) {
+        cache.clear();
+        QFile::remove(cache.store_file());
+        look_up({"a"});
+        ASSERT_TRUE(cache.save_store()) << label;
+        QFile file(cache.store_file());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        damage(bytes);
+        write_file(cache.store_file(), bytes);
+
+        restart();
+        EXPECT_EQ(cache.entry_count(), wholeFile ? 0 : 1) << label;
+        EXPECT_EQ(look_up({"a"}), QList<QByteArray>({"apple"})) << label;
+        EXPECT_EQ(cache.entry_count(), 1) << label;
+        EXPECT_TRUE(cache.save_store()) << label;
+        restart();
+        EXPECT_EQ(cache.entry_count(), 1) << label << ": written anew";
+    }
+}
+
+TEST_F(NoteTextCacheTest, ForgottenAndUnusedEntriesLeaveTheFile) {
+    for (const QString dir : {"a", "b", "c"})
+        write_note(dir, "<p>" + dir.toUtf8() + "word</p>");
+    look_up({"a", "b", "c"});
+    ASSERT_TRUE(cache.save_store());
+    restart();
+
+    // A save through the program, and a note deleted: only a and b are asked for.
+    write_note("a", "<p>changed</p>");
+    cache.forget(base + "/a/text.html");
+    cache.drop_unused();
+    EXPECT_EQ(look_up({"a", "b"}), QList<QByteArray>({"changed", "bword"}));
+    cache.drop_unused();
+    EXPECT_EQ(cache.entry_count(), 2);
+    EXPECT_TRUE(cache.save_store(true));
+    restart();
+    EXPECT_EQ(cache.entry_count(), 2);
+    EXPECT_EQ(look_up({"a", "b"}), QList<QByteArray>({"changed", "bword"}));
+}
+
+TEST_F(NoteTextCacheTest, WhatAPartyKeepsWhileAnotherLooksUpIsKeptWhenBothAreDone) {
+    write_note("a", "<p>apple</p>");
+    cache.open_directory(base);
+    cache.begin_lookups(); // another party, whose lookups still run
+
+    NoteTextCache::Lookup lookup("a/text.html");
+    cache.begin_lookups();
+    cache.look_up(lookup);
+    cache.keep(lookup);
+    cache.end_lookups();
+    cache.forget(base + "/b/text.html");
+    EXPECT_EQ(cache.entry_count(), 0) << "the cache does not change under the other party";
+    EXPECT_FALSE(cache.save_store(true));
+
+    cache.end_lookups();
+    EXPECT_EQ(cache.entry_count(), 1);
+    cache.close_directory();
+    EXPECT_TRUE(cache.save_store());
+}
+
+class BacklinkBuildTest : public NoteTextCacheTest {
+protected:
+    // One branch of notes 1 … count, each text as given.
+    void make_base(const QList<QByteArray> &texts) {
+        model.root_item()->addChildren();
+        TreeItem *branch = model.root_item()->child(0);
+        branch->setData("id", "10");
+        branch->setData("name", "branch");
+        for (int i = 0; i < texts.size(); ++i) {
+            const QString id = QString::number(i + 1);
+            branch->recordtable_gettabledata()->append_record({{"name", "note " + id},
+                                                               {"ctime", "20250101120000"},
+                                                               {"dir", "n" + id},
+                                                               {"file", "text.html"},
+                                                               {"id", id}});
+            write_note("n" + id, texts.at(i));
+        }
+    }
+
+    static QByteArray link_to(int id) {
+        return "<p><a href=\"folvara://note/" + QByteArray::number(id) + "\">there</a></p>";
+    }
+
+    KnowTreeModel model;
+};
+
+TEST_F(BacklinkBuildTest, TheBuildRunsOnOtherThreadsAndTakesSavesMadeMeanwhile) {
+    make_base({link_to(3), "<p>nothing</p>", "<p>target</p>"});
+    BacklinkIndex index;
+    index.set_slice(-1);
+    QSignalSpy ready(&index, &BacklinkIndex::ready);
+    index.start_build(&model, base);
+    // The interface thread goes on at once; the build ends in its event loop.
+    EXPECT_TRUE(index.is_building());
+    EXPECT_TRUE(cache.lookups_running());
+    EXPECT_FALSE(index.is_built());
+
+    // Note 2 is saved with a link while the texts are read.
+    write_note("n2", link_to(3));
+    cache.forget(base + "/n2/text.html");
+    index.update_note("2", "n2", "text.html");
+
+    ASSERT_TRUE(ready.wait(10000));
+    EXPECT_TRUE(index.is_built());
+    QStringList linking = index.linking_to("3");
+    linking.sort();
+    EXPECT_EQ(linking, QStringList({"1", "2"}));
+    // What the build read is kept for the next start.
+    restart();
+    EXPECT_EQ(cache.entry_count(), 3);
+}
+
+TEST_F(BacklinkBuildTest, ASearchDuringTheBuildReadsBesideItAndBothAreKept) {
+    make_base({link_to(2), "<p>needle</p>"});
+    BacklinkIndex index;
+    index.set_slice(-1);
+    QSignalSpy ready(&index, &BacklinkIndex::ready);
+    index.start_build(&model, base);
+    ASSERT_TRUE(cache.lookups_running());
+
+    // A search's own lookups, as FindScreen makes them, while the build's run.
+    EXPECT_EQ(look_up({"n1", "n2"}), QList<QByteArray>({"there", "needle"}));
+    EXPECT_EQ(cache.entry_count(), 0) << "nothing kept while the build reads";
+
+    ASSERT_TRUE(ready.wait(10000));
+    EXPECT_EQ(index.linking_to("2"), QStringList({"1"}));
+    EXPECT_EQ(cache.entry_count(), 2);
+    EXPECT_EQ(look_up({"n1", "n2"}), QList<QByteArray>({"there", "needle"}));
+}
+
+TEST_F(BacklinkBuildTest, ABranchRemovedWhileTheNamesAreTakenStartsTheTakingAnew) {
+    QList<QByteArray> texts;
+    for (int i = 0; i < 600; ++i)
+        texts << link_to(1);
+    make_base(texts);
+    model.root_item()->addChildren();
+    TreeItem *other = model.root_item()->child(1);
+    other->setData("id", "11");
+    other->setData("name", "other");
+    other->recordtable_gettabledata()->append_record({{"name", "gone"},
+                                                      {"ctime", "20250101120000"},
+                                                      {"dir", "gone"},
+                                                      {"file", "text.html"},
+                                                      {"id", "900"}});
+    write_note("gone", link_to(1));
+
+    BacklinkIndex index;
+    index.set_slice(0); // a slice of a few hundred notes at a time
+    QSignalSpy ready(&index, &BacklinkIndex::ready);
+    index.start_build(&model, base);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(cache.lookups_running()) << "still taking names";
+    ASSERT_TRUE(model.removeRows(1, 1, QModelIndex()));
+
+    ASSERT_TRUE(ready.wait(10000));
+    const QStringList linking = index.linking_to("1");
+    EXPECT_EQ(linking.size(), 600); // note 1 links to itself too
+    EXPECT_FALSE(linking.contains("900"));
+}
+
+TEST_F(BacklinkBuildTest, AnIndexDestroyedDuringItsBuildLeavesTheCacheUsable) {
+    make_base({link_to(2), "<p>needle</p>"});
+    {
+        BacklinkIndex index;
+        index.set_slice(-1);
+        index.start_build(&model, base);
+        ASSERT_TRUE(cache.lookups_running());
+    }
+    EXPECT_FALSE(cache.lookups_running());
+    EXPECT_EQ(look_up({"n2"}), QList<QByteArray>({"needle"}));
+    EXPECT_EQ(cache.entry_count(), 1);
+}
+
+} // namespace
