@@ -55,14 +55,16 @@ void BacklinkIndex::start_build(const KnowTreeModel *tree, const QString &direct
     if (building)
         return;
     building = true;
+    walkDone = false;
     baseDirectory = directory;
     model = tree;
     texts.clear();
-    if (model != nullptr)
-        texts.reserve(size_t(model->get_all_record_count()));
+    linksOf.clear();
+    linkedFrom.clear();
     branchesLeft = all_branches(model);
     nextRow = 0;
     treeChangedMeanwhile = false;
+    storeAsked = false;
     // Branches taken apart while the names are taken would leave pointers to nothing.
     if (model != nullptr)
         treeWatch = {connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
@@ -82,8 +84,10 @@ void BacklinkIndex::start_build(const KnowTreeModel *tree, const QString &direct
 void BacklinkIndex::build(const KnowTreeModel *tree, const QString &directory) {
     const int before = std::exchange(sliceMs, -1);
     start_build(tree, directory);
-    watcher.waitForFinished();
-    finish();
+    while (building) {
+        watcher.waitForFinished();
+        finish();
+    }
     sliceMs = before;
 }
 
@@ -98,6 +102,7 @@ bool BacklinkIndex::slice_over(const QElapsedTimer &timer, size_t step) const {
 
 void BacklinkIndex::collect() {
     if (treeChangedMeanwhile) {
+        // Links set from the chunks already read stay right: set again, they change nothing.
         texts.clear();
         branchesLeft = all_branches(model);
         nextRow = 0;
@@ -115,6 +120,10 @@ void BacklinkIndex::collect() {
                 QTimer::singleShot(0, this, &BacklinkIndex::collect);
                 return;
             }
+            if (texts.size() >= chunkNotes) {
+                start_lookups();
+                return;
+            }
             const QString dir = table->get_field("dir", nextRow);
             const QString file = table->get_field("file", nextRow);
             // Names from the base file: nothing outside base/<dir> is read.
@@ -128,17 +137,19 @@ void BacklinkIndex::collect() {
     for (const QMetaObject::Connection &connection : std::as_const(treeWatch))
         disconnect(connection);
     treeWatch.clear();
+    walkDone = true;
     start_lookups();
 }
 
 void BacklinkIndex::start_lookups() {
     NoteTextCache &cache = NoteTextCache::instance();
-    if (sliceMs < 0 || cache.holds_directory(baseDirectory)) {
+    if (sliceMs < 0 || storeAsked || cache.holds_directory(baseDirectory)) {
         cache.open_directory(baseDirectory);
         look_up_all();
         return;
     }
     // Reading and checking a large store file would hold the interface thread.
+    storeAsked = true;
     storeWatcher.setFuture(
         QtConcurrent::run(&NoteTextCache::read_store, cache.store_file(), baseDirectory));
 }
@@ -166,13 +177,6 @@ void BacklinkIndex::finish() {
     if (!lookingUp)
         return;
     NoteTextCache &cache = NoteTextCache::instance();
-    if (finished == 0) {
-        // Growing a large hash once is a long pause of its own: it has its room from the start.
-        linksOf.clear();
-        linkedFrom.clear();
-        linksOf.reserve(qsizetype(texts.size()));
-        linkedFrom.reserve(qsizetype(texts.size()));
-    }
     QElapsedTimer timer;
     timer.start();
     for (size_t step = 1; finished < texts.size(); ++finished, ++step) {
@@ -186,11 +190,18 @@ void BacklinkIndex::finish() {
         set_links(text.id, text.lookup.links);
         cache.keep(text.lookup);
     }
-    // A hundred thousand names are freed on another thread.
-    (void)QtConcurrent::run([doomed = std::exchange(texts, {})]() mutable { doomed.clear(); });
+    texts.clear();
+    finished = 0;
     cache.end_lookups();
     cache.close_directory();
     lookingUp = false;
+    if (!walkDone) {
+        if (sliceMs < 0)
+            collect();
+        else
+            QTimer::singleShot(0, this, &BacklinkIndex::collect);
+        return;
+    }
     building = false;
     built = true;
     const QList<SavedNote> saved = std::exchange(savedMeanwhile, {});

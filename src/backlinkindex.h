@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     // How long the interface thread's work of a build may take between two of its events, in
     // milliseconds; negative takes the names of all notes at once, before start_build returns.
     void set_slice(int milliseconds) { sliceMs = milliseconds; }
+    // How many notes are read at a time (at least one).
+    void set_chunk(int notes) { chunkNotes = size_t(std::max(notes, 1)); }
 
     // The links of this note as its text (dir/file below the base directory) now holds them.
     void update_note(const QString &id, const QString &dir, const QString &file);
@@ -91,7 +94,12 @@ private:
     bool treeChangedMeanwhile = false;
     std::vector<TreeItem *> branchesLeft;
     int nextRow = 0;
+    bool walkDone = false;
+    bool storeAsked = false;
     size_t finished = 0;
+    // The notes are read a chunk at a time: the lookups of a whole large base at once would
+    // hold hundreds of megabytes of names and texts that the index keeps nothing of.
+    size_t chunkNotes = 16384;
     std::vector<NoteText> texts;
     QFutureWatcher<void> watcher;
     // The cache's store file, read and checked on another thread before the lookups.

@@ -294,6 +294,42 @@ TEST_F(BacklinkBuildTest, ABranchRemovedWhileTheNamesAreTakenStartsTheTakingAnew
     EXPECT_FALSE(linking.contains("900"));
 }
 
+TEST_F(BacklinkBuildTest, ABuildReadInChunksTakesSavesAndRemovalsBetweenThem) {
+    QList<QByteArray> texts;
+    for (int i = 1; i <= 10; ++i)
+        texts << link_to(i == 5 ? 2 : 1);
+    make_base(texts);
+    model.root_item()->addChildren();
+    TreeItem *other = model.root_item()->child(1);
+    other->setData("id", "11");
+    other->setData("name", "other");
+    other->recordtable_gettabledata()->append_record({{"name", "gone"},
+                                                      {"ctime", "20250101120000"},
+                                                      {"dir", "gone"},
+                                                      {"file", "text.html"},
+                                                      {"id", "900"}});
+    write_note("gone", link_to(1));
+
+    BacklinkIndex index;
+    index.set_chunk(4);
+    QSignalSpy ready(&index, &BacklinkIndex::ready);
+    index.start_build(&model, base);
+    // The first chunk is read while the rest of the base is still to come.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cache.lookups_running(); }, 10000));
+    write_note("n9", link_to(2));
+    cache.forget(base + "/n9/text.html");
+    index.update_note("9", "n9", "text.html");
+    ASSERT_TRUE(model.removeRows(1, 1, QModelIndex()));
+
+    ASSERT_TRUE(ready.wait(10000));
+    QStringList toFirst = index.linking_to("1");
+    toFirst.sort();
+    EXPECT_EQ(toFirst, QStringList({"1", "10", "2", "3", "4", "6", "7", "8"}));
+    QStringList toSecond = index.linking_to("2");
+    toSecond.sort();
+    EXPECT_EQ(toSecond, QStringList({"5", "9"}));
+}
+
 TEST_F(BacklinkBuildTest, AnIndexDestroyedDuringItsBuildLeavesTheCacheUsable) {
     make_base({link_to(2), "<p>needle</p>"});
     {
