@@ -570,6 +570,38 @@ TEST(KnowTreeReaderTest, LargeBaseReadInPartsIsTheWholeBase) {
     EXPECT_EQ(read_in_parts(xml, {xml.size() / 3, xml.size() / 2}), read_in_parts(xml, {}));
 }
 
+// Note directories named by more than one note, wherever in the tree the notes stand, are
+// known as shared; every other one, and a note without a directory, is not.
+TEST(KnowTreeModelTest, DirectoriesNamedByMoreThanOneNoteAreShared) {
+    std::unique_ptr<TreeItem> root = TreeModel::create_root_item();
+    int number = 0;
+    for (int branch = 0; branch < 20; ++branch) {
+        root->addChildren();
+        TreeItem *item = root->child(branch);
+        item->setData("id", QString::number(branch + 1));
+        item->setData("name", "branch");
+        RecordTableData *table = item->recordtable_gettabledata();
+        for (int i = 0; i < 500; ++i)
+            table->append_record({{"id", QString::number(++number)},
+                                  {"dir", QString::number(number).rightJustified(10, '0')}});
+        if (branch == 0 || branch == 19)
+            table->append_record({{"id", "far" + QString::number(branch)}, {"dir", "faraway"}});
+        if (branch == 7) {
+            table->append_record({{"id", "near1"}, {"dir", "nearby"}});
+            table->append_record({{"id", "near2"}, {"dir", "nearby"}});
+            table->append_record({{"id", "none1"}, {"dir", ""}});
+            table->append_record({{"id", "none2"}, {"dir", ""}});
+        }
+    }
+    KnowTreeModel model;
+    model.setup_model(std::move(root));
+    EXPECT_TRUE(model.directory_is_shared("faraway"));
+    EXPECT_TRUE(model.directory_is_shared("nearby"));
+    EXPECT_FALSE(model.directory_is_shared("0000000250"));
+    EXPECT_FALSE(model.directory_is_shared("0000010000"));
+    EXPECT_FALSE(model.directory_is_shared(""));
+}
+
 TEST_F(KnowTreeFileTest, XmlTreeLoadsOrShowsWhyNot) {
     answer_modal_boxes();
     XmlTree tree;
