@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,7 +69,8 @@ void write_branches(XmlTextWriter &writer, const TreeItem *root) {
 class ReadBaseFile {
 public:
     explicit ReadBaseFile(const QFile &file)
-        : handle(::dup(file.handle())) {}
+        // Not handed on to the programs this one starts.
+        : handle(::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0)) {}
     ~ReadBaseFile() {
         if (handle >= 0)
             ::close(handle);
@@ -272,6 +274,8 @@ bool save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory
     if (state != nullptr) {
         state->stamp = DiskStamp::of_file(fileName, text);
         state->text = text;
+        // The file read before is no version any more: it is let go, also from the disk.
+        state->readFile.reset();
     }
     return true;
 }

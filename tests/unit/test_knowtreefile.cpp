@@ -612,9 +612,13 @@ TEST_F(KnowTreeFileTest, ABaseReadAheadKeepsTheVersionReadWithoutACopy) {
     ASSERT_EQ(file.write("x"), 1);
     file.close();
     EXPECT_TRUE(state.ancestor_text().isEmpty());
-    // A text the state holds is the version itself.
-    state.text = "<root/>";
-    EXPECT_EQ(state.ancestor_text(), "<root/>");
+
+    // Once saved, the version is the text written, and the file read is let go: an open file
+    // that is gone from its directory would still take room on the disk, and keep it from
+    // being made read-only.
+    ASSERT_TRUE(save_knowtree_file(*model, dataDir(), nullptr, &state));
+    EXPECT_EQ(state.readFile, nullptr);
+    EXPECT_TRUE(state.ancestor_text() == read_file(baseFile()));
 }
 
 // Note directories named by more than one note, wherever in the tree the notes stand, are
