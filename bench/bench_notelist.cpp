@@ -1,12 +1,15 @@
 // The note list and the tree in the real main window, offscreen: switching to a branch of many
-// notes against switching between small branches, cutting one note of a large branch, and a
-// branch change in a flat tree of thousands of top-level branches against a nested one.
+// notes against switching between small branches, scrolling a large branch's list, cutting one
+// note of a large branch, a branch change in a flat tree of thousands of top-level branches
+// against a nested one, and expanding, collapsing and selecting in a tree of many branches.
+// Each size beside the smallest, measured in the same run.
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QListView>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -148,6 +151,28 @@ void BM_NoteListSwitchLarge(benchmark::State &state) {
     }
 }
 
+// The list of the large branch scrolled a page at a time and repainted, as a held Page Down key
+// or a turned wheel asks it: from the top to the end and back to the top.
+void BM_NoteListScroll(benchmark::State &state) {
+    const int size = static_cast<int>(state.range(0));
+    WindowFixture fixture("scroll", [size](const QString &directory, TreeItem *root) {
+        build_with_large_branch(directory, root, size);
+    });
+    fixture.go_to("3");
+    auto *list = fixture.window->recordTableView->findChild<QListView *>();
+    QScrollBar *bar = list->verticalScrollBar();
+    if (bar->maximum() <= 0)
+        std::abort();
+    int step = bar->pageStep();
+    for (auto _ : state) {
+        if (bar->value() + step > bar->maximum() || bar->value() + step < 0)
+            step = -step;
+        bar->setValue(bar->value() + step);
+        list->viewport()->repaint();
+        QApplication::processEvents();
+    }
+}
+
 // The first two notes of the large branch get their text files back: the first one is cut,
 // the second one opens after it.
 void write_first_note_files(RecordTableData *table) {
@@ -268,6 +293,53 @@ void BM_TreeBranchChangeFlat(benchmark::State &state) {
     measure_branch_change(state, "flat", build_flat_tree);
 }
 
+// In the nested tree, all expanded: one top-level branch far down collapsed and expanded again,
+// the tree repainted after each.
+void BM_TreeCollapseExpand(benchmark::State &state) {
+    const int count = static_cast<int>(state.range(0));
+    WindowFixture fixture("collapse", [count](const QString &directory, TreeItem *root) {
+        build_nested_tree(directory, root, count);
+    });
+    auto *tree = fixture.window->findChild<QTreeView *>("knowtree");
+    tree->expandAll();
+    KnowTreeModel *model = fixture.window->treeView->knowTreeModel;
+    // The last top-level branch but one, scrolled to.
+    const QModelIndex branch = model->index(model->rowCount() - 2, 0);
+    tree->scrollTo(branch);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        tree->collapse(branch);
+        tree->viewport()->repaint();
+        QApplication::processEvents();
+        tree->expand(branch);
+        tree->viewport()->repaint();
+        QApplication::processEvents();
+    }
+}
+
+// In the same tree, the cursor moved between two neighbouring branches far down, as the arrow
+// keys move it: the note list follows each move.
+void BM_TreeSelectNeighbour(benchmark::State &state) {
+    const int count = static_cast<int>(state.range(0));
+    WindowFixture fixture("select", [count](const QString &directory, TreeItem *root) {
+        build_nested_tree(directory, root, count);
+    });
+    auto *tree = fixture.window->findChild<QTreeView *>("knowtree");
+    tree->expandAll();
+    QApplication::processEvents();
+    KnowTreeModel *model = fixture.window->treeView->knowTreeModel;
+    const QModelIndex last =
+        model->get_index_by_item(model->get_item_by_id(QString::number(100 + count - 1)));
+    const QModelIndex before =
+        model->get_index_by_item(model->get_item_by_id(QString::number(100 + count - 2)));
+    for (auto _ : state) {
+        for (const QModelIndex &index : {last, before}) {
+            fixture.window->treeView->set_cursor_to_index(index);
+            QApplication::processEvents();
+        }
+    }
+}
+
 // Closing the main window once everything is saved, as quitting does: the window stores the
 // session and frees the tree with every note. Notes in a hundred branches.
 void BM_WindowClose(benchmark::State &state) {
@@ -292,18 +364,24 @@ void BM_WindowClose(benchmark::State &state) {
 }
 
 void large_branches(benchmark::internal::Benchmark *b) {
-    b->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Arg(1000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 void tree_sizes(benchmark::internal::Benchmark *b) {
     b->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+void large_trees(benchmark::internal::Benchmark *b) {
+    b->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 const bool ratiosRegistered =
     (register_ratio("BM_NoteListSwitchLarge", "BM_NoteListSwitchSmall"),
      register_ratio("BM_NoteListCut", "BM_NoteListSave"),
      register_difference("BM_NoteListCut", "BM_NoteListCutFileWork"),
-     register_ratio("BM_TreeBranchChangeFlat", "BM_TreeBranchChangeNested"), true);
+     register_ratio("BM_TreeBranchChangeFlat", "BM_TreeBranchChangeNested"),
+     register_growth("BM_NoteListSwitchLarge"), register_growth("BM_NoteListScroll"),
+     register_growth("BM_TreeCollapseExpand"), register_growth("BM_TreeSelectNeighbour"), true);
 
 void close_sizes(benchmark::internal::Benchmark *b) {
     b->Arg(1000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -313,9 +391,12 @@ void close_sizes(benchmark::internal::Benchmark *b) {
 
 BENCHMARK(BM_NoteListSwitchSmall)->Apply(large_branches);
 BENCHMARK(BM_NoteListSwitchLarge)->Apply(large_branches);
+BENCHMARK(BM_NoteListScroll)->Apply(large_branches);
 BENCHMARK(BM_NoteListSave)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NoteListCut)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NoteListCutFileWork)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeBranchChangeNested)->Apply(tree_sizes);
 BENCHMARK(BM_TreeBranchChangeFlat)->Apply(tree_sizes);
+BENCHMARK(BM_TreeCollapseExpand)->Apply(large_trees);
+BENCHMARK(BM_TreeSelectNeighbour)->Apply(large_trees);
 BENCHMARK(BM_WindowClose)->Apply(close_sizes);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <unistd.h>
 #include <utility>
@@ -19,6 +20,8 @@ struct Ratio {
     std::string baseline;
     std::string counter; // empty: the real time
     bool difference = false;
+    // Against the same benchmark with its smallest argument instead of another benchmark.
+    bool growth = false;
 };
 
 std::vector<Ratio> &ratios() {
@@ -76,6 +79,10 @@ void register_ratio(const std::string &measured, const std::string &baseline) {
 
 void register_difference(const std::string &measured, const std::string &baseline) {
     ratios().push_back({measured, baseline, std::string(), true});
+}
+
+void register_growth(const std::string &measured) {
+    ratios().push_back({measured, measured, std::string(), false, true});
 }
 
 void register_counter_ratio(const std::string &measured, const std::string &baseline,
@@ -138,11 +145,22 @@ void RatioReporter::Finalize() {
     ConsoleReporter::Finalize();
     std::FILE *out = stdout;
     bool header = false;
+    // The first argument of a name after the benchmark's own, as a number.
+    const auto argument_of = [](const std::string &name, const std::string &benchmark) {
+        return std::strtoll(name.c_str() + benchmark.size() + 1, nullptr, 10);
+    };
     for (const Ratio &ratio : ratios()) {
+        std::string smallest;
+        for (const std::string &name : order)
+            if (ratio.growth && name.rfind(ratio.measured + "/", 0) == 0 &&
+                (smallest.empty() ||
+                 argument_of(name, ratio.measured) < argument_of(smallest, ratio.measured)))
+                smallest = name;
         for (const std::string &name : order) {
             if (name.rfind(ratio.measured + "/", 0) != 0)
                 continue;
-            const std::string baseName = ratio.baseline + name.substr(ratio.measured.size());
+            const std::string baseName =
+                ratio.growth ? smallest : ratio.baseline + name.substr(ratio.measured.size());
             if (!milliseconds.count(baseName) && !aggregated.count(baseName))
                 continue;
 

@@ -35,6 +35,10 @@ void register_ratio(const std::string &measured, const std::string &baseline);
 // of work that contains the baseline's.
 void register_difference(const std::string &measured, const std::string &baseline);
 
+// The same for one benchmark run with several sizes: the time of each size beside that of the
+// smallest one, measured in the same run.
+void register_growth(const std::string &measured);
+
 // The same for a counter of the two benchmarks instead of their time.
 void register_counter_ratio(const std::string &measured, const std::string &baseline,
                             const std::string &counter);

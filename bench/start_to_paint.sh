@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Times the real program from its process start to the last paint of its start-up, on a
-# generated base, under Xvfb. Run by hand (it is no test):
+# Times the real program from its process start to the last paint of its start-up, on generated
+# bases of several sizes, under Xvfb. Run by hand (it is no test):
 #
-#   bench/start_to_paint.sh [NOTES] [RUNS] [BUILD_DIR]
+#   bench/start_to_paint.sh [SIZES] [RUNS] [BUILD_DIR]
 #
-# NOTES defaults to 100000, RUNS to 5, BUILD_DIR to build-rel. The base has a hundredth as many
-# branches as notes; start-up opens the first note of the second branch. The window's paints
-# are seen through Qt's widget painting log; the figure is the time of the last flush to the
-# screen before the window stays still for two seconds. Its peak resident size is printed
-# beside it; then the program is quit with Ctrl+Q and the time from the key to its exit is
-# printed too.
+# SIZES is a comma-separated list of note counts, 1000,100000,1000000 unless given; RUNS
+# defaults to 5, BUILD_DIR to build-rel. Each base has a hundredth as many branches as notes;
+# start-up opens the first note of the second branch. The bases are generated once into
+# BUILD_DIR/bench-bases and copied from there for every run of the script: a million notes take
+# longer to generate than to time. The window's paints are seen through Qt's widget painting
+# log; the figure is the time of the last flush to the screen before the window stays still for
+# two seconds. Its peak resident size is printed beside it; then the program is quit with Ctrl+Q
+# and the time from the key to its exit is printed too. At the end a table gives each size's
+# medians beside those of the smallest size, measured in the same run, with their ratios.
 #
 # As in a desktop session, the runtime directory (where the single-instance lock lives) is on a
 # memory file system: on a disk busy with other work, the lock's sync alone can take longer
@@ -21,7 +24,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-notes=${1:-100000}
+IFS=, read -r -a sizes <<< "${1:-1000,100000,1000000}"
 runs=${2:-5}
 build=$(cd "${3:-$repo/build-rel}" && pwd)
 
@@ -36,10 +39,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-bash "$repo/scripts/prepare-workdir.sh" "$tmp/work" "$build" > /dev/null
-sed -i 's/^printdebugmessages=false/printdebugmessages=true/' "$tmp/work/conf.ini"
-
-python3 - "$tmp/work/data" "$notes" <<'PY'
+# The generator of the bases; a base made by another version of it is made again.
+cat > "$tmp/generate.py" <<'PY'
 import os, random, sys
 from xml.sax.saxutils import quoteattr
 data, notes = sys.argv[1], int(sys.argv[2])
@@ -79,23 +80,14 @@ out.append(" </content>\n</root>\n")
 with open(f"{data}/folvara.xml", "w") as f:
     f.write("".join(out))
 PY
+generator_version=$(md5sum < "$tmp/generate.py" | cut -c1-12)
 
-exec 3> "$tmp/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-display=":$(head -n1 "$tmp/display")"
-
-dbus-daemon --session --nofork --print-address=1 > "$tmp/bus" 2> /dev/null &
-bus_pid=$!
-for _ in $(seq 100); do [ -s "$tmp/bus" ] && break; sleep 0.05; done
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus")
-
-echo "base: $notes notes, $(du -h "$tmp/work/data/folvara.xml" | cut -f1) base file"
-python3 - "$build/folvara" "$tmp/work" "$display" "$runs" "$runtime" <<'PY'
+# One size: the program started RUNS times after a warm-up, each start timed to its last paint
+# and each quit from the key to the exit; the medians go to the summary.
+cat > "$tmp/run.py" <<'PY'
 import os, shutil, statistics, subprocess, sys, threading, time
 program, work, display, runs, runtime = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
+notes, summary = int(sys.argv[6]), sys.argv[7]
 env = dict(os.environ, DISPLAY=display, HOME=work + "/..", QT_QPA_PLATFORM="xcb",
            XDG_RUNTIME_DIR=runtime, QT_LOGGING_RULES="qt.widgets.painting=true")
 figures = []
@@ -178,4 +170,57 @@ if quits:
     print(f"quit: median {statistics.median(quits):.0f} ms from Ctrl+Q to exit, "
           f"min {min(quits):.0f}, max {max(quits):.0f}; a key alone median "
           f"{statistics.median(keys):.0f} ms")
+if figures and quits:
+    with open(summary, "a") as out:
+        out.write(f"{notes} {statistics.median(figures):.1f} {statistics.median(quits):.1f} "
+                  f"{statistics.median(peaks):.1f}\n")
+PY
+
+exec 3> "$tmp/display"
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+display=":$(head -n1 "$tmp/display")"
+
+dbus-daemon --session --nofork --print-address=1 > "$tmp/bus" 2> /dev/null &
+bus_pid=$!
+for _ in $(seq 100); do [ -s "$tmp/bus" ] && break; sleep 0.05; done
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus")
+
+for notes in "${sizes[@]}"; do
+  cache=$build/bench-bases/$notes
+  if [ "$(cat "$cache/generator" 2>/dev/null)" != "$generator_version" ]; then
+    echo "generating a base of $notes notes in $cache"
+    rm -rf "$cache" "$cache.new"
+    mkdir -p "$cache.new/base"
+    python3 "$tmp/generate.py" "$cache.new" "$notes"
+    echo "$generator_version" > "$cache.new/generator"
+    mv "$cache.new" "$cache"
+  fi
+  rm -rf "$tmp/work"
+  bash "$repo/scripts/prepare-workdir.sh" "$tmp/work" "$build" > /dev/null
+  sed -i 's/^printdebugmessages=false/printdebugmessages=true/' "$tmp/work/conf.ini"
+  rm -rf "$tmp/work/data"
+  cp -r "$cache" "$tmp/work/data"
+  rm "$tmp/work/data/generator"
+  echo "base: $notes notes, $(du -h "$tmp/work/data/folvara.xml" | cut -f1) base file"
+  python3 "$tmp/run.py" "$build/folvara" "$tmp/work" "$display" "$runs" "$runtime" "$notes" \
+    "$tmp/summary"
+done
+
+# Every size beside the first one given, all measured in this run.
+[ -s "$tmp/summary" ] && python3 - "$tmp/summary" <<'PY'
+import sys
+rows = [line.split() for line in open(sys.argv[1])]
+base = [float(x) for x in rows[0][1:]]
+print(f"\ngrowth against {rows[0][0]} notes (medians; ratio to the first size in brackets)")
+print(f"{'notes':>9} {'start to paint':>20} {'Ctrl+Q to exit':>20} {'start+quit':>20} "
+      f"{'peak resident':>22}")
+for row in rows:
+    start, quit, peak = (float(x) for x in row[1:])
+    both, base_both = start + quit, base[0] + base[1]
+    print(f"{row[0]:>9} {start:>11.0f} ms ({start / base[0]:4.2f}) {quit:>11.0f} ms "
+          f"({quit / base[1]:4.2f}) {both:>11.0f} ms ({both / base_both:4.2f}) "
+          f"{peak:>13.0f} MB ({peak / base[2]:4.2f})")
 PY

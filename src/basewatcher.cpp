@@ -207,9 +207,9 @@ void BaseWatcher::take_in_base() {
                                    &table, &row))) {
         result.root = std::move(theirs);
     } else {
-        const KnowTreeDiskState &before = tree->disk_state();
+        const QByteArray before = tree->disk_state().ancestor_text();
         const std::unique_ptr<TreeItem> ancestor =
-            before.text.isEmpty() ? nullptr : knowtree_from_text(before.text);
+            before.isEmpty() ? nullptr : knowtree_from_text(before);
         result = BaseMerge::merge(ancestor.get(), *tree->knowTreeModel->root_item(), *theirs,
                                   BaseMerge::program_names(), edited_here(editor));
         copy_directories(result);
@@ -250,9 +250,9 @@ bool BaseWatcher::write_merged_base(QString *reason) {
         return true;
     }
 
-    const KnowTreeDiskState &before = tree->disk_state();
+    const QByteArray before = tree->disk_state().ancestor_text();
     const std::unique_ptr<TreeItem> ancestor =
-        before.text.isEmpty() ? nullptr : knowtree_from_text(before.text);
+        before.isEmpty() ? nullptr : knowtree_from_text(before);
     BaseMerge::Result result =
         BaseMerge::merge(ancestor.get(), *model->root_item(), *theirs, BaseMerge::program_names(),
                          edited_here(window->editorView));

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QHashFunctions>
 
+#include <algorithm>
+#include <vector>
+
 #include <sys/stat.h>
 #include <time.h>
 
@@ -54,11 +57,53 @@ DiskStamp::Status DiskStamp::status_of(int handle) {
     return from_stat(info);
 }
 
-quint64 DiskStamp::content_hash(const QByteArray &content) {
+quint64 DiskStamp::piece_hash(QByteArrayView piece, qsizetype index) {
     // Two seeds give 128 bits; not for an adversary, only to tell versions of one file apart.
-    const quint64 low = qHashBits(content.constData(), size_t(content.size()), 0x9e3779b9u);
-    const quint64 high = qHashBits(content.constData(), size_t(content.size()), 0x85ebca6bu);
+    const size_t shift = size_t(index) * 0x9e3779b97f4a7c15u;
+    if (piece.isEmpty())
+        piece = QByteArrayView("", 0);
+    const quint64 low = qHashBits(piece.data(), size_t(piece.size()), 0x9e3779b9u ^ shift);
+    const quint64 high = qHashBits(piece.data(), size_t(piece.size()), 0x85ebca6bu ^ shift);
     return low ^ (high << 1 | high >> 63);
+}
+
+quint64 DiskStamp::pieces_hash(const quint64 *pieces, qsizetype count, qsizetype size) {
+    if (count == 1)
+        return pieces[0];
+    // In order: the same pieces in another order are another content.
+    quint64 hash = quint64(size);
+    for (qsizetype i = 0; i < count; ++i)
+        hash = (hash ^ pieces[i]) * 0x100000001b3u + 0x9e3779b97f4a7c15u;
+    return hash;
+}
+
+quint64 DiskStamp::content_hash(QByteArrayView content) {
+    const qsizetype count = std::max<qsizetype>(1, (content.size() + hashPiece - 1) / hashPiece);
+    std::vector<quint64> pieces(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        pieces[size_t(i)] = piece_hash(hash_piece_of(content, i), i);
+    return pieces_hash(pieces.data(), count, content.size());
+}
+
+QByteArrayView DiskStamp::hash_piece_of(QByteArrayView content, qsizetype index) {
+    const qsizetype from = std::min(content.size(), index * hashPiece);
+    return content.sliced(from, std::min(hashPiece, content.size() - from));
+}
+
+DiskStamp DiskStamp::before_reading(QFile &file) {
+    DiskStamp stamp;
+    stamp.known = true;
+    stamp.takenAt = now_ns();
+    stamp.status = status_of(file.handle());
+    stamp.exists = stamp.status.exists;
+    return stamp;
+}
+
+void DiskStamp::after_reading(QFile &file, quint64 contentHash) {
+    hash = contentHash;
+    // A write while it was read: what was read stands for no version of the file.
+    if (!(status_of(file.handle()) == status))
+        hash = ~contentHash;
 }
 
 DiskStamp DiskStamp::of_file(const QString &fileName, const QByteArray &content) {

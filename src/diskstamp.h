@@ -2,6 +2,7 @@
 #define FOLVARA_DISKSTAMP_H
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class QFile;
@@ -39,8 +40,27 @@ public:
     // the stamp takes the new times.
     bool changed_elsewhere(const QString &fileName) const;
 
-    // The hash the stamp keeps of a content.
-    static quint64 content_hash(const QByteArray &content);
+    // The hash the stamp keeps of a content. It is made of the hashes of pieces of hashPiece
+    // bytes each, so that a large file can be hashed piece by piece, by several threads and
+    // while it is read: content_hash() is pieces_hash() of every piece_hash() in order.
+    static quint64 content_hash(QByteArrayView content);
+    static constexpr qsizetype hashPiece = qsizetype(1) << 20;
+    // The piece at index of a content: hashPiece bytes from index * hashPiece on, or fewer at
+    // its end.
+    static QByteArrayView hash_piece_of(QByteArrayView content, qsizetype index);
+    // The hash of the piece at index of a content.
+    static quint64 piece_hash(QByteArrayView piece, qsizetype index);
+    static quint64 pieces_hash(const quint64 *pieces, qsizetype count, qsizetype size);
+
+    // For a file whose content is hashed elsewhere as it is read (a mapping read in pieces):
+    // the stamp taken before the first byte is read, then finished with the content's hash
+    // once the reading is done. Should the file change in between, the stamp counts it as
+    // changed at the next look.
+    static DiskStamp before_reading(QFile &file);
+    void after_reading(QFile &file, quint64 contentHash);
+
+    // Whether a content is the one the stamp saw.
+    bool holds(QByteArrayView content) const { return known && content_hash(content) == hash; }
 
     // What the file system says of a file.
     struct Status {

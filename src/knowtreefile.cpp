@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -15,6 +16,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "basereadprogress.h"
 #include "filehelpers.h"
@@ -58,6 +63,53 @@ void write_branches(XmlTextWriter &writer, const TreeItem *root) {
         open.push_back({child, 0});
     }
 }
+
+} // namespace
+
+class ReadBaseFile {
+public:
+    explicit ReadBaseFile(const QFile &file)
+        // Not handed on to the programs this one starts.
+        : handle(::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0)) {}
+    ~ReadBaseFile() {
+        if (handle >= 0)
+            ::close(handle);
+    }
+    ReadBaseFile(const ReadBaseFile &) = delete;
+    ReadBaseFile &operator=(const ReadBaseFile &) = delete;
+
+    // The whole file as it is now; empty when it cannot be read.
+    QByteArray text() const {
+        struct stat info {};
+        if (handle < 0 || ::fstat(handle, &info) != 0 || info.st_size <= 0)
+            return QByteArray();
+        QByteArray text(qsizetype(info.st_size), Qt::Uninitialized);
+        qsizetype done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::pread(handle, text.data() + done, size_t(text.size() - done), done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return QByteArray();
+            done += n;
+        }
+        return text;
+    }
+
+private:
+    int handle;
+};
+
+QByteArray KnowTreeDiskState::ancestor_text() const {
+    if (!text.isEmpty() || readFile == nullptr)
+        return text;
+    // Another program may have written into the very file since: then it is no longer the
+    // version read, and the merge goes without one rather than with a wrong one.
+    QByteArray read = readFile->text();
+    return stamp.holds(read) ? read : QByteArray();
+}
+
+namespace {
 
 // The base file read ahead in a thread of its own.
 struct Preload {
@@ -113,15 +165,19 @@ void preload_knowtree_file(const QString &dataDirectory) {
     ahead.worker = std::thread([&ahead, interfaceThread] {
         QFile file(ahead.fileName);
         if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            ahead.state.stamp = DiskStamp::before_reading(file);
             KnowTreeReader reader;
+            reader.set_hash_text(true);
             reader.set_progress([&ahead](qint64 done, qint64 total) {
                 ahead.bytesTotal.store(total, std::memory_order_relaxed);
                 ahead.bytesDone.store(done, std::memory_order_relaxed);
             });
             ahead.read = reader.read_plain(&file, ahead.root.get());
             ahead.contentNodeFound = reader.content_node_found();
-            if (ahead.read)
-                ahead.state.stamp = DiskStamp::of_open_file(file, &ahead.state.text);
+            if (ahead.read) {
+                ahead.state.stamp.after_reading(file, reader.text_hash());
+                ahead.state.readFile = std::make_shared<ReadBaseFile>(file);
+            }
         }
         hand_tables_to(ahead.root.get(), interfaceThread);
         const std::lock_guard<std::mutex> lock(ahead.finishedLock);
@@ -196,8 +252,10 @@ std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory,
                                   reader.errorString());
         stop_without_base(fileName);
     }
-    if (state != nullptr)
-        state->stamp = DiskStamp::of_open_file(file, &state->text);
+    if (state != nullptr) {
+        state->stamp = DiskStamp::of_open_file(file);
+        state->readFile = std::make_shared<ReadBaseFile>(file);
+    }
 
     auto model = std::make_unique<KnowTreeModel>();
     model->setup_model(std::move(root));
@@ -216,6 +274,8 @@ bool save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory
     if (state != nullptr) {
         state->stamp = DiskStamp::of_file(fileName, text);
         state->text = text;
+        // The file read before is no version any more: it is let go, also from the disk.
+        state->readFile.reset();
     }
     return true;
 }

@@ -16,6 +16,9 @@ class BaseReadProgress;
 class KnowTreeModel;
 class TreeItem;
 
+// The base file as it was read, still open: its text is read again when it is wanted.
+class ReadBaseFile;
+
 // What the base file was when this program last read or wrote it: its stamp, to see a change
 // made elsewhere before writing over it, and its text, the version both sides came from when
 // the two have to be merged.
@@ -25,6 +28,14 @@ struct KnowTreeDiskState {
     // A merge was written that the shown tree does not hold yet: the file is to be taken in
     // although the stamp knows it, and text is the shown tree both came from.
     bool takeInPending = false;
+    // For a base file read at start, instead of text: a million notes make its text some
+    // hundred megabytes, wanted only for a merge. The file stays open, so that it is the
+    // version read even after it has been replaced.
+    std::shared_ptr<const ReadBaseFile> readFile;
+
+    // The text of the version both sides came from: text, or else the file as read while it
+    // still holds what was read; empty when neither is known.
+    QByteArray ancestor_text() const;
 
     bool changed_elsewhere(const QString &fileName) const {
         return takeInPending || stamp.changed_elsewhere(fileName);

@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <QHash>
 #include <QMimeData>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "appconfig.h"
 #include "clipboardbranch.h"
@@ -346,23 +349,109 @@ void for_each_table(const TreeItem *root, Visit visit) {
 
 } // namespace
 
-void KnowTreeModel::find_shared_directories() {
-    sharedDirectories.clear();
-    // Views into the notes' own fields, which stay in place during the walk: a base of a
-    // hundred thousand notes is looked through at every start without a copy of each name.
-    QSet<QByteArrayView> seen;
-    for_each_table(rootItem.get(), [this, &seen](const RecordTableData *table) {
-        for (int row = 0; row < table->size(); ++row) {
-            const QByteArrayView dir = table->dir_utf8(row);
-            if (dir.isEmpty())
-                continue;
-            if (seen.contains(dir))
-                sharedDirectories.insert(QString::fromUtf8(dir));
-            else
-                seen.insert(dir);
+namespace {
+
+// The tables of a tree cut into at most count slices of about as many notes each, in tree order.
+std::vector<std::vector<const RecordTableData *>> tables_in_slices(const TreeItem *root,
+                                                                   unsigned count) {
+    std::vector<const RecordTableData *> tables;
+    qint64 notes = 0;
+    for_each_table(root, [&tables, &notes](const RecordTableData *table) {
+        if (table->size() > 0) {
+            tables.push_back(table);
+            notes += table->size();
         }
         return true;
     });
+    std::vector<std::vector<const RecordTableData *>> slices(1);
+    const qint64 perSlice = notes / count + 1;
+    qint64 inSlice = 0;
+    for (const RecordTableData *table : tables) {
+        if (inSlice >= perSlice && slices.size() < count) {
+            slices.emplace_back();
+            inSlice = 0;
+        }
+        slices.back().push_back(table);
+        inSlice += table->size();
+    }
+    return slices;
+}
+
+// Runs work(slice index) for every slice, the first in this thread and the others in threads
+// of their own.
+template <typename Work>
+void in_parallel(size_t count, Work work) {
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < count; ++i)
+        threads.emplace_back([&work, i] { work(i); });
+    work(0);
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+quint64 directory_hash(QByteArrayView dir) {
+    return quint64(qHashBits(dir.data(), size_t(dir.size()), 0x9e3779b9u)) << 32 ^
+           quint64(qHashBits(dir.data(), size_t(dir.size()), 0x85ebca6bu));
+}
+
+} // namespace
+
+void KnowTreeModel::find_shared_directories() {
+    sharedDirectories.clear();
+    // Looked through at every start: with a million notes a set of every name would take most
+    // of a second and tens of megabytes. Each slice of the tables hashes its names in a thread
+    // of its own and sorts them; a hash met twice across the merged slices is then checked
+    // against the names themselves, so that two names of one hash are never taken for one.
+    constexpr unsigned mostThreads = 8;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, mostThreads);
+    const auto slices = tables_in_slices(rootItem.get(), threads);
+    const size_t count = slices.size();
+    // First each slice's hashes, parted by their top bits into as many buckets as slices;
+    // then each bucket of every slice together, sorted, for the hashes met twice.
+    std::vector<std::vector<std::vector<quint64>>> parted(count,
+                                                          std::vector<std::vector<quint64>>(count));
+    in_parallel(count, [&slices, &parted, count](size_t i) {
+        for (const RecordTableData *table : slices[i])
+            for (int row = 0; row < table->size(); ++row) {
+                const QByteArrayView dir = table->dir_utf8(row);
+                if (!dir.isEmpty()) {
+                    const quint64 hash = directory_hash(dir);
+                    parted[i][size_t((hash >> 32) * count >> 32)].push_back(hash);
+                }
+            }
+    });
+    std::vector<std::vector<quint64>> twiceIn(count);
+    in_parallel(count, [&parted, &twiceIn, count](size_t bucket) {
+        std::vector<quint64> hashes;
+        for (size_t i = 0; i < count; ++i)
+            hashes.insert(hashes.end(), parted[i][bucket].begin(), parted[i][bucket].end());
+        std::sort(hashes.begin(), hashes.end());
+        for (size_t i = 1; i < hashes.size(); ++i)
+            if (hashes[i] == hashes[i - 1] &&
+                (twiceIn[bucket].empty() || twiceIn[bucket].back() != hashes[i]))
+                twiceIn[bucket].push_back(hashes[i]);
+    });
+    parted.clear();
+    std::vector<quint64> twice;
+    for (const std::vector<quint64> &found : twiceIn)
+        twice.insert(twice.end(), found.begin(), found.end());
+    if (twice.empty())
+        return;
+    std::sort(twice.begin(), twice.end());
+
+    QHash<QByteArray, int> named;
+    for_each_table(rootItem.get(), [&twice, &named](const RecordTableData *table) {
+        for (int row = 0; row < table->size(); ++row) {
+            const QByteArrayView dir = table->dir_utf8(row);
+            if (!dir.isEmpty() &&
+                std::binary_search(twice.begin(), twice.end(), directory_hash(dir)))
+                ++named[dir.toByteArray()];
+        }
+        return true;
+    });
+    for (auto it = named.cbegin(); it != named.cend(); ++it)
+        if (it.value() > 1)
+            sharedDirectories.insert(QString::fromUtf8(it.key()));
     if (!sharedDirectories.isEmpty())
         qWarning().noquote()
             << "Note directories named by more than one note:"

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <iterator>
@@ -16,10 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+#include "diskstamp.h"
 #include "recordtabledata.h"
 #include "treeitem.h"
 
@@ -37,6 +43,43 @@ QString shared_field_name(QStringView name) {
 
 namespace {
 
+// Gives back the whole pages of a read-only file mapping from from to to; returns where the
+// pages not given back begin.
+const char *release_pages(const char *from, const char *to) {
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    if (last <= first)
+        return from;
+    // Only for pages of a file: pages of memory would lose their content.
+    madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+    return reinterpret_cast<const char *>(last);
+}
+
+// While it lives, the heap grows in large steps: pages of a step not used are never touched and
+// cost nothing.
+class HeapGrowth {
+public:
+    explicit HeapGrowth(qsizetype textSize) {
+        if (textSize >= largeText)
+            mallopt(M_TOP_PAD, largeStep);
+        active = textSize >= largeText;
+    }
+    ~HeapGrowth() {
+        if (active)
+            mallopt(M_TOP_PAD, usualStep);
+    }
+    HeapGrowth(const HeapGrowth &) = delete;
+    HeapGrowth &operator=(const HeapGrowth &) = delete;
+
+private:
+    static constexpr qsizetype largeText = qsizetype(1) << 24;
+    static constexpr int largeStep = 1 << 25;
+    // The C library's own default.
+    static constexpr int usualStep = 128 * 1024;
+    bool active;
+};
+
 // A fast pass for the documents this program writes and for anything as plain: elements with
 // attributes and white space between them, at most the usual declaration and a document type
 // without an internal subset, ASCII names without prefixes, values in valid UTF-8 with the
@@ -49,12 +92,18 @@ public:
         : p(text.constData())
         , begin(text.constData())
         , end(text.constData() + text.size())
+        , keptFrom(text.constData())
         , root(root) {}
     ~PlainXmlPass() { join_helpers(); }
 
     // Notes are most of a large text: the parts of the text from these offsets on have their
     // notes read by threads of their own while this pass reads what comes before them.
     void split_at(const std::vector<qsizetype> &offsets);
+
+    // For a text that is a read-only mapping of a file: the pages read are given back as the
+    // reading goes on, so that a base file of a hundred megabytes is not held in memory
+    // beside the tree it becomes. A page looked at again is read again from the file.
+    void give_back_pages() { givesPagesBack = true; }
 
     // Called with the offset reached about every megabyte, and with the whole size at the end.
     void set_progress(const KnowTreeReader::Progress *report) {
@@ -167,18 +216,27 @@ private:
     void collect_runs(const char *to, std::vector<RecordRun> *runs);
     bool adopt_run();
     void join_helpers();
+    void give_back_pages_before(const char *to) {
+        if (!givesPagesBack || to - keptFrom < givenBackStep)
+            return;
+        keptFrom = release_pages(keptFrom, to);
+    }
     void report_progress() {
         (*progress)(p - begin, end - begin);
         nextReport = p + progressStep;
     }
 
     static constexpr qsizetype progressStep = 1 << 20;
+    static constexpr qsizetype givenBackStep = 1 << 20;
 
     const char *p;
     const char *begin;
     const char *end;
     const KnowTreeReader::Progress *progress = nullptr;
     const char *nextReport = nullptr;
+    bool givesPagesBack = false;
+    // Where the pages not yet given back begin.
+    const char *keptFrom;
     TreeItem *root;
     std::vector<Frame> open;
     std::vector<Attribute> attributes;
@@ -516,6 +574,7 @@ void PlainXmlPass::collect_runs(const char *to, std::vector<RecordRun> *found) {
     open.assign(1, Frame{Role::RecordTable, nullptr, tableName, false});
     RecordRun run;
     while (p != nullptr && p < to) {
+        give_back_pages_before(p);
         const char *const tag = p;
         bool record = false;
         if (starts_with(recordOpen)) {
@@ -534,6 +593,9 @@ void PlainXmlPass::collect_runs(const char *to, std::vector<RecordRun> *found) {
                 continue;
         }
         if (run.begin != nullptr) {
+            // Here, while the pass from the beginning is busy: the list is most often taken
+            // whole as its table.
+            run.records.squeeze();
             found->push_back(std::move(run));
             run = RecordRun();
         }
@@ -541,8 +603,10 @@ void PlainXmlPass::collect_runs(const char *to, std::vector<RecordRun> *found) {
             break; // not followed by a tag: the pass from the beginning stops there too
         p = static_cast<const char *>(std::memchr(tag + 1, '<', size_t(end - tag - 1)));
     }
-    if (run.begin != nullptr)
+    if (run.begin != nullptr) {
+        run.records.squeeze();
         found->push_back(std::move(run));
+    }
 }
 
 // Just past the '<' of a tag in a recordtable: takes the notes a helper read from that tag on,
@@ -559,10 +623,8 @@ bool PlainXmlPass::adopt_run() {
         return false;
     RecordRun &run = *runs[nextRun++];
     Frame &table = open.back();
-    RecordTableData *data = table.item->recordtable_gettabledata();
-    for (CompactRecord &record : run.records)
-        data->append_record(std::move(record));
-    run.records.clear();
+    table.item->recordtable_gettabledata()->append_records(std::move(run.records));
+    run.records = QList<CompactRecord>();
     table.firstChild = false;
     p = run.end;
     return true;
@@ -585,9 +647,11 @@ bool PlainXmlPass::run() {
         helpersJoined = false;
         const QByteArray whole = QByteArray::fromRawData(p, end - p);
         for (Part &part : parts) {
-            part.thread = std::thread([&part, whole] {
+            part.thread = std::thread([&part, whole, this] {
                 PlainXmlPass helper(whole, nullptr);
                 helper.p = part.from;
+                helper.keptFrom = part.from;
+                helper.givesPagesBack = givesPagesBack;
                 helper.collect_runs(part.to, &part.runs);
             });
         }
@@ -627,6 +691,7 @@ bool PlainXmlPass::run() {
     while (!open.empty()) {
         if (progress != nullptr && p >= nextReport)
             report_progress();
+        give_back_pages_before(p);
         skip_space();
         if (p >= end || *p != '<')
             return false;
@@ -672,18 +737,22 @@ std::vector<qsizetype> KnowTreeReader::split_points(qsizetype size) const {
         return *splitPoints;
     // Below a megabyte the whole read takes a few milliseconds; threads would not pay.
     constexpr qsizetype divided = 1 << 20;
-    constexpr unsigned mostParts = 4;
+    constexpr unsigned mostParts = 8;
     const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, mostParts);
+    // The pass from the beginning also builds the tree and takes in what the others read:
+    // its own part is half as large as theirs.
     std::vector<qsizetype> offsets;
-    if (size >= divided)
+    if (size >= divided && count > 1)
         for (unsigned i = 1; i < count; ++i)
-            offsets.push_back(size / count * i);
+            offsets.push_back(qsizetype(double(size) * (double(i) - 0.5) / (double(count) - 0.5)));
     return offsets;
 }
 
 bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
-    const auto plain_pass = [this, root](const QByteArray &text) {
+    const auto plain_pass = [this, root](const QByteArray &text, bool mapped) {
         PlainXmlPass plain(text, root);
+        if (mapped)
+            plain.give_back_pages();
         plain.split_at(split_points(text.size()));
         plain.set_progress(&progress);
         plainPass = plain.run();
@@ -702,7 +771,7 @@ bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
                 QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file->size());
             // The plain pass declines any carriage return, so the text is searched for one
             // only when it declined.
-            const bool read = plain_pass(text);
+            const bool read = plain_pass(text, true);
             plainTried = read || !text.contains('\r');
             file->unmap(mapped);
             if (read)
@@ -722,7 +791,7 @@ bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
     } else {
         text = device->readAll();
     }
-    if (!plainTried && plain_pass(text))
+    if (!plainTried && plain_pass(text, false))
         return true;
 
     // What the plain pass built so far goes; the complete reader starts from the beginning.
@@ -769,11 +838,42 @@ bool KnowTreeReader::read_plain(QFile *file, TreeItem *root) {
         return false;
     const QByteArray text =
         QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file->size());
+
+    // The hash of the text is made beside the reading, piece by piece, each piece's pages
+    // given back once hashed: a second reading of a large file after the first would take
+    // about as long again.
+    std::vector<quint64> pieces;
+    std::atomic<qsizetype> nextPiece{0};
+    std::vector<std::thread> hashers;
+    if (hashText) {
+        const qsizetype count = (text.size() + DiskStamp::hashPiece - 1) / DiskStamp::hashPiece;
+        pieces.resize(size_t(count));
+        const unsigned threads = count > 1 ? hashThreads : 1;
+        for (unsigned i = 0; i < threads; ++i)
+            hashers.emplace_back([&text, &pieces, &nextPiece, count] {
+                for (qsizetype piece = nextPiece++; piece < count; piece = nextPiece++) {
+                    const QByteArrayView bytes = DiskStamp::hash_piece_of(text, piece);
+                    pieces[size_t(piece)] = DiskStamp::piece_hash(bytes, piece);
+                    release_pages(bytes.data(), bytes.data() + bytes.size());
+                }
+            });
+    }
+
+    // The notes of a large base are a million small blocks made by several threads at once.
+    // Each thread's heap grows by a change of its mapping, which waits for every page fault of
+    // the process to end: grown by the usual steps of a page or so, the threads would spend
+    // more time waiting for each other than reading.
+    const HeapGrowth growth(text.size());
     PlainXmlPass plain(text, root);
+    plain.give_back_pages();
     plain.split_at(split_points(text.size()));
     plain.set_progress(&progress);
     plainPass = plain.run();
     contentNodeFound = plain.node_found();
+    for (std::thread &hasher : hashers)
+        hasher.join();
+    if (hashText)
+        textHash = DiskStamp::pieces_hash(pieces.data(), qsizetype(pieces.size()), text.size());
     file->unmap(mapped);
     if (!plainPass)
         root->removeChildren(0, root->childCount());

@@ -32,10 +32,14 @@ public:
     bool read_plain(QFile *file, TreeItem *root);
     // After read_plain: whether the text had a first content node.
     bool content_node_found() const { return contentNodeFound; }
+    // Whether read_plain makes the text's DiskStamp::content_hash() as it reads, and after it
+    // that hash.
+    void set_hash_text(bool hash) { hashText = hash; }
+    quint64 text_hash() const { return textHash; }
 
     // Where the fast pass divides a text among threads: at exactly these offsets (an offset
     // outside the text divides nothing). Without them a text of a megabyte or more is divided
-    // evenly among up to four threads, as the machine has cores.
+    // evenly among up to eight threads, as the machine has cores.
     void set_split_points(std::vector<qsizetype> offsets) { splitPoints = std::move(offsets); }
 
     // Told now and then, in the thread that reads, how many bytes of the text have been read and
@@ -77,6 +81,10 @@ private:
     bool localNames = true;
     bool plainPass = false;
     bool contentNodeFound = false;
+    bool hashText = false;
+    quint64 textHash = 0;
+    // Besides the threads that read: two hash about as fast as the reading goes.
+    static constexpr unsigned hashThreads = 2;
     std::optional<std::vector<qsizetype>> splitPoints;
     Progress progress;
 };

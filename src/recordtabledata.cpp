@@ -61,6 +61,13 @@ void RecordTableData::append_record(CompactRecord record) {
     table.append(std::move(record));
 }
 
+void RecordTableData::append_records(QList<CompactRecord> records) {
+    if (table.isEmpty())
+        table = std::move(records);
+    else
+        table.append(std::move(records));
+}
+
 void RecordTableData::squeeze() {
     table.squeeze();
 }

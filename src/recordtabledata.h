@@ -32,6 +32,8 @@ public:
     // Appends one note as read from the base file, with every attribute it had there.
     void append_record(const QMap<QString, QString> &fields);
     void append_record(CompactRecord record);
+    // Appends notes read elsewhere, taking their list whole when the table is empty.
+    void append_records(QList<CompactRecord> records);
     // Gives back the room a table keeps for growing, once it is read.
     void squeeze();
 

@@ -224,6 +224,10 @@ void TreeScreen::setup_ui() {
     knowTree->setAccessibleName(tr("Branches"));
     knowTree->setMinimumSize(150, 400);
     knowTree->setWordWrap(true);
+    // Every row is one line high (the column is as wide as its names). Rows of heights of their
+    // own would be measured, text laid out, for every row above the one the cursor moves to or
+    // a paint starts at: most of a second in a tree of a hundred thousand branches.
+    knowTree->setUniformRowHeights(true);
     knowTree->setSelectionMode(QAbstractItemView::SingleSelection);
     knowTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Branches are dragged to another place and notes from the note list onto a branch; both

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "diskstamp.h"
 #include "testsupport.h"
@@ -104,6 +105,50 @@ TEST(DiskStamp, AStampOfAnOpenFileKnowsWhatWasRead) {
     // Renamed over while still open: the stamp is of the version read.
     replace_by_rename(fileName, "written elsewhere");
     EXPECT_TRUE(stamp.changed_elsewhere(fileName));
+}
+
+// A large file is hashed in pieces, by several threads as it is read: the pieces make the very
+// hash of the whole content, and a stamp finished with it knows the file.
+TEST(DiskStamp, AFileHashedInPiecesIsKnownByItsStamp) {
+    QByteArray content;
+    for (int i = 0; content.size() < 3 * DiskStamp::hashPiece + 17; ++i)
+        content += QByteArray::number(i) + ' ';
+    std::vector<quint64> pieces;
+    for (qsizetype i = 0; i * DiskStamp::hashPiece < content.size(); ++i)
+        pieces.push_back(DiskStamp::piece_hash(DiskStamp::hash_piece_of(content, i), i));
+    ASSERT_EQ(pieces.size(), 4u);
+    EXPECT_EQ(DiskStamp::pieces_hash(pieces.data(), 4, content.size()),
+              DiskStamp::content_hash(content));
+    // Pieces in another order, or a byte changed anywhere, are another content.
+    std::swap(pieces[1], pieces[2]);
+    EXPECT_NE(DiskStamp::pieces_hash(pieces.data(), 4, content.size()),
+              DiskStamp::content_hash(content));
+    QByteArray changed = content;
+    changed[2 * DiskStamp::hashPiece + 5] = '#';
+    EXPECT_NE(DiskStamp::content_hash(changed), DiskStamp::content_hash(content));
+
+    QTemporaryDir dir;
+    const QString fileName = dir.path() + "/folvara.xml";
+    write_file(fileName, content);
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    DiskStamp stamp = DiskStamp::before_reading(file);
+    stamp.after_reading(file, DiskStamp::content_hash(content));
+    EXPECT_TRUE(stamp.holds(content));
+    EXPECT_FALSE(stamp.holds(changed));
+    EXPECT_FALSE(stamp.changed_elsewhere(fileName));
+    write_in_place(fileName, changed);
+    EXPECT_TRUE(stamp.changed_elsewhere(fileName));
+
+    // Written while it was read: the stamp stands for no version.
+    write_file(fileName, content);
+    QFile again(fileName);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    DiskStamp during = DiskStamp::before_reading(again);
+    write_in_place(fileName, changed + "longer");
+    during.after_reading(again, DiskStamp::content_hash(content));
+    write_in_place(fileName, content);
+    EXPECT_TRUE(during.changed_elsewhere(fileName));
 }
 
 TEST(DiskStamp, AnUnknownStampSeesNoChange) {

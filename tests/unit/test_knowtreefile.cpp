@@ -20,6 +20,7 @@
 
 #include "appconfig.h"
 #include "basereadprogress.h"
+#include "diskstamp.h"
 #include "knowtreefile.h"
 #include "knowtreemodel.h"
 #include "knowtreereader.h"
@@ -568,6 +569,88 @@ TEST(KnowTreeReaderTest, LargeBaseReadInPartsIsTheWholeBase) {
     EXPECT_TRUE(reader.read_by_plain_pass());
     EXPECT_EQ(dump_tree(root.get()).toStdString(), dump_tree(model->root_item()).toStdString());
     EXPECT_EQ(read_in_parts(xml, {xml.size() / 3, xml.size() / 2}), read_in_parts(xml, {}));
+}
+
+// The base read ahead at start, large enough for its reading and hashing to be divided and its
+// pages given back: the tree is the whole base, and the state keeps no copy of the text but
+// gives the version read for as long as the file it was read from still holds it.
+TEST_F(KnowTreeFileTest, ABaseReadAheadKeepsTheVersionReadWithoutACopy) {
+    auto model = std::make_unique<KnowTreeModel>();
+    grow_random_tree(model->root_item(), 200, 20000);
+    ASSERT_TRUE(save_knowtree_file(*model, dataDir()));
+    const QByteArray read = read_file(baseFile());
+    ASSERT_GT(read.size(), 2 * DiskStamp::hashPiece);
+
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read at once");
+        if (ahead)
+            preload_knowtree_file(dataDir());
+        KnowTreeDiskState state;
+        std::unique_ptr<KnowTreeModel> loaded = load_knowtree_file(dataDir(), nullptr, &state);
+        EXPECT_EQ(dump_tree(loaded->root_item()).toStdString(),
+                  dump_tree(model->root_item()).toStdString());
+        EXPECT_FALSE(state.stamp.changed_elsewhere(baseFile()));
+        EXPECT_TRUE(state.text.isEmpty());
+        EXPECT_TRUE(state.ancestor_text() == read);
+
+        // Replaced as a sync tool or a save replaces it: the version read is still there.
+        write_file(baseFile() + ".new", "<root/>");
+        ASSERT_TRUE(QFile::remove(baseFile()));
+        ASSERT_TRUE(QFile::rename(baseFile() + ".new", baseFile()));
+        EXPECT_TRUE(state.stamp.changed_elsewhere(baseFile()));
+        EXPECT_TRUE(state.ancestor_text() == read);
+        write_file(baseFile(), read);
+    }
+
+    // Written into where it stands: what the file holds now is no version read.
+    preload_knowtree_file(dataDir());
+    KnowTreeDiskState state;
+    ASSERT_NE(load_knowtree_file(dataDir(), nullptr, &state), nullptr);
+    QFile file(baseFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(read.size() / 2));
+    ASSERT_EQ(file.write("x"), 1);
+    file.close();
+    EXPECT_TRUE(state.ancestor_text().isEmpty());
+
+    // Once saved, the version is the text written, and the file read is let go: an open file
+    // that is gone from its directory would still take room on the disk, and keep it from
+    // being made read-only.
+    ASSERT_TRUE(save_knowtree_file(*model, dataDir(), nullptr, &state));
+    EXPECT_EQ(state.readFile, nullptr);
+    EXPECT_TRUE(state.ancestor_text() == read_file(baseFile()));
+}
+
+// Note directories named by more than one note, wherever in the tree the notes stand, are
+// known as shared; every other one, and a note without a directory, is not.
+TEST(KnowTreeModelTest, DirectoriesNamedByMoreThanOneNoteAreShared) {
+    std::unique_ptr<TreeItem> root = TreeModel::create_root_item();
+    int number = 0;
+    for (int branch = 0; branch < 20; ++branch) {
+        root->addChildren();
+        TreeItem *item = root->child(branch);
+        item->setData("id", QString::number(branch + 1));
+        item->setData("name", "branch");
+        RecordTableData *table = item->recordtable_gettabledata();
+        for (int i = 0; i < 500; ++i)
+            table->append_record({{"id", QString::number(++number)},
+                                  {"dir", QString::number(number).rightJustified(10, '0')}});
+        if (branch == 0 || branch == 19)
+            table->append_record({{"id", "far" + QString::number(branch)}, {"dir", "faraway"}});
+        if (branch == 7) {
+            table->append_record({{"id", "near1"}, {"dir", "nearby"}});
+            table->append_record({{"id", "near2"}, {"dir", "nearby"}});
+            table->append_record({{"id", "none1"}, {"dir", ""}});
+            table->append_record({{"id", "none2"}, {"dir", ""}});
+        }
+    }
+    KnowTreeModel model;
+    model.setup_model(std::move(root));
+    EXPECT_TRUE(model.directory_is_shared("faraway"));
+    EXPECT_TRUE(model.directory_is_shared("nearby"));
+    EXPECT_FALSE(model.directory_is_shared("0000000250"));
+    EXPECT_FALSE(model.directory_is_shared("0000010000"));
+    EXPECT_FALSE(model.directory_is_shared(""));
 }
 
 TEST_F(KnowTreeFileTest, XmlTreeLoadsOrShowsWhyNot) {

@@ -116,6 +116,7 @@ TEST_F(TreeScreenTest, ActionsToolLineAndView) {
     EXPECT_EQ(treeView()->contextMenuPolicy(), Qt::CustomContextMenu);
     EXPECT_EQ(treeView()->minimumSize(), QSize(150, 400));
     EXPECT_TRUE(treeView()->wordWrap());
+    EXPECT_TRUE(treeView()->uniformRowHeights());
 }
 
 TEST_F(TreeScreenTest, MoveUpKeepsTheBranchCurrentAndBothExpansionStates) {
