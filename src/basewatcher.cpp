@@ -120,7 +120,10 @@ void BaseWatcher::watch_paths() {
 bool BaseWatcher::busy() const {
     // A box, a menu or a drag holds places in the tree and the lists that a new tree would
     // take away; the look waits for it to end.
-    return checking || QApplication::activeModalWidget() != nullptr ||
+    // A write of the tree running changes the file by this program's own hand, before its
+    // stamp is known.
+    return checking || window->treeView->knowtree_writing() ||
+           QApplication::activeModalWidget() != nullptr ||
            QApplication::activePopupWidget() != nullptr ||
            QApplication::mouseButtons() != Qt::NoButton;
 }
@@ -221,7 +224,7 @@ void BaseWatcher::take_in_base() {
     tree->set_disk_state(std::move(theirsState));
     tree->replace_tree(std::move(result.root));
     if (result.differsFromTheirs)
-        tree->save_knowtree();
+        tree->save_knowtree_soon();
 
     if ((changedHere || !report.isEmpty() || result.differsFromTheirs) &&
         !(report + result.report).isEmpty()) {
@@ -347,7 +350,7 @@ bool BaseWatcher::keep_their_text(const QString &fileName, const QByteArray &tex
     table->insert_written_record(2, row, fields);
     if (window->recordTableView->shows_table(table))
         window->recordTableView->show_added_rows(row);
-    tree->save_knowtree();
+    tree->save_knowtree_soon();
     tree->update_selected_branch();
     const QString message =
         tr("The note %1 was changed elsewhere too: that text is kept as the note %2 beside it.")

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <vector>
+#include <chrono>
+#include <thread>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -145,13 +147,26 @@ DiskStamp DiskStamp::of_open_file(QFile &file, QByteArray *content) {
     return stamp;
 }
 
-bool DiskStamp::times_could_mislead() const {
+qint64 DiskStamp::tick() const {
     // The kernel stamps files from a clock that moves in ticks of some milliseconds; a file
     // system without fractions of a second rounds to two seconds at worst.
-    const qint64 tick = whole_seconds(status.modified) && whole_seconds(status.changed)
-                            ? qint64(2) * 1000000000
-                            : qint64(50) * 1000000;
-    return takenAt - status.modified < tick || takenAt - status.changed < tick;
+    return whole_seconds(status.modified) && whole_seconds(status.changed) ? qint64(2) * 1000000000
+                                                                           : qint64(50) * 1000000;
+}
+
+bool DiskStamp::times_could_mislead() const {
+    return takenAt - status.modified < tick() || takenAt - status.changed < tick();
+}
+
+void DiskStamp::settle(const QString &fileName, int maxWaitMs) {
+    if (!known || !exists || !times_could_mislead())
+        return;
+    const qint64 wait = std::max(status.modified, status.changed) + tick() - now_ns();
+    if (wait > qint64(maxWaitMs) * 1000000)
+        return;
+    if (wait > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    changed_elsewhere(fileName);
 }
 
 bool DiskStamp::changed_elsewhere(const QString &fileName) const {

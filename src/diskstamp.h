@@ -40,6 +40,12 @@ public:
     // the stamp takes the new times.
     bool changed_elsewhere(const QString &fileName) const;
 
+    // Right after a write the file's times cannot tell yet, and the next look reads the whole
+    // file. For a look that must be quick (the interface's thread, on a large base) this waits
+    // in the calling thread until the times can tell, at most maxWaitMs, and makes that reading
+    // look now. A file system whose times are too coarse for the wait is left to the next look.
+    void settle(const QString &fileName, int maxWaitMs);
+
     // The hash the stamp keeps of a content. It is made of the hashes of pieces of hashPiece
     // bytes each, so that a large file can be hashed piece by piece, by several threads and
     // while it is read: content_hash() is pieces_hash() of every piece_hash() in order.
@@ -79,6 +85,8 @@ private:
     // Whether a write could have left these times as they are: they are within the clock's
     // tick, or a coarse file system's, of the moment the stamp was taken.
     bool times_could_mislead() const;
+    // That tick for the times seen, in nanoseconds.
+    qint64 tick() const;
 
     bool known = false;
     bool exists = false;

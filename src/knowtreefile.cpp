@@ -25,9 +25,9 @@
 #include "filehelpers.h"
 #include "knowtreemodel.h"
 #include "knowtreereader.h"
+#include "knowtreesnapshot.h"
 #include "recordtabledata.h"
 #include "treeitem.h"
-#include "xmltextwriter.h"
 #include "xmltree.h"
 
 namespace {
@@ -35,33 +35,6 @@ namespace {
 [[noreturn]] void stop_without_base(const QString &fileName) {
     qDebug().noquote() << "Base file" << fileName << "not loaded, the program stops";
     exit(1);
-}
-
-void write_branches(XmlTextWriter &writer, const TreeItem *root) {
-    // Walked with a stack of its own: a tree may be deeper than the call stack.
-    struct Frame {
-        const TreeItem *item;
-        int nextChild;
-    };
-    std::vector<Frame> open{{root, 0}};
-    root->recordtable_gettabledata()->export_data_to_xml(writer);
-
-    while (!open.empty()) {
-        Frame &frame = open.back();
-        if (frame.nextChild >= frame.item->childCount()) {
-            open.pop_back();
-            if (!open.empty())
-                writer.end_element();
-            continue;
-        }
-        const TreeItem *child = frame.item->child(frame.nextChild++);
-        const QMap<QString, QString> fields = child->get_all_fields();
-        writer.start_element("node");
-        writer.write_attribute("name", fields.value("name"));
-        writer.write_attribute("id", fields.value("id"));
-        child->recordtable_gettabledata()->export_data_to_xml(writer);
-        open.push_back({child, 0});
-    }
 }
 
 } // namespace
@@ -314,27 +287,7 @@ std::unique_ptr<TreeItem> knowtree_from_text(const QByteArray &text, QString *re
 }
 
 QByteArray knowtree_to_xml(const KnowTreeModel &model) {
-    QByteArray text;
-    // Room for the usual note up front, so that a large base is not copied while it grows;
-    // pages that stay unused cost nothing.
-    text.reserve(qsizetype(model.get_all_record_count()) * 256 + 4096);
-    XmlTextWriter writer(text);
-
-    writer.write_processing_instruction("xml", "version=\"1.0\" encoding=\"UTF-8\"");
-    writer.write_doctype("folvaradoc");
-    writer.start_element("root");
-
-    writer.start_element("format");
-    writer.write_attribute("version", QString::number(1));
-    writer.write_attribute("subversion", QString::number(1));
-    writer.end_element();
-
-    writer.start_element("content");
-    write_branches(writer, model.root_item());
-    writer.end_element();
-
-    writer.end_element();
-    return text;
+    return KnowTreeSnapshot(model).to_xml();
 }
 
 QDomDocument knowtree_to_dom(const KnowTreeModel &model) {

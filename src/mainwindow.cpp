@@ -427,7 +427,8 @@ void MainWindow::bring_to_front() {
 bool MainWindow::may_quit() {
     // Everything is tried once more; what still cannot be written is the user's to give up.
     bool saved = editorView->save_textarea_full();
-    if (treeView->knowtree_unsaved())
+    // The last write of the tree is waited for; one that failed is tried once more.
+    if (!treeView->finish_knowtree_writes())
         saved = treeView->save_knowtree() && saved;
     // The whole session in one write of the settings: the end of the window then finds nothing
     // new to store.

@@ -91,7 +91,12 @@ QDomDocument RecordTableData::export_data_to_dom() const {
 }
 
 void RecordTableData::export_data_to_xml(XmlTextWriter &writer) const {
-    if (table.isEmpty())
+    export_records_to_xml(writer, table);
+}
+
+void RecordTableData::export_records_to_xml(XmlTextWriter &writer,
+                                            const QList<CompactRecord> &records) {
+    if (records.isEmpty())
         return;
 
     static const QByteArrayView attributeNames[] = {"name",  "author", "url",  "tags",
@@ -100,7 +105,7 @@ void RecordTableData::export_data_to_xml(XmlTextWriter &writer) const {
 
     writer.start_element("recordtable");
     QByteArrayView values[CompactRecord::storedCount];
-    for (const CompactRecord &fields : table) {
+    for (const CompactRecord &fields : records) {
         fields.all_stored_utf8(values);
         writer.write_empty_element_utf8("record", attributeNames, values,
                                         CompactRecord::storedCount);

@@ -41,6 +41,12 @@ public:
 
     // Writes the recordtable element exactly as export_data_to_dom() describes it.
     void export_data_to_xml(XmlTextWriter &writer) const;
+    // The same for notes held elsewhere, such as a copy of the table taken for a write in
+    // another thread.
+    static void export_records_to_xml(XmlTextWriter &writer, const QList<CompactRecord> &records);
+
+    // The notes as they are now, in a copy that shares their memory until either side changes.
+    QList<CompactRecord> records() const { return table; }
 
     int size() const;
 

@@ -501,7 +501,7 @@ bool RecordTableScreen::add_new(int mode, QString name, QString author, QString 
     recordModel->update();
     set_selection_to_pos(selPos);
 
-    tree_pane()->save_knowtree();
+    tree_pane()->save_knowtree_soon();
     return true;
 }
 
@@ -543,7 +543,7 @@ void RecordTableScreen::edit_field(int pos, QString name, QString author, QStrin
     editor->set_url(url);
     editor->set_tags(tags);
 
-    tree_pane()->save_knowtree();
+    tree_pane()->save_knowtree_soon();
 }
 
 void RecordTableScreen::delete_context() {
@@ -832,7 +832,7 @@ void RecordTableScreen::paste() {
     set_selection_to_pos(row);
 
     TreeScreen *treeScreen = tree_pane();
-    treeScreen->save_knowtree();
+    treeScreen->save_knowtree_soon();
     treeScreen->update_selected_branch();
 }
 
@@ -863,7 +863,7 @@ void RecordTableScreen::moveup() {
 
     recordModel->moveup(pos);
     set_selection_to_pos(pos - 1);
-    tree_pane()->save_knowtree();
+    tree_pane()->save_knowtree_soon();
     tools_update();
 }
 
@@ -875,7 +875,7 @@ void RecordTableScreen::movedn() {
 
     recordModel->movedn(pos);
     set_selection_to_pos(pos + 1);
-    tree_pane()->save_knowtree();
+    tree_pane()->save_knowtree_soon();
     tools_update();
 }
 

@@ -441,7 +441,10 @@ void TrashMonitoring::update() {
         maxCopies = 0;
     while (baseCopies.size() > maxCopies) {
         qDebug().noquote() << "Remove base copy" << baseCopies.last().fileName << "from trash";
-        delete_from_trash(path + "/" + baseCopies.last().fileName);
+        if (baseCopyRemover)
+            baseCopyRemover(path + "/" + baseCopies.last().fileName);
+        else
+            delete_from_trash(path + "/" + baseCopies.last().fileName);
         baseCopies.removeLast();
     }
 }

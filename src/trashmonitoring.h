@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Keeps the trash directory within its size and file-count limits, deleting the oldest files.
 // It counts and deletes only the files that the trash put there itself (see
 // is_trash_file_name): a directory that also holds other files keeps them, however full.
@@ -50,6 +52,11 @@ public:
 
     // The file names the keeper knows, newest first, base copies included.
     QStringList file_names() const;
+
+    // An earlier copy of a large base takes longer to delete than the interface may wait: when
+    // set, the copies let go are handed here (their full paths) to be deleted elsewhere, and
+    // the keeper forgets them at once.
+    std::function<void(const QString &fullName)> baseCopyRemover;
 
 private:
     void remove_oldes_file();

@@ -31,6 +31,7 @@
 #include "filehelpers.h"
 #include "knowtreefile.h"
 #include "knowtreemodel.h"
+#include "knowtreesnapshot.h"
 #include "knowtreeview.h"
 #include "main.h"
 #include "mainwindow.h"
@@ -108,6 +109,7 @@ QString take_new_id() {
 } // namespace
 
 void (*TreeScreen::deleteBetweenStepsHook)() = nullptr;
+bool TreeScreen::waitForWrites = false;
 
 TreeScreen::TreeScreen(QWidget *parent)
     : QWidget(parent)
@@ -127,7 +129,8 @@ TreeScreen::TreeScreen(QWidget *parent)
     , actionCopyBranch(nullptr)
     , actionPasteBranch(nullptr)
     , actionPasteSubbranch(nullptr)
-    , actionMoveToBranch(nullptr) {
+    , actionMoveToBranch(nullptr)
+    , knowtreeWriter(new KnowTreeWriter(this)) {
     setup_actions();
     setup_ui();
     init_knowtree();
@@ -259,6 +262,7 @@ void TreeScreen::setup_signals() {
     connect(knowTree->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TreeScreen::on_knowtree_clicked);
     connect(knowTree, &QAbstractItemView::doubleClicked, this, &TreeScreen::edit_branch);
+    connect(knowtreeWriter, &KnowTreeWriter::written, this, &TreeScreen::knowtree_written);
     connect(knowTreeModel, &KnowTreeModel::branch_moved, this, &TreeScreen::show_moved_branch);
     connect(knowTreeModel, &KnowTreeModel::records_moved, this, &TreeScreen::show_moved_records);
 
@@ -292,6 +296,11 @@ void TreeScreen::assembly() {
 }
 
 bool TreeScreen::save_knowtree() {
+    // A write in progress ends first; this one writes everything changed since.
+    if (knowtreeWriter->running())
+        take_in_write(knowtreeWriter->wait());
+    knowtreeWriteDue = false;
+
     QString reason;
     const QString dataDirectory = folvaraconfig.get_folvadir();
     // A version written elsewhere since the last read or write is merged in first, never
@@ -301,16 +310,97 @@ bool TreeScreen::save_knowtree() {
     else
         knowtreeUnsaved = !save_knowtree_file(*knowTreeModel, dataDirectory, &reason, &diskState);
     if (knowtreeUnsaved)
-        QMessageBox::critical(
-            this, tr("Base not saved"),
-            tr("The base file could not be saved:\n%1\n\n%2\n\nThe tree stays "
-               "as shown; the next change or Quit tries again.")
-                .arg(QDir::toNativeSeparators(knowtree_file_name(dataDirectory)), reason));
+        show_unsaved_box(reason);
     return !knowtreeUnsaved;
 }
 
+void TreeScreen::show_unsaved_box(const QString &reason) {
+    QMessageBox::critical(
+        this, tr("Base not saved"),
+        tr("The base file could not be saved:\n%1\n\n%2\n\nThe tree stays "
+           "as shown; the next change or Quit tries again.")
+            .arg(QDir::toNativeSeparators(knowtree_file_name(folvaraconfig.get_folvadir())),
+                 reason));
+}
+
+void TreeScreen::save_knowtree_soon() {
+    if (knowtreeWriter->running()) {
+        knowtreeWriteDue = true;
+        return;
+    }
+    start_knowtree_write();
+    if (waitForWrites && knowtreeWriter->running())
+        knowtree_written(knowtreeWriter->wait());
+}
+
+void TreeScreen::start_knowtree_write() {
+    knowtreeWriteDue = false;
+    // A merge written but not shown yet is taken in by the saving that waits.
+    if (diskState.takeInPending) {
+        save_knowtree();
+        return;
+    }
+    const QString fileName = knowtree_file_name(folvaraconfig.get_folvadir());
+    qDebug() << "Base file write begun";
+    // The trash name is formed here: the trash's counter and its list belong to this thread.
+    knowtreeWriter->start(KnowTreeSnapshot(*knowTreeModel), fileName, diskState.stamp,
+                          trashmonitoring.directory(),
+                          form_trash_name(QFileInfo(fileName).fileName()));
+}
+
+void TreeScreen::take_in_write(const KnowTreeWriter::Result &result) {
+    // The earliest copy of the base that the trash lets go now, and the text of the base as it
+    // was before this write, are let go in another thread: freeing a hundred megabytes can hold
+    // this one for a tenth of a second.
+    QStringList letGo;
+    if (!result.trashName.isEmpty()) {
+        trashmonitoring.baseCopyRemover = [&letGo](const QString &copy) { letGo << copy; };
+        trashmonitoring.add_file(result.trashName);
+        trashmonitoring.baseCopyRemover = nullptr;
+    }
+    QByteArray previousText;
+    if (result.outcome == KnowTreeWriter::Outcome::Saved) {
+        previousText = std::move(diskState.text);
+        diskState = result.state;
+        knowtreeUnsaved = false;
+    } else {
+        knowtreeUnsaved = true;
+    }
+    KnowTreeWriter::let_go_elsewhere(std::move(previousText), letGo, waitForWrites);
+}
+
+void TreeScreen::knowtree_written(const KnowTreeWriter::Result &result) {
+    qDebug() << "Base file write ended";
+    take_in_write(result);
+    switch (result.outcome) {
+    case KnowTreeWriter::Outcome::Saved:
+        if (knowtreeWriteDue)
+            save_knowtree_soon();
+        return;
+    case KnowTreeWriter::Outcome::ChangedElsewhere:
+        // The merge is made here, with every change since, and written at once.
+        save_knowtree();
+        return;
+    case KnowTreeWriter::Outcome::Failed:
+        // The changes gathered meanwhile wait for the next change or Quit, as this one does.
+        knowtreeWriteDue = false;
+        show_unsaved_box(result.reason);
+        return;
+    }
+}
+
+bool TreeScreen::finish_knowtree_writes() {
+    if (knowtreeWriter->running())
+        take_in_write(knowtreeWriter->wait());
+    return !knowtree_unsaved();
+}
+
 bool TreeScreen::knowtree_unsaved() const {
-    return knowtreeUnsaved;
+    return knowtreeUnsaved || knowtreeWriteDue || knowtreeWriter->running();
+}
+
+bool TreeScreen::knowtree_writing() const {
+    return knowtreeWriter->running();
 }
 
 void TreeScreen::replace_tree(std::unique_ptr<TreeItem> root) {
@@ -560,7 +650,7 @@ void TreeScreen::move_updn_branch(int direction) {
     if (moved.isValid())
         knowTree->selectionModel()->setCurrentIndex(moved, QItemSelectionModel::ClearAndSelect);
 
-    find_object<TreeScreen>("treeview")->save_knowtree();
+    find_object<TreeScreen>("treeview")->save_knowtree_soon();
 }
 
 void TreeScreen::move_to_branch() {
@@ -604,7 +694,7 @@ void TreeScreen::show_moved_branch(const QModelIndex &index) {
         return;
     }
     set_cursor_to_index(index);
-    save_knowtree();
+    save_knowtree_soon();
 }
 
 void TreeScreen::show_moved_records(const QModelIndex &target, const QList<int> &rows) {
@@ -631,7 +721,7 @@ void TreeScreen::show_moved_records(const QModelIndex &target, const QList<int> 
     // Already the current branch: the note list takes the table again.
     if (pendingSelection.table != nullptr)
         on_knowtree_clicked(get_current_item_index());
-    save_knowtree();
+    save_knowtree_soon();
 }
 
 bool TreeScreen::move_check_enable() {
@@ -710,7 +800,7 @@ void TreeScreen::ins_branch_process(QModelIndex index, QString name, bool is_bra
 
     knowTree->selectionModel()->setCurrentIndex(setto, QItemSelectionModel::ClearAndSelect);
 
-    save_knowtree();
+    save_knowtree_soon();
 }
 
 void TreeScreen::edit_branch() {
@@ -736,7 +826,7 @@ void TreeScreen::edit_branch() {
     const MainWindowDisabled disabled;
     item->setData("name", name);
     knowTree->update(index);
-    save_knowtree();
+    save_knowtree_soon();
 }
 
 void TreeScreen::del_branch(QString mode) {
@@ -1183,5 +1273,5 @@ void TreeScreen::paste_branch_smart(bool is_branch) {
     const TreeItem *pasted = knowTreeModel->get_item_by_id(pastedId);
     find_object<MainWindow>("mainwindow")->set_tree_position(pasted->get_path());
 
-    save_knowtree();
+    save_knowtree_soon();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "knowtreefile.h"
+#include "knowtreewriter.h"
 
 class QAction;
 class QToolBar;
@@ -35,10 +36,23 @@ public:
     explicit TreeScreen(QWidget *parent = nullptr);
     ~TreeScreen() override;
 
-    // Rewrites the whole base file from the model. A failure is shown in a box and leaves the
-    // tree as shown, marked unsaved; the next save writes it all again.
+    // Rewrites the whole base file from the model and waits for it, for commands that go on
+    // only once the file no longer names what they take away. A failure is shown in a box and
+    // leaves the tree as shown, marked unsaved; the next save writes it all again.
     bool save_knowtree();
+    // The same without waiting: the file is written in a thread of its own (KnowTreeWriter)
+    // from a snapshot of the tree, and changes made while it is written are gathered into one
+    // write right after. A failure is shown in a box once it is known.
+    void save_knowtree_soon();
+    // Waits for the write in progress. True when the base file holds the tree as shown.
+    bool finish_knowtree_writes();
+    // Something of the tree is not in the base file yet: a write failed, or one is running or
+    // due.
     bool knowtree_unsaved() const;
+    // A write is running: the base file is about to change by this program's own hand.
+    bool knowtree_writing() const;
+    // For tests that look at the file right after a change: every write is waited for at once.
+    static bool waitForWrites;
 
     // What the base file was when it was last read or written here.
     const KnowTreeDiskState &disk_state() const { return diskState; }
@@ -185,6 +199,16 @@ private:
     // plain change of branch must not measure thousands of visible branches.
     void mark_column_width_stale();
     bool columnWidthStale = true;
+
+    // The background write of the base file.
+    void start_knowtree_write();
+    void knowtree_written(const KnowTreeWriter::Result &result);
+    // What a finished write leaves: the state of the file, the trash's count.
+    void take_in_write(const KnowTreeWriter::Result &result);
+    void show_unsaved_box(const QString &reason);
+    KnowTreeWriter *knowtreeWriter;
+    // A change came while a write was running.
+    bool knowtreeWriteDue = false;
 
     bool knowtreeUnsaved = false;
     KnowTreeDiskState diskState;

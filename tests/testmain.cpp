@@ -19,6 +19,7 @@
 #include "main.h"
 #include "testsupport.h"
 #include "trashmonitoring.h"
+#include "treescreen.h"
 
 namespace {
 
@@ -94,6 +95,9 @@ int main(int argc, char **argv) {
 
     QApplication app(argc, argv);
     trashmonitoring.init(folvaraconfig.get_trashdir());
+    // Most tests look at the base file right after a change; those of the writing itself let
+    // it run in its own thread again.
+    TreeScreen::waitForWrites = true;
 
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "e2esupport.h"
 
 namespace {
@@ -21,11 +23,50 @@ namespace {
 const QByteArray sessionRestored = "[DBG] Restore session succesfull";
 
 // Four runs of 25 kills each, with seeds of their own: 100 kills in all, in runs short enough
-// to go side by side within the time limit of one test.
+// to go side by side within the time limit of one test. A run over a large base (its notes in a
+// branch of their own, so that the clicks meet the same notes) has fewer kills: each start
+// reads the whole base, each look afterwards every note, and every move rewrites it all.
 constexpr int killsPerRun = 25;
 
-class CrashLoopTest : public EndToEndTest, public ::testing::WithParamInterface<quint32> {
+struct CrashLoopRun {
+    quint32 seed;
+    int extraNotes;
+    int kills;
+};
+
+// Named in the test's name by what it is.
+void PrintTo(const CrashLoopRun &run, std::ostream *out) {
+    *out << "seed " << run.seed << ", " << run.extraNotes << " more notes, " << run.kills
+         << " kills";
+}
+
+class CrashLoopTest : public EndToEndTest, public ::testing::WithParamInterface<CrashLoopRun> {
 protected:
+    // Adds a branch of that many notes, each with its text file, at the end of the base.
+    static void add_large_branch(const QString &work, int notes) {
+        const QString baseFile = work + "/data/folvara.xml";
+        QByteArray records;
+        for (int n = 0; n < notes; ++n) {
+            const QByteArray dir = QByteArray::number(3000000 + n).rightJustified(10, '0');
+            records += "    <record name=\"Kept note " + QByteArray::number(n) +
+                       "\" author=\"\" url=\"\" tags=\"\" ctime=\"20250101120000\" dir=\"" + dir +
+                       "\" file=\"text.html\" id=\"" + QByteArray::number(800000 + n) + "\"/>\n";
+            const QString directory = work + "/data/base/" + QString::fromLatin1(dir);
+            QDir().mkpath(directory);
+            QFile text(directory + "/text.html");
+            ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+            ASSERT_GT(text.write("<html><body><p>Kept.</p></body></html>\n"), 0);
+        }
+        QByteArray base = read_whole_file(baseFile);
+        ASSERT_TRUE(base.contains(" </content>"));
+        base.replace(" </content>",
+                     "  <node name=\"Many notes\" id=\"7000001\">\n   <recordtable>\n" + records +
+                         "   </recordtable>\n  </node>\n </content>");
+        QFile file(baseFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(base), base.size());
+    }
+
     bool xdotool(const QStringList &arguments, QByteArray *output = nullptr) {
         QProcess tool;
         tool.setProcessEnvironment(environment);
@@ -72,18 +113,25 @@ protected:
 };
 
 TEST_P(CrashLoopTest, KilledAtRandomMomentsTheBaseAndEveryNoteStayWhole) {
+    QElapsedTimer setUpClock;
+    setUpClock.start();
     const QString work = prepareWorkDirectory();
     setConfValue(work, "printdebugmessages", "true");
+    if (GetParam().extraNotes > 0) {
+        ASSERT_NO_FATAL_FAILURE(add_large_branch(work, GetParam().extraNotes));
+    }
     ASSERT_TRUE(damage(work).isEmpty());
 
     // A fixed seed, so that a failure can be run again the same way.
-    QRandomGenerator random(GetParam());
-    const int wantedKills = killsPerRun;
+    QRandomGenerator random(GetParam().seed);
+    const int wantedKills = GetParam().kills;
     int kills = 0;
     int killsWhileSaving = 0;
     int runsWithMoves = 0;
+    int killsWhileBaseWriting = 0;
     QElapsedTimer clock;
     clock.start();
+    const qint64 setUpMs = setUpClock.elapsed();
 
     const QStringList words = {"alpha", "beta", "gamma", "delta", "epsilon"};
     while (kills < wantedKills) {
@@ -110,6 +158,11 @@ TEST_P(CrashLoopTest, KilledAtRandomMomentsTheBaseAndEveryNoteStayWhole) {
                 burst << "xdotool mousemove --window " + window + " " +
                              (random.bounded(2) == 0 ? "428" : "453") + " 36 click 1";
         }
+        // A large base keeps the program busy for a few seconds after its window is shown (the
+        // index of the links reads every note): the burst, and the kill that is to meet it,
+        // come once that is over.
+        if (GetParam().extraNotes > 0)
+            QThread::msleep(4000);
         QProcess user;
         user.setProcessEnvironment(environment);
         user.start("sh", {"-c", burst.join(" && ")});
@@ -122,11 +175,14 @@ TEST_P(CrashLoopTest, KilledAtRandomMomentsTheBaseAndEveryNoteStayWhole) {
         const bool saving = run->standardError().contains("Write to file");
         const bool moved = run->standardError().contains("In moveup()") ||
                            run->standardError().contains("In movedn()");
+        const bool baseWriting = run->standardError().lastIndexOf("Base file write begun") >
+                                 run->standardError().lastIndexOf("Base file write ended");
         user.kill();
         user.waitForFinished(5000);
         ++kills;
         killsWhileSaving += saving ? 1 : 0;
         runsWithMoves += moved ? 1 : 0;
+        killsWhileBaseWriting += baseWriting ? 1 : 0;
 
         const QStringList problems = damage(work);
         ASSERT_TRUE(problems.isEmpty())
@@ -134,9 +190,11 @@ TEST_P(CrashLoopTest, KilledAtRandomMomentsTheBaseAndEveryNoteStayWhole) {
     }
 
     // The figures of the run, for the record.
-    printf("[CRASHLOOP] seed %u: %d kills, %d after a note save had begun, %d with notes moved, "
-           "%lld ms\n",
-           GetParam(), kills, killsWhileSaving, runsWithMoves,
+    printf("[CRASHLOOP] set up in %lld ms; seed %u, %d more notes: %d kills, %d after a note save "
+           "had begun, %d with "
+           "notes moved, %d while the base file was written, %lld ms\n",
+           static_cast<long long>(setUpMs), GetParam().seed, GetParam().extraNotes, kills,
+           killsWhileSaving, runsWithMoves, killsWhileBaseWriting,
            static_cast<long long>(clock.elapsed()));
     fflush(stdout);
     // The clicks on the move tools really moved notes: the kills met that work too.
@@ -147,13 +205,24 @@ TEST_P(CrashLoopTest, KilledAtRandomMomentsTheBaseAndEveryNoteStayWhole) {
     ASSERT_TRUE(last->waitForStderr(sessionRestored)) << last->standardError().constData();
     const QString window = mainWindowId(*last);
     ASSERT_FALSE(window.isEmpty());
+    if (GetParam().extraNotes > 0)
+        QThread::msleep(4000);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
     ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
-    ASSERT_TRUE(last->waitForExit(30000));
+    ASSERT_TRUE(last->waitForExit(GetParam().extraNotes > 0 ? 120000 : 30000));
     EXPECT_EQ(last->exitCode(), 0) << last->standardError().constData();
+    printf("[CRASHLOOP] all in %lld ms\n", static_cast<long long>(setUpClock.elapsed()));
+    fflush(stdout);
     EXPECT_TRUE(damage(work).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, CrashLoopTest, ::testing::Values(20261221u, 1u, 4711u, 90210u));
+INSTANTIATE_TEST_SUITE_P(Seeds, CrashLoopTest,
+                         ::testing::Values(CrashLoopRun{20261221u, 0, killsPerRun},
+                                           CrashLoopRun{1u, 0, killsPerRun},
+                                           CrashLoopRun{4711u, 0, killsPerRun},
+                                           CrashLoopRun{90210u, 0, killsPerRun}));
+// The base file of a hundred thousand notes, written in its own thread while the kills come.
+INSTANTIATE_TEST_SUITE_P(LargeBase, CrashLoopTest,
+                         ::testing::Values(CrashLoopRun{1812u, 100000, 5}));
 
 } // namespace

@@ -37,6 +37,7 @@
 #include "knowtreefile.h"
 #include "knowtreemodel.h"
 #include "main.h"
+#include "mainwindowtestsupport.h"
 #include "modalscript.h"
 #include "notestestsupport.h"
 #include "testsupport.h"
@@ -50,10 +51,11 @@ namespace {
 // for want of space, as on a full disk.
 class SmallDisk {
 public:
-    explicit SmallDisk(const QString &path)
+    explicit SmallDisk(const QString &path, const QByteArray &size = "256k")
         : mountPoint(path) {
         QDir().mkpath(path);
-        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=256k") == 0)
+        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0,
+                    ("size=" + size).constData()) == 0)
             mounted = true;
         else
             failure = QString::fromLocal8Bit(strerror(errno));
@@ -241,6 +243,113 @@ TEST_F(FullDiskTest, SettingsKeepThePreviousFile) {
         EXPECT_NE(settings.status(), QSettings::NoError);
     }
     EXPECT_EQ(read_file(file), "[General]\nlastnotenum=41\n");
+}
+
+// ----- full disk at a hundred thousand notes, the base file written in its own thread --------
+
+class LargeBaseFullDiskTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        TreeScreen::waitForWrites = false;
+        // The data directory on a disk of its own, with room for the base file a few times.
+        disk = std::make_unique<SmallDisk>(dataDir(), "96m");
+        if (!disk->is_mounted())
+            return;
+        QDir().mkpath(dataDir() + "/base");
+        QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE folvaradoc>\n"
+                          "<root>\n <format version=\"1\" subversion=\"1\"/>\n <content>\n";
+        for (int branch = 0; branch < 1000; ++branch) {
+            text += "  <node name=\"Branch " + QByteArray::number(branch) + "\" id=\"" +
+                    QByteArray::number(1818 + branch) + "\">\n   <recordtable>\n";
+            for (int n = 0; n < 100; ++n) {
+                const QByteArray number = QByteArray::number(branch * 100 + n);
+                text += "    <record name=\"Note " + number +
+                        "\" author=\"\" url=\"\" tags=\"\" ctime=\"20250101120000\" dir=\"" +
+                        QByteArray::number(1000000 + branch * 100 + n).rightJustified(10, '0') +
+                        "\" file=\"text.html\" id=\"" +
+                        QByteArray::number(500000 + number.toInt()) + "\"/>\n";
+            }
+            text += "   </recordtable>\n  </node>\n";
+        }
+        text += " </content>\n</root>\n";
+        write_file(knowtree_file_name(dataDir()), text);
+    }
+    void TearDown() override {
+        // The window lets go of the disk before it goes.
+        close_window();
+        disk.reset();
+        MainWindowTest::TearDown();
+        TreeScreen::waitForWrites = true;
+    }
+
+    QString baseFile() const { return knowtree_file_name(dataDir()); }
+    QStringList dataEntries() const {
+        return QDir(dataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    std::unique_ptr<SmallDisk> disk;
+};
+
+TEST_F(LargeBaseFullDiskTest, AFailedWriteIsToldAndKeepsThePreviousFileAndTheChange) {
+    MOUNT_SMALL_DISK_OR_SKIP(*disk);
+    open_window();
+    ASSERT_EQ(model()->get_all_record_count(), 100000);
+    const QByteArray original = read_file(baseFile());
+
+    disk->fill();
+    ModalScript script;
+    script.then(::close_window);
+    model()->add_new_child_branch(QModelIndex(), "9000001", "Made while the disk is full");
+    tree()->save_knowtree_soon();
+    // The interface goes on while the write runs; the box comes once it failed.
+    EXPECT_TRUE(tree()->knowtree_writing());
+    EXPECT_TRUE(script.seen.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&script] { return script.seen.size() == 1; }, 60000));
+    EXPECT_TRUE(script.seen[0].startsWith("Base not saved: ")) << qPrintable(script.seen[0]);
+    EXPECT_TRUE(tree()->knowtree_unsaved());
+    EXPECT_EQ(read_file(baseFile()), original);
+    EXPECT_EQ(dataEntries(), (QStringList{"base", "filler", "folvara.xml"}));
+
+    // With room again the next change writes both.
+    disk->free_space();
+    model()->add_new_child_branch(QModelIndex(), "9000002", "The next change");
+    tree()->save_knowtree_soon();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !tree()->knowtree_unsaved(); }, 60000));
+    const QByteArray saved = read_file(baseFile());
+    EXPECT_EQ(saved, knowtree_to_xml(*model()));
+    EXPECT_TRUE(saved.contains("Made while the disk is full"));
+    EXPECT_TRUE(saved.contains("The next change"));
+}
+
+TEST_F(LargeBaseFullDiskTest, QuitWaitsForTheLastWriteAndTellsItsFailure) {
+    MOUNT_SMALL_DISK_OR_SKIP(*disk);
+    open_window();
+    window->show();
+    const QByteArray original = read_file(baseFile());
+
+    disk->fill();
+    model()->add_new_child_branch(QModelIndex(), "9000001", "Made just before Quit");
+    tree()->save_knowtree_soon();
+    ASSERT_TRUE(tree()->knowtree_writing());
+    {
+        ModalScript script;
+        script.then(::close_window);
+        script.then([](QWidget *box) { click_box_button(box, "&No"); });
+        EXPECT_FALSE(window->close());
+        ASSERT_EQ(script.seen.size(), 2);
+        EXPECT_TRUE(script.seen[0].startsWith("Base not saved: ")) << qPrintable(script.seen[0]);
+        EXPECT_TRUE(script.seen[1].startsWith("Quit: ")) << qPrintable(script.seen[1]);
+    }
+    // The user went on: the change is still there, not saved, the previous file whole.
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(model()->get_item_by_id("9000001"), nullptr);
+    EXPECT_TRUE(tree()->knowtree_unsaved());
+    EXPECT_EQ(read_file(baseFile()), original);
+
+    disk->free_space();
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(read_file(baseFile()), knowtree_to_xml(*model()));
 }
 
 // ----- hostile names in the base file --------------------------------------------------------

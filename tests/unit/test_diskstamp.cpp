@@ -52,6 +52,26 @@ TEST_P(DiskStampTable, TellsAChangedFileFromAnUnchangedOne) {
     EXPECT_EQ(stamp.changed_elsewhere(fileName), c.changed);
 }
 
+// The writer of the base file settles its stamp right after the write, for the next look to be
+// a quick one: a change made in between is still told, and none is made up.
+TEST_P(DiskStampTable, ASettledStampTellsTheSame) {
+    const StampCase &c = GetParam();
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString fileName = dir.path() + "/folvara.xml";
+    const QByteArray content = "<root>version one</root>";
+    write_file(fileName, content);
+    DiskStamp stamp = DiskStamp::of_file(fileName, content);
+
+    c.change(fileName);
+    stamp.settle(fileName, 200);
+
+    EXPECT_EQ(stamp.changed_elsewhere(fileName), c.changed);
+    // A change after the settling is told as well.
+    write_in_place(fileName, "<root>version six</root>");
+    EXPECT_TRUE(stamp.changed_elsewhere(fileName));
+}
+
 const StampCase stampCases[] = {
     {"untouched", [](const QString &) {}, false},
     {"same size, same inode, within the same tick",

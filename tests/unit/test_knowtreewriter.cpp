@@ -1,0 +1,302 @@
+// The base file written in a thread of its own: the snapshot it writes from, the writer with its
+// stamp check, and the tree pane that gathers the changes made while a write runs.
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "knowtreefile.h"
+#include "knowtreemodel.h"
+#include "knowtreesnapshot.h"
+#include "knowtreetestsupport.h"
+#include "knowtreewriter.h"
+#include "mainwindowtestsupport.h"
+#include "recordtabledata.h"
+#include "testsupport.h"
+#include "treeitem.h"
+
+namespace {
+
+QMap<QString, QString> note(int number) {
+    return {{"name", QString("Note <%1> & \"more\"").arg(number)},
+            {"author", number % 3 == 0 ? "Somebody" : ""},
+            {"url", ""},
+            {"tags", number % 2 == 0 ? "one, two" : ""},
+            {"ctime", "20250101120000"},
+            {"dir", QString::number(2000000 + number).rightJustified(10, '0')},
+            {"file", "text.html"},
+            {"id", QString::number(700000 + number)}};
+}
+
+// Every branch of the tree, depth first.
+QList<TreeItem *> branches_of(TreeItem *root) {
+    QList<TreeItem *> all;
+    QList<TreeItem *> pending{root};
+    while (!pending.isEmpty()) {
+        TreeItem *item = pending.takeLast();
+        if (item != root)
+            all << item;
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            pending << item->child(i);
+    }
+    return all;
+}
+
+std::unique_ptr<KnowTreeModel> generated_model(int branchCount, int noteCount) {
+    auto model = std::make_unique<KnowTreeModel>();
+    QRandomGenerator random(17);
+    for (int b = 0; b < branchCount; ++b) {
+        const QList<TreeItem *> branches = branches_of(model->root_item());
+        TreeItem *parent = branches.isEmpty() || random.bounded(3) == 0
+                               ? model->root_item()
+                               : branches.at(random.bounded(branches.size()));
+        model->add_new_branch(parent, QString::number(100 + b), QString("Branch %1").arg(b));
+    }
+    const QList<TreeItem *> branches = branches_of(model->root_item());
+    for (int n = 0; n < noteCount; ++n)
+        branches.at(random.bounded(branches.size()))
+            ->recordtable_gettabledata()
+            ->append_record(note(n));
+    return model;
+}
+
+// One change of the kind the commands make, to the notes of a branch or to the branch itself.
+void change_notes(QRandomGenerator &random, TreeItem *branch, int &nextNote) {
+    RecordTableData *table = branch->recordtable_gettabledata();
+    const int rows = table->size();
+    switch (random.bounded(5)) {
+    case 0:
+        table->append_record(note(nextNote++));
+        break;
+    case 1:
+        if (rows > 1)
+            table->moveup(1 + random.bounded(rows - 1));
+        break;
+    case 2:
+        if (rows > 0)
+            table->set_field("name", QString("Renamed %1").arg(nextNote++), random.bounded(rows));
+        break;
+    case 3:
+        if (rows > 0)
+            table->detach_record(random.bounded(rows));
+        break;
+    default:
+        branch->setData("name", QString("Branch renamed %1").arg(nextNote++));
+        break;
+    }
+}
+
+TEST(KnowTreeSnapshotTest, KeepsTheTreeAsItWasWhenTaken) {
+    std::unique_ptr<KnowTreeModel> model = generated_model(40, 2000);
+    const QByteArray before = knowtree_to_xml(*model);
+    const KnowTreeSnapshot snapshot(*model);
+    EXPECT_EQ(snapshot.record_count(), 2000);
+
+    QRandomGenerator random(4711);
+    int nextNote = 100000;
+    for (int step = 0; step < 300; ++step) {
+        const QList<TreeItem *> branches = branches_of(model->root_item());
+        TreeItem *branch = branches.at(random.bounded(branches.size()));
+        if (random.bounded(4) != 0) {
+            change_notes(random, branch, nextNote);
+            continue;
+        }
+        // A branch moved elsewhere with its subtree, or a subtree deleted, or a new branch.
+        TreeItem *target = branches.at(random.bounded(branches.size()));
+        TreeItem *parent = branch->parent();
+        if (random.bounded(3) == 0 && branches.size() > 10) {
+            parent->removeChildren(branch->childNumber(), 1);
+        } else if (!target->is_within(branch)) {
+            std::unique_ptr<TreeItem> taken = parent->take_child(branch->childNumber());
+            target->insert_child(random.bounded(target->childCount() + 1), std::move(taken));
+        } else {
+            model->add_new_branch(branch, QString::number(90000 + step), "New");
+        }
+    }
+
+    EXPECT_EQ(snapshot.to_xml(), before);
+    const QByteArray after = knowtree_to_xml(*model);
+    EXPECT_NE(after, before);
+    // The text of the changed tree is a base file that reads back as that tree.
+    EXPECT_EQ(dump_tree(stream_model(after)->root_item()), dump_tree(model->root_item()));
+}
+
+class KnowTreeWriterTest : public FolvaraTest {
+protected:
+    QString baseFile() const { return knowtree_file_name(dataDir()); }
+    QStringList dataEntries() const {
+        return QDir(dataDir()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
+TEST_F(KnowTreeWriterTest, WritesTheSnapshotWhileTheTreeGoesOnChanging) {
+    std::unique_ptr<KnowTreeModel> model = generated_model(60, 20000);
+    KnowTreeDiskState disk;
+    ASSERT_TRUE(save_knowtree_file(*model, dataDir(), nullptr, &disk));
+    const QByteArray previous = read_file(baseFile());
+
+    model->root_item()->child(0)->recordtable_gettabledata()->append_record(note(50000));
+    const QByteArray shown = knowtree_to_xml(*model);
+    KnowTreeWriter writer;
+    writer.start(KnowTreeSnapshot(*model), baseFile(), disk.stamp, trashDir(),
+                 "0000000001_folvara.xml");
+    ASSERT_TRUE(writer.running());
+    // The interface's thread goes on with the tree while the text is formed and written.
+    QRandomGenerator random(90210);
+    int nextNote = 60000;
+    const QList<TreeItem *> branches = branches_of(model->root_item());
+    for (int step = 0; step < 2000; ++step)
+        change_notes(random, branches.at(random.bounded(branches.size())), nextNote);
+    const KnowTreeWriter::Result result = writer.wait();
+    EXPECT_FALSE(writer.running());
+
+    ASSERT_EQ(result.outcome, KnowTreeWriter::Outcome::Saved) << qPrintable(result.reason);
+    EXPECT_EQ(read_file(baseFile()), shown);
+    EXPECT_EQ(result.state.text, shown);
+    EXPECT_FALSE(result.state.stamp.changed_elsewhere(baseFile()));
+    EXPECT_EQ(dataEntries(), QStringList{"folvara.xml"});
+    // The previous file is kept in the trash under the name formed for it.
+    EXPECT_EQ(result.trashName, "0000000001_folvara.xml");
+    EXPECT_EQ(read_file(trashDir() + "/0000000001_folvara.xml"), previous);
+}
+
+TEST_F(KnowTreeWriterTest, LeavesAFileChangedElsewhereAsItIsAndSaysSo) {
+    std::unique_ptr<KnowTreeModel> model = generated_model(10, 500);
+    KnowTreeDiskState disk;
+    ASSERT_TRUE(save_knowtree_file(*model, dataDir(), nullptr, &disk));
+    // Another program writes the file, of the same size, after this program's last write.
+    QByteArray theirs = read_file(baseFile());
+    theirs.replace("Branch 1\"", "Branch X\"");
+    write_file(baseFile(), theirs);
+
+    model->root_item()->child(0)->setData("name", "Ours");
+    const KnowTreeWriter::Result result = KnowTreeWriter::write(
+        KnowTreeSnapshot(*model), baseFile(), disk.stamp, trashDir() + "/0000000002_folvara.xml");
+    EXPECT_EQ(result.outcome, KnowTreeWriter::Outcome::ChangedElsewhere);
+    EXPECT_EQ(read_file(baseFile()), theirs);
+    EXPECT_EQ(dataEntries(), QStringList{"folvara.xml"});
+    EXPECT_TRUE(result.trashName.isEmpty());
+    EXPECT_TRUE(trashFiles().isEmpty());
+}
+
+// The tree pane with its writes running in their own thread, as in the program.
+class BackgroundWriteTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        TreeScreen::waitForWrites = false;
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        TreeScreen::waitForWrites = true;
+    }
+
+    QString baseFile() const { return knowtree_file_name(dataDir()); }
+    KnowTreeWriter *writer() const { return tree()->findChild<KnowTreeWriter *>(); }
+
+    bool wait_until_saved() {
+        return QTest::qWaitFor([this] { return !tree()->knowtree_unsaved(); }, 30000);
+    }
+
+    // A change through the model, as the branch commands make it: a new branch, a branch moved
+    // up or down, or the notes of a branch that the note list does not show.
+    void random_change(QRandomGenerator &random, int &next) {
+        const QList<TreeItem *> branches = branches_of(model()->root_item());
+        TreeItem *branch = branches.at(random.bounded(branches.size()));
+        const QModelIndex index = model()->get_index_by_item(branch);
+        switch (random.bounded(4)) {
+        case 0:
+            model()->add_new_child_branch(index, QString::number(next),
+                                          QString("New %1").arg(next));
+            ++next;
+            break;
+        case 1:
+            model()->move_up_branch(index);
+            break;
+        case 2:
+            model()->move_dn_branch(index);
+            break;
+        default:
+            if (index != tree()->get_current_item_index())
+                change_notes(random, branch, next);
+            break;
+        }
+        tree()->save_knowtree_soon();
+    }
+};
+
+TEST_F(BackgroundWriteTest, ChangesDuringAWriteGoIntoOneWriteAfterIt) {
+    // Enough notes that the text takes a moment to form.
+    ASSERT_TRUE(save_knowtree_file(*generated_model(60, 20000), dataDir()));
+    open_window();
+    QSignalSpy written(writer(), &KnowTreeWriter::written);
+    QRandomGenerator random(20261221);
+    int next = 900000;
+
+    // The first change starts a write; the others come before it can end.
+    for (int step = 0; step < 30; ++step)
+        random_change(random, next);
+    EXPECT_TRUE(tree()->knowtree_writing());
+    EXPECT_TRUE(tree()->knowtree_unsaved());
+    ASSERT_TRUE(wait_until_saved());
+    EXPECT_EQ(written.count(), 2);
+    EXPECT_EQ(read_file(baseFile()), knowtree_to_xml(*model()));
+
+    // Changes with the event loop turning in between now and then: whatever the writes met,
+    // the last one leaves the tree as shown.
+    for (int step = 0; step < 200; ++step) {
+        random_change(random, next);
+        if (random.bounded(4) == 0)
+            QTest::qWait(random.bounded(3));
+    }
+    ASSERT_TRUE(wait_until_saved());
+    EXPECT_EQ(read_file(baseFile()), knowtree_to_xml(*model()));
+    EXPECT_EQ(tree()->disk_state().text, knowtree_to_xml(*model()));
+    const QStringList left =
+        QDir(dataDir()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, QStringList{"folvara.xml"});
+}
+
+TEST_F(BackgroundWriteTest, AChangeElsewhereMetByTheWriteIsMergedNotWrittenOver) {
+    open_window();
+    // Another program adds a branch; the watch has not looked yet when a change is made here.
+    QByteArray theirs = read_file(baseFile());
+    theirs.replace(" </content>", "  <node name=\"Theirs\" id=\"9000002\"/>\n </content>");
+    write_file(baseFile(), theirs);
+    model()->add_new_child_branch(QModelIndex(), "9000001", "Ours");
+    tree()->save_knowtree_soon();
+    ASSERT_TRUE(tree()->knowtree_writing());
+
+    // The write finds the file changed, the change comes back here, and the merge is written
+    // and then shown.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return !tree()->knowtree_unsaved() && model()->get_item_by_id("9000002") != nullptr;
+        },
+        30000));
+    const QByteArray saved = read_file(baseFile());
+    EXPECT_TRUE(saved.contains("name=\"Theirs\"")) << saved.constData();
+    EXPECT_TRUE(saved.contains("name=\"Ours\"")) << saved.constData();
+    EXPECT_NE(model()->get_item_by_id("9000001"), nullptr);
+    EXPECT_EQ(saved, knowtree_to_xml(*model()));
+}
+
+TEST_F(BackgroundWriteTest, QuitWaitsForTheLastWrite) {
+    open_window();
+    window->show();
+    model()->add_new_child_branch(QModelIndex(), "9000001", "Last change");
+    tree()->save_knowtree_soon();
+    ASSERT_TRUE(tree()->knowtree_writing());
+
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(tree()->knowtree_unsaved());
+    EXPECT_EQ(read_file(baseFile()), knowtree_to_xml(*model()));
+}
+
+} // namespace
