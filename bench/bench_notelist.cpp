@@ -7,9 +7,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
 #include <QScrollBar>
+#include <QTest>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -24,6 +26,7 @@
 #include "knowtreemodel.h"
 #include "main.h"
 #include "mainwindow.h"
+#include "notelinknavigator.h"
 #include "recordtabledata.h"
 #include "recordtablescreen.h"
 #include "trashmonitoring.h"
@@ -148,6 +151,26 @@ void BM_NoteListSwitchLarge(benchmark::State &state) {
     for (auto _ : state) {
         fixture.go_to("1");
         fixture.go_to("3");
+    }
+}
+
+// Only the switch to the large branch, after the window has finished what it does once after
+// a start (the backlinks), so that no other work falls into the measured time.
+void BM_NoteListOpenLarge(benchmark::State &state) {
+    const int size = static_cast<int>(state.range(0));
+    WindowFixture fixture("openlarge", [size](const QString &directory, TreeItem *root) {
+        build_with_large_branch(directory, root, size);
+    });
+    const NoteLinkNavigator *navigator = fixture.window->findChild<NoteLinkNavigator *>();
+    if (!navigator ||
+        !QTest::qWaitFor([navigator] { return navigator->backlink_index().is_built(); }, 60000))
+        std::abort();
+    for (auto _ : state) {
+        fixture.go_to("1");
+        QElapsedTimer timer;
+        timer.start();
+        fixture.go_to("3");
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }
 }
 
@@ -380,8 +403,9 @@ const bool ratiosRegistered =
      register_ratio("BM_NoteListCut", "BM_NoteListSave"),
      register_difference("BM_NoteListCut", "BM_NoteListCutFileWork"),
      register_ratio("BM_TreeBranchChangeFlat", "BM_TreeBranchChangeNested"),
-     register_growth("BM_NoteListSwitchLarge"), register_growth("BM_NoteListScroll"),
-     register_growth("BM_TreeCollapseExpand"), register_growth("BM_TreeSelectNeighbour"), true);
+     register_growth("BM_NoteListSwitchLarge"), register_growth("BM_NoteListOpenLarge"),
+     register_growth("BM_NoteListScroll"), register_growth("BM_TreeCollapseExpand"),
+     register_growth("BM_TreeSelectNeighbour"), true);
 
 void close_sizes(benchmark::internal::Benchmark *b) {
     b->Arg(1000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -391,6 +415,12 @@ void close_sizes(benchmark::internal::Benchmark *b) {
 
 BENCHMARK(BM_NoteListSwitchSmall)->Apply(large_branches);
 BENCHMARK(BM_NoteListSwitchLarge)->Apply(large_branches);
+BENCHMARK(BM_NoteListOpenLarge)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_NoteListScroll)->Apply(large_branches);
 BENCHMARK(BM_NoteListSave)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NoteListCut)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
