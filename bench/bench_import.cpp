@@ -108,24 +108,37 @@ void BM_ImportCherryTree(benchmark::State &state) {
     remove_directory(data + "/base");
 }
 
-// An Xvfb display for the peer, started once.
+// An Xvfb display for the peer, started once and ended at the end of the process. Ended by
+// a plain kill, a server leaves its socket and lock behind, and each later run would take the
+// next display number until none is left; so it is asked to end.
 QString peer_display() {
-    // Destroyed at the end of the process, which ends the server with it.
-    static QProcess server;
-    static QString display;
-    if (!display.isEmpty())
-        return display;
+    struct Server {
+        QProcess process;
+        QString display;
+        ~Server() {
+            if (process.state() == QProcess::NotRunning)
+                return;
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                process.kill();
+            process.waitForFinished(5000);
+        }
+    };
+    static Server server;
+    if (!server.display.isEmpty())
+        return server.display;
     for (int number = 97; number < 120; ++number) {
-        if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)))
+        if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)) ||
+            QFile::exists(QString("/tmp/.X%1-lock").arg(number)))
             continue;
-        server.start("Xvfb", {QString(":%1").arg(number), "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp"});
+        server.process.start("Xvfb", {QString(":%1").arg(number), "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp"});
         for (int i = 0; i < 200 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)); ++i)
             QThread::msleep(10);
-        display = QString(":%1").arg(number);
+        server.display = QString(":%1").arg(number);
         break;
     }
-    return display;
+    return server.display;
 }
 
 void BM_CherryTreeOpen(benchmark::State &state) {
