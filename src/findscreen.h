@@ -133,7 +133,8 @@ private:
     bool anyWord;
     bool wholeWords;
     QString baseDirectory;
-    QStringList plainFields;
+    // The fields other than the text to look in, as indexes of the stored fields.
+    QList<int> plainFields;
     bool searchInText;
     bool documentRoute;
     int eventInterval;
