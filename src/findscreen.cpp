@@ -101,6 +101,7 @@ FindScreen::FindScreen(QWidget *parent)
     , wholeWords(true)
     , searchInText(false)
     , documentRoute(false)
+    , textsRead(false)
     , eventInterval(defaultEventInterval) {
     setup_toolsline();
     assembly_toolsline();
@@ -391,7 +392,10 @@ void FindScreen::find_start() {
     // and the room the reading threads took is returned.
     cache.release_pages();
 #ifdef __GLIBC__
-    malloc_trim(0);
+    // Only reading takes room worth giving back: after a search that found every text kept,
+    // the walk through the heap would only make it longer.
+    if (textsRead)
+        malloc_trim(0);
 #endif
 }
 
@@ -519,17 +523,24 @@ public:
 private:
     void run() {
         for (;;) {
-            const int i = next.fetch_add(1);
-            if (i >= count || stopped.load())
+            // A few notes at a time: with every core taking one note after the other, the
+            // counter they share would cost more than a note the cache knows.
+            const int first = next.fetch_add(chunk);
+            if (first >= count || stopped.load())
                 return;
-            work(i);
-            done[i].store(true);
-            if (wanted.load() == i) {
-                QMutexLocker locker(&mutex);
-                ready.wakeAll();
+            const int end = qMin(first + chunk, count);
+            for (int i = first; i < end; ++i) {
+                work(i);
+                done[i].store(true);
+                if (wanted.load() == i) {
+                    QMutexLocker locker(&mutex);
+                    ready.wakeAll();
+                }
             }
         }
     }
+
+    static constexpr int chunk = 16;
 
     const int count;
     const std::function<void(int)> work;
@@ -600,9 +611,13 @@ void FindScreen::search_pending() {
     show_hits();
     // Only now that no worker looks into the cache any more does it take what was read.
     feeder.reset();
-    for (PendingNote &note : pending)
-        if (note.text != nullptr)
+    textsRead = documentRoute;
+    for (PendingNote &note : pending) {
+        if (note.text != nullptr) {
             NoteTextCache::instance().keep(*note.text);
+            textsRead = true;
+        }
+    }
     NoteTextCache::instance().end_lookups();
     std::vector<PendingNote>().swap(pending);
 }

@@ -137,6 +137,8 @@ private:
     QList<int> plainFields;
     bool searchInText;
     bool documentRoute;
+    // Whether the last search read any note text, rather than finding every one kept.
+    bool textsRead;
     int eventInterval;
     QElapsedTimer sinceEvents;
     std::vector<PendingNote> pending;
