@@ -59,6 +59,21 @@ constexpr int defaultEventInterval = 15;
 // The kept search forms of the note texts, in the work directory.
 const QString noteTextStoreName = QStringLiteral("notetexts.cache");
 
+const int dirField = CompactRecord::stored_index(QByteArrayView("dir"));
+const int fileField = CompactRecord::stored_index(QByteArrayView("file"));
+
+// A name that is_plain_name accepts, in ASCII: its UTF-8 bytes are the name on disk as they are.
+bool is_plain_ascii_name(QByteArrayView name) {
+    if (name.isEmpty() || name == ".." || name == ".")
+        return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0 || byte >= 0x80 || c == '/' || c == '\\')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 FindScreen::FindScreen(QWidget *parent)
@@ -86,6 +101,7 @@ FindScreen::FindScreen(QWidget *parent)
     , wholeWords(true)
     , searchInText(false)
     , documentRoute(false)
+    , textsRead(false)
     , eventInterval(defaultEventInterval) {
     setup_toolsline();
     assembly_toolsline();
@@ -353,7 +369,7 @@ void FindScreen::find_start() {
     plainFields.clear();
     for (const QString &field : search_fields())
         if (field != "text" && searchArea.value(field))
-            plainFields << field;
+            plainFields << CompactRecord::stored_index(QStringView(field));
     searchInText = searchArea.value("text");
 
     NoteTextCache::instance().open_directory(baseDirectory);
@@ -376,7 +392,10 @@ void FindScreen::find_start() {
     // and the room the reading threads took is returned.
     cache.release_pages();
 #ifdef __GLIBC__
-    malloc_trim(0);
+    // Only reading takes room worth giving back: after a search that found every text kept,
+    // the walk through the heap would only make it longer.
+    if (textsRead)
+        malloc_trim(0);
 #endif
 }
 
@@ -398,29 +417,44 @@ void FindScreen::find_recurse(TreeItem *item) {
 }
 
 void FindScreen::match_fields(PendingNote &note) const {
-    // Runs on several threads at once: it only reads the base and the cache.
+    // Runs on several threads at once: it only reads the base and the cache. The fields are
+    // matched on the note's own UTF-8, without a string made of each.
+    const CompactRecord &record = note.table->record_at(note.row);
+    QByteArrayView values[CompactRecord::storedCount];
+    record.all_stored_utf8(values);
     thread_local QByteArray fieldWords;
-    for (const QString &field : std::as_const(plainFields)) {
-        VisibleText::words_of_plain_text(note.table->get_field(field, note.row), fieldWords);
-        note.found = note.found || find_in_words(fieldWords);
+    for (const int field : std::as_const(plainFields)) {
+        if (note.found)
+            break;
+        VisibleText::words_of_utf8(values[field], fieldWords);
+        note.found = find_in_words(fieldWords);
     }
     if (!searchInText)
         return;
-    const QString dir = note.table->get_field("dir", note.row);
-    const QString file = note.table->get_field("file", note.row);
-    // Names from the base file: the search never reads outside base/<dir>.
-    if (!is_plain_name(dir) || !is_plain_name(file)) {
-        note.foreign = true;
-        return;
-    }
-    // Each thread asks through one lookup of its own, whose room serves note after note; only a
-    // text the owner of the cache must finish or keep gets one to itself.
+    // The text is asked for even when a field matched: the cache learns which texts are
+    // still in the base from what a whole search asked for.
     thread_local NoteTextCache::Lookup lookup;
-    lookup.relativeName.clear();
-    lookup.relativeName.append(dir).append(u'/').append(file);
-    NoteTextCache::instance().look_up(lookup);
-    if (lookup.ready())
-        note.found = note.found || find_in_words(lookup.words);
+    lookup.withLinks = false;
+    const QByteArrayView dir = values[dirField];
+    const QByteArrayView file = values[fileField];
+    if (is_plain_ascii_name(dir) && is_plain_ascii_name(file)) {
+        NoteTextCache::instance().look_up(lookup, dir, file);
+    } else {
+        const QString dirName = CompactRecord::text(dir);
+        const QString fileName = CompactRecord::text(file);
+        // Names from the base file: the search never reads outside base/<dir>.
+        if (!is_plain_name(dirName) || !is_plain_name(fileName)) {
+            note.foreign = true;
+            return;
+        }
+        // Each thread asks through one lookup of its own, whose room serves note after note;
+        // only a text the owner of the cache must finish or keep gets one to itself.
+        lookup.relativeName.clear();
+        lookup.relativeName.append(dirName).append(u'/').append(fileName);
+        NoteTextCache::instance().look_up(lookup);
+    }
+    if (lookup.ready() && !note.found)
+        note.found = find_in_words(lookup.words);
     if (!lookup.known())
         note.text = std::make_unique<NoteTextCache::Lookup>(std::move(lookup));
     lookup.words.clear();
@@ -489,17 +523,24 @@ public:
 private:
     void run() {
         for (;;) {
-            const int i = next.fetch_add(1);
-            if (i >= count || stopped.load())
+            // A few notes at a time: with every core taking one note after the other, the
+            // counter they share would cost more than a note the cache knows.
+            const int first = next.fetch_add(chunk);
+            if (first >= count || stopped.load())
                 return;
-            work(i);
-            done[i].store(true);
-            if (wanted.load() == i) {
-                QMutexLocker locker(&mutex);
-                ready.wakeAll();
+            const int end = qMin(first + chunk, count);
+            for (int i = first; i < end; ++i) {
+                work(i);
+                done[i].store(true);
+                if (wanted.load() == i) {
+                    QMutexLocker locker(&mutex);
+                    ready.wakeAll();
+                }
             }
         }
     }
+
+    static constexpr int chunk = 16;
 
     const int count;
     const std::function<void(int)> work;
@@ -570,9 +611,13 @@ void FindScreen::search_pending() {
     show_hits();
     // Only now that no worker looks into the cache any more does it take what was read.
     feeder.reset();
-    for (PendingNote &note : pending)
-        if (note.text != nullptr)
+    textsRead = documentRoute;
+    for (PendingNote &note : pending) {
+        if (note.text != nullptr) {
             NoteTextCache::instance().keep(*note.text);
+            textsRead = true;
+        }
+    }
     NoteTextCache::instance().end_lookups();
     std::vector<PendingNote>().swap(pending);
 }
@@ -583,13 +628,24 @@ void FindScreen::show_hits() {
     if (hits.empty())
         return;
     findTable->setUpdatesEnabled(false);
+    // The notes of a branch come one after another in the walk: its name and path are taken
+    // once for all of its hits.
+    const TreeItem *item = nullptr;
+    QString branchName;
+    QStringList path;
     for (const size_t i : hits) {
         const PendingNote &note = pending[i];
-        const QString title = note.table->get_field("name", note.row);
+        if (note.item != item) {
+            item = note.item;
+            branchName = item->data("name").toString();
+            path = item->get_path();
+        }
+        const CompactRecord &record = note.table->record_at(note.row);
+        const QString title = record.stored(CompactRecord::stored_index(QByteArrayView("name")));
         qDebug().noquote() << "Find succesfull in " + title;
-        findTable->add_row(title, note.item->data("name").toString(),
-                           note.table->get_field("tags", note.row), note.item->get_path(), note.row,
-                           note.table->get_field("id", note.row));
+        findTable->add_row(
+            title, branchName, record.stored(CompactRecord::stored_index(QByteArrayView("tags"))),
+            path, note.row, record.stored(CompactRecord::stored_index(QByteArrayView("id"))));
     }
     findTable->setUpdatesEnabled(true);
     hits.clear();
@@ -639,6 +695,8 @@ bool FindScreen::find_in_words(const QByteArray &words) const {
             ++foundCount;
             if (anyWord)
                 return true;
+        } else if (!anyWord) {
+            return false;
         }
     }
     return !anyWord && foundCount == searchWordForms.size();

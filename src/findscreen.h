@@ -133,9 +133,12 @@ private:
     bool anyWord;
     bool wholeWords;
     QString baseDirectory;
-    QStringList plainFields;
+    // The fields other than the text to look in, as indexes of the stored fields.
+    QList<int> plainFields;
     bool searchInText;
     bool documentRoute;
+    // Whether the last search read any note text, rather than finding every one kept.
+    bool textsRead;
     int eventInterval;
     QElapsedTimer sinceEvents;
     std::vector<PendingNote> pending;

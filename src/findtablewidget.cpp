@@ -88,8 +88,6 @@ void FindTableWidget::add_row(QString title, QString branchName, QString tags, Q
     if (!trimmedTags.isEmpty())
         details += " (" + trimmedTags + ")";
     findTableView->setItem(row, 1, new QTableWidgetItem(details));
-
-    qDebug().noquote() << "In findtablewidget add_row() row count" << findTableView->rowCount();
 }
 
 void FindTableWidget::update_columns_width() {

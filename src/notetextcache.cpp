@@ -547,6 +547,24 @@ void NoteTextCache::look_up(Lookup &lookup) const {
     look_up_at(directoryHandle, lookup);
 }
 
+void NoteTextCache::look_up(Lookup &lookup, QByteArrayView dir, QByteArrayView file) const {
+    lookup.words.clear();
+    QByteArray &name = lookup.localName;
+    name.resize(dir.size() + 1 + file.size());
+    char *p = name.data();
+    std::memcpy(p, dir.data(), size_t(dir.size()));
+    p[dir.size()] = '/';
+    std::memcpy(p + dir.size() + 1, file.data(), size_t(file.size()));
+    if (directoryHandle < 0)
+        lookup.state = Lookup::State::CannotOpen;
+    else
+        look_up_at(directoryHandle, lookup);
+    if (lookup.known())
+        lookup.relativeName.clear();
+    else
+        lookup.relativeName = QString::fromLatin1(name);
+}
+
 void NoteTextCache::look_up_at(int at, Lookup &lookup) const {
     lookup.words.clear();
     lookup.links.clear();
@@ -568,7 +586,8 @@ void NoteTextCache::look_up_at(int at, Lookup &lookup) const {
             S_ISREG(info.st_mode)) {
             if (known != entries.constEnd() && same_file(info, known->stamp)) {
                 lookup.words = known->words;
-                lookup.links = known->links;
+                if (lookup.withLinks)
+                    lookup.links = known->links;
                 known->generation.storeRelaxed(generation);
                 lookup.state = Lookup::State::Known;
                 return;
@@ -580,7 +599,8 @@ void NoteTextCache::look_up_at(int at, Lookup &lookup) const {
                 if (same_file(info, stamp)) {
                     const QByteArrayView words = store->words(stored);
                     lookup.words = QByteArray::fromRawData(words.data(), words.size());
-                    lookup.links = split_links(store->links(stored));
+                    if (lookup.withLinks)
+                        lookup.links = split_links(store->links(stored));
                     storeGenerations[stored].storeRelaxed(generation);
                     lookup.state = Lookup::State::Known;
                     return;

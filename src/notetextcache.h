@@ -73,6 +73,9 @@ public:
         QByteArray words;
         // The ids of the notes the text links to, in text order, once the lookup is ready.
         QStringList links;
+        // Whether a text the cache knows gives its links too: a search wants only the words,
+        // and splitting the links of every note would cost it more than finding them.
+        bool withLinks = true;
         // Whether look_up already gave the words; if not, complete() gives them.
         bool ready() const { return state == State::Known || state == State::Read; }
         // Whether the cache already held the text as the file now is: complete and keep have
@@ -117,6 +120,10 @@ public:
     bool lookups_running() const { return lookupParties > 0; }
     // A lookup below the open directory; with none open, nothing can be read.
     void look_up(Lookup &lookup) const;
+    // The same for the text <dir>/<file> of names as a note holds them in UTF-8, plain ASCII
+    // names without a slash or a zero (the caller makes sure of it): they are used as they
+    // are, and relativeName is filled only when complete or keep will need it.
+    void look_up(Lookup &lookup, QByteArrayView dir, QByteArrayView file) const;
     void complete(Lookup &lookup) const;
     void keep(Lookup &lookup);
 

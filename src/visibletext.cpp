@@ -397,6 +397,105 @@ void VisibleText::words_of_plain_text(QStringView text, QByteArray &result) {
     result.truncate(out - start);
 }
 
+void VisibleText::words_of_utf8(QByteArrayView utf8, QByteArray &result) {
+    static const std::array<signed char, 128> asciiFold = [] {
+        std::array<signed char, 128> table{};
+        for (char32_t c = 0; c < 128; ++c)
+            table[c] = is_word_char(c) ? static_cast<signed char>(QChar::toCaseFolded(c)) : -1;
+        return table;
+    }();
+
+    // An ASCII byte gives at most one byte, a separator too; only a folded character may take
+    // more bytes than it had, and room is made for it when it comes.
+    result.resize(utf8.size() + 1);
+    qsizetype out = 0;
+    bool inWord = false;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(utf8.data());
+    const qsizetype size = utf8.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char b = bytes[i];
+        if (b < 0x80) {
+            const signed char folded = asciiFold[b];
+            if (folded >= 0) {
+                result.data()[out++] = char(folded);
+                inWord = true;
+            } else if (inWord) {
+                result.data()[out++] = '\n';
+                inWord = false;
+            }
+            ++i;
+            continue;
+        }
+        // A well-formed sequence is one code point, as Qt's decoder reads it; anything else (an
+        // overlong form, a surrogate, a cut sequence) goes the way of a string, whose decoder
+        // decides how many replacement characters it stands for.
+        char32_t c = 0;
+        int length = 0;
+        char32_t least = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            c = b & 0x1F;
+            length = 2;
+            least = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            c = b & 0x0F;
+            length = 3;
+            least = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            c = b & 0x07;
+            length = 4;
+            least = 0x10000;
+        }
+        bool wellFormed = length > 0 && i + length <= size;
+        for (int k = 1; wellFormed && k < length; ++k) {
+            const unsigned char next = bytes[i + k];
+            wellFormed = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!wellFormed || c < least || c > 0x10FFFF || QChar::isSurrogate(c)) {
+            // Read as CompactRecord::text reads a field: a leading U+FEFF stays a character.
+            if (utf8.startsWith("\xEF\xBB\xBF")) {
+                QStringDecoder decoder(QStringDecoder::Utf8,
+                                       QStringDecoder::Flag::ConvertInitialBom);
+                words_of_plain_text(QString(decoder.decode(utf8)), result);
+            } else {
+                words_of_plain_text(QString::fromUtf8(utf8), result);
+            }
+            return;
+        }
+        i += length;
+        if (!is_word_char(c)) {
+            if (inWord) {
+                result.data()[out++] = '\n';
+                inWord = false;
+            }
+            continue;
+        }
+        if (out + 4 > result.size())
+            result.resize(result.size() * 2 + 8);
+        char *const p = result.data();
+        const char32_t f = QChar::toCaseFolded(c);
+        if (f < 0x80) {
+            p[out++] = char(f);
+        } else if (f < 0x800) {
+            p[out++] = char(0xC0 | (f >> 6));
+            p[out++] = char(0x80 | (f & 0x3F));
+        } else if (f < 0x10000) {
+            p[out++] = char(0xE0 | (f >> 12));
+            p[out++] = char(0x80 | ((f >> 6) & 0x3F));
+            p[out++] = char(0x80 | (f & 0x3F));
+        } else {
+            p[out++] = char(0xF0 | (f >> 18));
+            p[out++] = char(0x80 | ((f >> 12) & 0x3F));
+            p[out++] = char(0x80 | ((f >> 6) & 0x3F));
+            p[out++] = char(0x80 | (f & 0x3F));
+        }
+        inWord = true;
+    }
+    if (out > 0 && result.at(out - 1) == '\n')
+        --out;
+    result.truncate(out);
+}
+
 QByteArray VisibleText::words_of_list(const QStringList &words) {
     return words_of_plain_text(words.join(u'\n'));
 }

@@ -31,6 +31,9 @@ public:
     static QByteArray words_of_plain_text(QStringView text);
     // The same into a buffer that keeps its room from one call to the next.
     static void words_of_plain_text(QStringView text, QByteArray &into);
+    // The same of a text in UTF-8 as a note's fields are held, read as CompactRecord::text
+    // reads it, without making a string of it first.
+    static void words_of_utf8(QByteArrayView utf8, QByteArray &into);
     // The search form of a word list, such as text_decompose gives.
     static QByteArray words_of_list(const QStringList &words);
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compactrecord.h"
 #include "testsupport.h"
 #include "visibletext.h"
 
@@ -350,4 +351,48 @@ TEST(VisibleTextTest, WordsAreRunsOfLettersDigitsMarksAndUnderscores) {
     EXPECT_TRUE(VisibleText::text_decompose(" .,;:-?! \"' ").isEmpty());
     EXPECT_EQ(QString::fromUtf8(VisibleText::words_of_plain_text(u"Straße, ΣΊΣΥΦΟΣ my_file")),
               QString::fromUtf8("straße\nσίσυφοσ\nmy_file"));
+}
+
+// A note's fields are matched on their UTF-8 as held: the words must be those of the string the
+// field reads as, for text of every script and for bytes no encoder wrote.
+TEST(VisibleTextTest, FieldsInUtf8GiveTheWordsOfTheirText) {
+    const auto string_words = [](const QByteArray &utf8) {
+        return VisibleText::words_of_plain_text(CompactRecord::text(utf8));
+    };
+    QList<QByteArray> cases{
+        "",
+        "Garden plan, 2025",
+        QString("Straße ΣΊΣΥΦΟΣ Ǻngström İstanbul Ⱥ ȿ ﬁ").toUtf8(),
+        QString("Москва — заметки; café naïve Zürich").toUtf8(),
+        QString("cafe\u0301 ١٢ 𝐀𝐁 😀x 𐐀𐐨").toUtf8(),
+        "\xEF\xBB\xBF"
+        "bom first",
+        QByteArray("nul\0inside", 10),
+        // Cut, overlong, surrogate, out of range and stray continuation bytes.
+        "cut \xC3",
+        "over\xC0\xAFlong \xE0\x80\xAF",
+        // Overlong forms of a letter spell no letter.
+        "x\xE0\x81\x81y \xF0\x80\x81\x81z",
+        "sur\xED\xA0\x80rogate",
+        "big\xF4\x90\x80\x80 \xF8\x88\x80\x80\x80",
+        "stray\x80\xBF word",
+        "a\xC3z\xE2\x82 b",
+    };
+    QRandomGenerator random(20261221);
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray bytes(random.bounded(1, 24), Qt::Uninitialized);
+        for (char &c : bytes) {
+            const int kind = random.bounded(4);
+            c = char(kind == 0   ? random.bounded(0x80, 0x100)
+                     : kind == 1 ? random.bounded(0x80, 0xC0)
+                                 : random.bounded(0x20, 0x7F));
+        }
+        cases << bytes;
+    }
+    QByteArray words;
+    for (const QByteArray &utf8 : std::as_const(cases)) {
+        VisibleText::words_of_utf8(utf8, words);
+        EXPECT_EQ(words.toHex(' ').toStdString(), string_words(utf8).toHex(' ').toStdString())
+            << utf8.toHex(' ').toStdString();
+    }
 }
