@@ -99,6 +99,10 @@ bool ProgramRun::waitForStderr(const QByteArray &text, int timeoutMs) {
     return waitFor([this, &text] { return err.contains(text); }, timeoutMs);
 }
 
+bool ProgramRun::waitForStderrCount(const QByteArray &text, qsizetype times, int timeoutMs) {
+    return waitFor([this, &text, times] { return err.count(text) >= times; }, timeoutMs);
+}
+
 bool ProgramRun::waitForStdout(const QByteArray &text, int timeoutMs) {
     return waitFor([this, &text] { return out.contains(text); }, timeoutMs);
 }

@@ -53,6 +53,8 @@ public:
 
     // Waits until standard error (or standard output) holds the text; false after the timeout.
     bool waitForStderr(const QByteArray &text, int timeoutMs = 30000);
+    // Until standard error holds the text at least that many times.
+    bool waitForStderrCount(const QByteArray &text, qsizetype times, int timeoutMs = 30000);
     bool waitForStdout(const QByteArray &text, int timeoutMs = 30000);
     bool waitForExit(int timeoutMs = 30000);
 

@@ -117,12 +117,7 @@ protected:
 
     // The program's log names a note's file each time the note is shown.
     static bool waitForLoads(ProgramRun &run, const QByteArray &file, int times) {
-        for (int i = 0; i < 200; ++i) {
-            if (run.standardError().count(file) >= times)
-                return true;
-            QThread::msleep(100);
-        }
-        return false;
+        return run.waitForStderrCount(file, times, 20000);
     }
 
     // The start tags of the rows and cells of the last table in a note file.
@@ -196,10 +191,13 @@ TEST_F(TablesTest, CreateMergeSplitAndSwitchNotesKeepsTheSpans) {
     ASSERT_TRUE(grab.waitForFinished(30000));
     EXPECT_FALSE(QImage(shot).isNull());
 
-    // To the first note: the edited one is saved.
+    // To the first note: the edited one is saved. A save made before (the table's own) may
+    // already stand in the log, so the one awaited is the next.
+    const qsizetype saves = run->standardError().count("Save images finish");
     ASSERT_TRUE(clickAt(window, 500, 160));
     ASSERT_TRUE(xdotool({"key", "Up"}));
-    ASSERT_TRUE(run->waitForStderr("Save images finish")) << run->standardError().constData();
+    ASSERT_TRUE(run->waitForStderrCount("Save images finish", saves + 1))
+        << run->standardError().constData();
     const QString expected = "| td colspan=2 td | td td td | td rowspan=2 td rowspan=2 td | td";
     const QString saved = QString::fromUtf8(read_whole_file(note));
     EXPECT_EQ(lastTableShape(saved), expected) << qPrintable(saved);
