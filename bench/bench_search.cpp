@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -268,15 +269,16 @@ void set_counters(benchmark::State &state, int hits) {
 // The mean of a few searches, so that all three benchmarks share one name pattern.
 constexpr int runs = 3;
 
-// Every note text read: nothing kept yet, neither in memory nor on disk.
-void BM_SearchNothingKept(benchmark::State &state) {
-    const int count = int(state.range(0));
-    SearchWindow window(search_base(count, count));
+// The mean time of the window's searches, each after what `prepare` does (untimed); the number
+// of hits of the last one.
+int time_searches(benchmark::State &state, SearchWindow &window,
+                  const std::function<void()> &prepare) {
     int hits = 0;
     for (auto _ : state) {
         qint64 total = 0;
         for (int run = 0; run < runs; ++run) {
-            SearchWindow::forget_kept_texts();
+            if (prepare)
+                prepare();
             QElapsedTimer timer;
             timer.start();
             hits = window.search();
@@ -284,7 +286,14 @@ void BM_SearchNothingKept(benchmark::State &state) {
         }
         state.SetIterationTime(double(total) / runs / 1e9);
     }
-    set_counters(state, hits);
+    return hits;
+}
+
+// Every note text read: nothing kept yet, neither in memory nor on disk.
+void BM_SearchNothingKept(benchmark::State &state) {
+    const int count = int(state.range(0));
+    SearchWindow window(search_base(count, count));
+    set_counters(state, time_searches(state, window, &SearchWindow::forget_kept_texts));
 }
 
 // The first search after a start, the kept texts' file present.
@@ -321,67 +330,26 @@ void BM_SearchFirst(benchmark::State &state) {
 void BM_SearchRepeated(benchmark::State &state) {
     const int count = int(state.range(0));
     SearchWindow window(search_base(count, count));
-    int hits = window.search();
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (int run = 0; run < runs; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            hits = window.search();
-            total += timer.nsecsElapsed();
-        }
-        state.SetIterationTime(double(total) / runs / 1e9);
-    }
-    set_counters(state, hits);
+    window.search();
+    set_counters(state, time_searches(state, window, {}));
 }
 
 // The same measures of the 1,000-note base, beside each larger one in the same run.
 void BM_SearchNothingKeptThousand(benchmark::State &state) {
     SearchWindow window(search_base(1000, 1000));
-    int hits = 0;
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (int run = 0; run < runs; ++run) {
-            SearchWindow::forget_kept_texts();
-            QElapsedTimer timer;
-            timer.start();
-            hits = window.search();
-            total += timer.nsecsElapsed();
-        }
-        state.SetIterationTime(double(total) / runs / 1e9);
-    }
-    state.counters["hits"] = double(hits);
+    state.counters["hits"] = double(time_searches(state, window, &SearchWindow::forget_kept_texts));
 }
 
 void BM_SearchFirstThousand(benchmark::State &state) {
     SearchWindow window(search_base(1000, 1000));
     window.search();
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (int run = 0; run < runs; ++run) {
-            SearchWindow::fresh_start();
-            QElapsedTimer timer;
-            timer.start();
-            window.search();
-            total += timer.nsecsElapsed();
-        }
-        state.SetIterationTime(double(total) / runs / 1e9);
-    }
+    time_searches(state, window, &SearchWindow::fresh_start);
 }
 
 void BM_SearchRepeatedThousand(benchmark::State &state) {
     SearchWindow window(search_base(1000, 1000));
     window.search();
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (int run = 0; run < runs; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            window.search();
-            total += timer.nsecsElapsed();
-        }
-        state.SetIterationTime(double(total) / runs / 1e9);
-    }
+    time_searches(state, window, {});
 }
 
 // The same two searches with every note read on one thread beside the GUI thread, as on a

@@ -213,6 +213,20 @@ protected:
         }
     }
 
+    // A second branch with note 900, linking to note 1: the branch the tests take away.
+    void add_branch_to_remove() {
+        model.root_item()->addChildren();
+        TreeItem *other = model.root_item()->child(1);
+        other->setData("id", "11");
+        other->setData("name", "other");
+        other->recordtable_gettabledata()->append_record({{"name", "gone"},
+                                                          {"ctime", "20250101120000"},
+                                                          {"dir", "gone"},
+                                                          {"file", "text.html"},
+                                                          {"id", "900"}});
+        write_note("gone", link_to(1));
+    }
+
     static QByteArray link_to(int id) {
         return "<p><a href=\"folvara://note/" + QByteArray::number(id) + "\">there</a></p>";
     }
@@ -269,16 +283,7 @@ TEST_F(BacklinkBuildTest, ABranchRemovedWhileTheNamesAreTakenStartsTheTakingAnew
     for (int i = 0; i < 600; ++i)
         texts << link_to(1);
     make_base(texts);
-    model.root_item()->addChildren();
-    TreeItem *other = model.root_item()->child(1);
-    other->setData("id", "11");
-    other->setData("name", "other");
-    other->recordtable_gettabledata()->append_record({{"name", "gone"},
-                                                      {"ctime", "20250101120000"},
-                                                      {"dir", "gone"},
-                                                      {"file", "text.html"},
-                                                      {"id", "900"}});
-    write_note("gone", link_to(1));
+    add_branch_to_remove();
 
     BacklinkIndex index;
     index.set_slice(0); // a slice of a few hundred notes at a time
@@ -299,16 +304,7 @@ TEST_F(BacklinkBuildTest, ABuildReadInChunksTakesSavesAndRemovalsBetweenThem) {
     for (int i = 1; i <= 10; ++i)
         texts << link_to(i == 5 ? 2 : 1);
     make_base(texts);
-    model.root_item()->addChildren();
-    TreeItem *other = model.root_item()->child(1);
-    other->setData("id", "11");
-    other->setData("name", "other");
-    other->recordtable_gettabledata()->append_record({{"name", "gone"},
-                                                      {"ctime", "20250101120000"},
-                                                      {"dir", "gone"},
-                                                      {"file", "text.html"},
-                                                      {"id", "900"}});
-    write_note("gone", link_to(1));
+    add_branch_to_remove();
 
     BacklinkIndex index;
     index.set_chunk(4);
