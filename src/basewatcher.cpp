@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "appconfig.h"
+#include "directoryentrywatch.h"
 #include "filehelpers.h"
 #include "knowtreefile.h"
 #include "knowtreemodel.h"
@@ -56,6 +57,7 @@ BaseWatcher::BaseWatcher(MainWindow *window)
     : QObject(window)
     , window(window)
     , watcher(new QFileSystemWatcher(this))
+    , baseEntries(new DirectoryEntryWatch(this))
     , settleTimer(new QTimer(this))
     , pollTimer(new QTimer(this))
     , dataDirectory(folvaraconfig.get_folvadir()) {
@@ -66,6 +68,7 @@ BaseWatcher::BaseWatcher(MainWindow *window)
 
     connect(watcher, &QFileSystemWatcher::fileChanged, this, &BaseWatcher::schedule_check);
     connect(watcher, &QFileSystemWatcher::directoryChanged, this, &BaseWatcher::schedule_check);
+    connect(baseEntries, &DirectoryEntryWatch::entries_changed, this, &BaseWatcher::schedule_check);
     connect(settleTimer, &QTimer::timeout, this, &BaseWatcher::check_now);
     connect(pollTimer, &QTimer::timeout, this, &BaseWatcher::check_now);
     window->installEventFilter(this);
@@ -94,8 +97,12 @@ void BaseWatcher::schedule_check() {
 
 void BaseWatcher::watch_paths() {
     // A file replaced by a rename leaves the watch with its old inode, so the files are put
-    // back every time; the directories tell of files that come and go.
-    QStringList wanted{dataDirectory, dataDirectory + "/base", knowtree_file_name(dataDirectory)};
+    // back every time; the directories tell of files that come and go, base/ only of the note
+    // directories that do.
+    const QString baseDirectory = dataDirectory + "/base";
+    if (!baseEntries->is_watching() && QFileInfo(baseDirectory).isDir())
+        baseEntries->watch(baseDirectory);
+    QStringList wanted{dataDirectory, knowtree_file_name(dataDirectory)};
     const QString noteDirectory = window->editorView->get_work_directory();
     if (!noteDirectory.isEmpty()) {
         wanted << noteDirectory;

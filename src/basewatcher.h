@@ -9,6 +9,7 @@
 #include "basemerge.h"
 #include "diskstamp.h"
 
+class DirectoryEntryWatch;
 class MainWindow;
 class QFileSystemWatcher;
 class QTimer;
@@ -59,6 +60,7 @@ private:
 
     MainWindow *window;
     QFileSystemWatcher *watcher;
+    DirectoryEntryWatch *baseEntries;
     QTimer *settleTimer;
     QTimer *pollTimer;
     QString dataDirectory;
