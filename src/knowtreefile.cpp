@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -91,6 +92,7 @@ struct Preload {
     bool read = false;
     bool contentNodeFound = false;
     KnowTreeDiskState state;
+    std::optional<std::vector<std::vector<quint64>>> directoryHashes;
     std::thread worker;
     // How far the worker has come, for the interface's thread to show while it waits.
     std::atomic<qint64> bytesDone{0};
@@ -147,6 +149,7 @@ void preload_knowtree_file(const QString &dataDirectory) {
             });
             ahead.read = reader.read_plain(&file, ahead.root.get());
             ahead.contentNodeFound = reader.content_node_found();
+            ahead.directoryHashes = reader.take_directory_hashes();
             if (ahead.read) {
                 ahead.state.stamp.after_reading(file, reader.text_hash());
                 ahead.state.readFile = std::make_shared<ReadBaseFile>(file);
@@ -164,6 +167,14 @@ QString knowtree_file_name(const QString &dataDirectory) {
 }
 
 namespace {
+
+void set_up(KnowTreeModel &model, std::unique_ptr<TreeItem> root,
+            std::optional<std::vector<std::vector<quint64>>> directoryHashes) {
+    if (directoryHashes)
+        model.setup_model(std::move(root), *directoryHashes);
+    else
+        model.setup_model(std::move(root));
+}
 
 // Waits for the reading ahead to end, telling progress how far it has come meanwhile.
 void wait_for(Preload &ahead, BaseReadProgress *progress) {
@@ -199,7 +210,7 @@ std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory,
             if (state != nullptr)
                 *state = std::move(ahead.state);
             auto model = std::make_unique<KnowTreeModel>();
-            model->setup_model(std::move(root));
+            set_up(*model, std::move(root), std::move(ahead.directoryHashes));
             return model;
         }
     }
@@ -231,7 +242,7 @@ std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory,
     }
 
     auto model = std::make_unique<KnowTreeModel>();
-    model->setup_model(std::move(root));
+    set_up(*model, std::move(root), reader.take_directory_hashes());
     return model;
 }
 

@@ -62,6 +62,12 @@ void KnowTreeModel::setup_model(std::unique_ptr<TreeItem> newRoot) {
     find_shared_directories();
 }
 
+void KnowTreeModel::setup_model(std::unique_ptr<TreeItem> newRoot,
+                                const std::vector<std::vector<quint64>> &directoryHashes) {
+    replace_root(std::move(newRoot));
+    find_shared_directories(directoryHashes);
+}
+
 void KnowTreeModel::setupModelData(const QDomDocument &dommodel, TreeItem *parent) {
     const QDomElement content = dommodel.documentElement().firstChildElement("content");
     const QDomElement firstNode = content.firstChildElement("node");
@@ -389,47 +395,87 @@ void in_parallel(size_t count, Work work) {
         thread.join();
 }
 
-quint64 directory_hash(QByteArrayView dir) {
+} // namespace
+
+quint64 KnowTreeModel::directory_hash(QByteArrayView dir) {
     return quint64(qHashBits(dir.data(), size_t(dir.size()), 0x9e3779b9u)) << 32 ^
            quint64(qHashBits(dir.data(), size_t(dir.size()), 0x85ebca6bu));
 }
 
-} // namespace
-
 void KnowTreeModel::find_shared_directories() {
-    sharedDirectories.clear();
     // Looked through at every start: with a million notes a set of every name would take most
     // of a second and tens of megabytes. Each slice of the tables hashes its names in a thread
-    // of its own and sorts them; a hash met twice across the merged slices is then checked
-    // against the names themselves, so that two names of one hash are never taken for one.
+    // of its own.
     constexpr unsigned mostThreads = 8;
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, mostThreads);
     const auto slices = tables_in_slices(rootItem.get(), threads);
-    const size_t count = slices.size();
-    // First each slice's hashes, parted by their top bits into as many buckets as slices;
-    // then each bucket of every slice together, sorted, for the hashes met twice.
-    std::vector<std::vector<std::vector<quint64>>> parted(count,
-                                                          std::vector<std::vector<quint64>>(count));
-    in_parallel(count, [&slices, &parted, count](size_t i) {
+    std::vector<std::vector<quint64>> hashes(slices.size());
+    in_parallel(slices.size(), [&slices, &hashes](size_t i) {
         for (const RecordTableData *table : slices[i])
             for (int row = 0; row < table->size(); ++row) {
                 const QByteArrayView dir = table->dir_utf8(row);
-                if (!dir.isEmpty()) {
-                    const quint64 hash = directory_hash(dir);
-                    parted[i][size_t((hash >> 32) * count >> 32)].push_back(hash);
-                }
+                if (!dir.isEmpty())
+                    hashes[i].push_back(directory_hash(dir));
             }
     });
+    find_shared_directories(hashes);
+}
+
+void KnowTreeModel::find_shared_directories(const std::vector<std::vector<quint64>> &hashes) {
+    sharedDirectories.clear();
+    // The hashes are parted by their top bits into as many buckets as there are threads; then
+    // each bucket of every list together is looked through for the hashes met twice. A hash met
+    // twice is then checked against the names themselves, so that two names of one hash are
+    // never taken for one.
+    constexpr unsigned mostThreads = 8;
+    const size_t count = std::clamp(std::thread::hardware_concurrency(), 1u, mostThreads);
+    // Each thread parts an even share of all hashes, whichever lists they are in.
+    size_t total = 0;
+    for (const std::vector<quint64> &list : hashes)
+        total += list.size();
+    std::vector<std::vector<std::vector<quint64>>> parted(count,
+                                                          std::vector<std::vector<quint64>>(count));
+    in_parallel(count, [&hashes, &parted, count, total](size_t i) {
+        const size_t from = total * i / count;
+        const size_t to = total * (i + 1) / count;
+        size_t at = 0;
+        for (const std::vector<quint64> &list : hashes) {
+            const size_t first = std::max(from, at) - at;
+            const size_t last = std::min(to, at + list.size());
+            for (size_t k = first; at + k < last; ++k)
+                parted[i][size_t((list[k] >> 32) * count >> 32)].push_back(list[k]);
+            at += list.size();
+        }
+    });
+    // Each bucket goes into a table open to probing, sized for it: no sort of a million hashes.
     std::vector<std::vector<quint64>> twiceIn(count);
     in_parallel(count, [&parted, &twiceIn, count](size_t bucket) {
-        std::vector<quint64> hashes;
+        size_t size = 0;
         for (size_t i = 0; i < count; ++i)
-            hashes.insert(hashes.end(), parted[i][bucket].begin(), parted[i][bucket].end());
-        std::sort(hashes.begin(), hashes.end());
-        for (size_t i = 1; i < hashes.size(); ++i)
-            if (hashes[i] == hashes[i - 1] &&
-                (twiceIn[bucket].empty() || twiceIn[bucket].back() != hashes[i]))
-                twiceIn[bucket].push_back(hashes[i]);
+            size += parted[i][bucket].size();
+        size_t slotCount = 16;
+        while (slotCount < 2 * size)
+            slotCount *= 2;
+        const size_t mask = slotCount - 1;
+        // Zero marks a free slot; a hash of zero is counted beside the table.
+        std::vector<quint64> seen(slotCount, 0);
+        bool zeroSeen = false;
+        for (size_t i = 0; i < count; ++i)
+            for (const quint64 hash : parted[i][bucket]) {
+                if (hash == 0) {
+                    if (zeroSeen)
+                        twiceIn[bucket].push_back(0);
+                    zeroSeen = true;
+                    continue;
+                }
+                size_t at = size_t(hash) & mask;
+                while (seen[at] != 0 && seen[at] != hash)
+                    at = (at + 1) & mask;
+                if (seen[at] == hash)
+                    twiceIn[bucket].push_back(hash);
+                else
+                    seen[at] = hash;
+            }
     });
     parted.clear();
     std::vector<quint64> twice;
@@ -438,6 +484,7 @@ void KnowTreeModel::find_shared_directories() {
     if (twice.empty())
         return;
     std::sort(twice.begin(), twice.end());
+    twice.erase(std::unique(twice.begin(), twice.end()), twice.end());
 
     QHash<QByteArray, int> named;
     for_each_table(rootItem.get(), [&twice, &named](const RecordTableData *table) {

@@ -1,6 +1,7 @@
 #ifndef FOLVARA_KNOWTREEMODEL_H
 #define FOLVARA_KNOWTREEMODEL_H
 
+#include <QByteArrayView>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 #include "treemodel.h"
 
@@ -35,6 +37,12 @@ public:
     // Puts a tree built elsewhere (a root with id "0" and its branches) in place of the current
     // one; views see a model reset.
     void setup_model(std::unique_ptr<TreeItem> newRoot);
+    // The same with the directory_hash() of every non-empty note directory name of the new tree,
+    // in any order and parted into lists in any way, as its reading made them: a large tree's
+    // notes are then not gone through again.
+    void setup_model(std::unique_ptr<TreeItem> newRoot,
+                     const std::vector<std::vector<quint64>> &directoryHashes);
+    static quint64 directory_hash(QByteArrayView dir);
 
     // The content element with the subtree below root, in a document of its own.
     QDomElement export_fullmodeldata_to_dom(TreeItem *root) const;
@@ -158,6 +166,7 @@ private:
                                      const QList<CLIPB_TREE_ONE_LINE> &idTree) const;
 
     void find_shared_directories();
+    void find_shared_directories(const std::vector<std::vector<quint64>> &hashes);
     QSet<QString> sharedDirectories;
 
     void setupModelData(const QDomDocument &dommodel, TreeItem *parent);

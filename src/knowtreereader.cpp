@@ -26,6 +26,7 @@
 #endif
 
 #include "diskstamp.h"
+#include "knowtreemodel.h"
 #include "recordtabledata.h"
 #include "treeitem.h"
 
@@ -113,6 +114,13 @@ public:
     // False when the text is not plain in that sense; root then holds a part of the tree.
     bool run();
     bool node_found() const { return nodeFound; }
+    // After a run that was true: the KnowTreeModel::directory_hash() of every non-empty
+    // directory name of the notes read, in lists of any length.
+    std::vector<std::vector<quint64>> take_directory_hashes() {
+        directoryHashes.push_back(std::move(ownHashes));
+        ownHashes.clear();
+        return std::move(directoryHashes);
+    }
 
 private:
     // Notes read ahead by a helper: empty record elements one after the other, from the '<' of
@@ -121,6 +129,7 @@ private:
         const char *begin = nullptr;
         const char *end = nullptr;
         QList<CompactRecord> records;
+        std::vector<quint64> hashes;
     };
     struct Part {
         const char *from;
@@ -213,6 +222,13 @@ private:
     bool read_start_tag(bool *empty);
     void start_element();
     CompactRecord take_record();
+    // The hash of the directory name of the record just taken, when it has one.
+    void hash_directory(std::vector<quint64> *hashes) const {
+        static const int dirSlot = CompactRecord::stored_index(QByteArrayView("dir"));
+        const QByteArrayView dir = storedValues[dirSlot];
+        if (!dir.isEmpty())
+            hashes->push_back(KnowTreeModel::directory_hash(dir));
+    }
     void collect_runs(const char *to, std::vector<RecordRun> *runs);
     bool adopt_run();
     void join_helpers();
@@ -253,6 +269,9 @@ private:
     // The runs of every part in text order once the helpers are done, and the next to look at.
     std::vector<RecordRun *> runs;
     size_t nextRun = 0;
+    // The directory hashes of the notes this pass read itself, and those of the runs it took.
+    std::vector<quint64> ownHashes;
+    std::vector<std::vector<quint64>> directoryHashes;
 };
 
 bool PlainXmlPass::read_name(QByteArrayView *name) {
@@ -526,8 +545,10 @@ void PlainXmlPass::start_element() {
         }
         break;
     case Role::RecordTable:
-        if (named(frame.name, "record"))
+        if (named(frame.name, "record")) {
             parent.item->recordtable_gettabledata()->append_record(take_record());
+            hash_directory(&ownHashes);
+        }
         break;
     case Role::Ignored:
         break;
@@ -587,6 +608,7 @@ void PlainXmlPass::collect_runs(const char *to, std::vector<RecordRun> *found) {
             if (run.begin == nullptr)
                 run.begin = tag;
             run.records.append(take_record());
+            hash_directory(&run.hashes);
             skip_space();
             run.end = p;
             if (p < end && *p == '<')
@@ -625,6 +647,8 @@ bool PlainXmlPass::adopt_run() {
     Frame &table = open.back();
     table.item->recordtable_gettabledata()->append_records(std::move(run.records));
     run.records = QList<CompactRecord>();
+    directoryHashes.push_back(std::move(run.hashes));
+    run.hashes = std::vector<quint64>();
     table.firstChild = false;
     p = run.end;
     return true;
@@ -749,6 +773,7 @@ std::vector<qsizetype> KnowTreeReader::split_points(qsizetype size) const {
 }
 
 bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
+    directoryHashes.reset();
     const auto plain_pass = [this, root](const QByteArray &text, bool mapped) {
         PlainXmlPass plain(text, root);
         if (mapped)
@@ -758,6 +783,8 @@ bool KnowTreeReader::read(QIODevice *device, TreeItem *root) {
         plainPass = plain.run();
         if (plainPass && !plain.node_found())
             qDebug() << "Unable load xml tree, first content node not found.";
+        if (plainPass)
+            directoryHashes = plain.take_directory_hashes();
         return plainPass;
     };
 
@@ -829,6 +856,7 @@ bool KnowTreeReader::namespace_error() const {
 }
 
 bool KnowTreeReader::read_plain(QFile *file, TreeItem *root) {
+    directoryHashes.reset();
     plainPass = false;
     contentNodeFound = false;
     if (file->pos() != 0 || file->size() <= 0)
@@ -870,6 +898,8 @@ bool KnowTreeReader::read_plain(QFile *file, TreeItem *root) {
     plain.set_progress(&progress);
     plainPass = plain.run();
     contentNodeFound = plain.node_found();
+    if (plainPass)
+        directoryHashes = plain.take_directory_hashes();
     for (std::thread &hasher : hashers)
         hasher.join();
     if (hashText)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -51,6 +52,11 @@ public:
     // Whether the last text was plain enough for the fast pass (the complete reader was not
     // needed).
     bool read_by_plain_pass() const { return plainPass; }
+    // After a read by the fast pass: the KnowTreeModel::directory_hash() of every non-empty note
+    // directory name of the tree read, for KnowTreeModel::setup_model(); none otherwise.
+    std::optional<std::vector<std::vector<quint64>>> take_directory_hashes() {
+        return std::exchange(directoryHashes, std::nullopt);
+    }
 
     QString errorString() const;
     int errorLine() const;
@@ -87,6 +93,7 @@ private:
     static constexpr unsigned hashThreads = 2;
     std::optional<std::vector<qsizetype>> splitPoints;
     Progress progress;
+    std::optional<std::vector<std::vector<quint64>>> directoryHashes;
 };
 
 #endif // FOLVARA_KNOWTREEREADER_H

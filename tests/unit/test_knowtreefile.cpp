@@ -477,12 +477,40 @@ struct PartsReading {
     std::string error;
     int line = 0;
     int column = 0;
+    // After a plain reading, the directory hashes it made and those of the tree it built.
+    std::vector<quint64> hashes;
+    std::vector<quint64> treeHashes;
 
     bool operator==(const PartsReading &other) const {
         return read == other.read && plain == other.plain && tree == other.tree &&
-               error == other.error && line == other.line && column == other.column;
+               error == other.error && line == other.line && column == other.column &&
+               hashes == other.hashes;
     }
 };
+
+std::vector<quint64> sorted_hashes(const std::vector<std::vector<quint64>> &lists) {
+    std::vector<quint64> all;
+    for (const std::vector<quint64> &list : lists)
+        all.insert(all.end(), list.begin(), list.end());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+std::vector<quint64> directory_hashes_of(const TreeItem *root) {
+    std::vector<std::vector<quint64>> lists(1);
+    std::vector<const TreeItem *> pending{root};
+    while (!pending.empty()) {
+        const TreeItem *item = pending.back();
+        pending.pop_back();
+        const RecordTableData *table = item->recordtable_gettabledata();
+        for (int row = 0; row < table->size(); ++row)
+            if (!table->dir_utf8(row).isEmpty())
+                lists[0].push_back(KnowTreeModel::directory_hash(table->dir_utf8(row)));
+        for (int i = 0; i < item->childCount(); ++i)
+            pending.push_back(item->child(i));
+    }
+    return sorted_hashes(lists);
+}
 
 PartsReading read_in_parts(const QByteArray &xml, const std::vector<qsizetype> &offsets) {
     QBuffer input;
@@ -496,6 +524,12 @@ PartsReading read_in_parts(const QByteArray &xml, const std::vector<qsizetype> &
     reading.plain = reader.read_by_plain_pass();
     if (reading.read)
         reading.tree = dump_tree(root.get()).toStdString();
+    const auto hashes = reader.take_directory_hashes();
+    EXPECT_EQ(hashes.has_value(), reading.read && reading.plain);
+    if (hashes && reading.read) {
+        reading.hashes = sorted_hashes(*hashes);
+        reading.treeHashes = directory_hashes_of(root.get());
+    }
     reading.error = reader.errorString().toStdString();
     reading.line = reader.errorLine();
     reading.column = reader.errorColumn();
@@ -534,11 +568,16 @@ TEST(KnowTreeReaderTest, ReadsTheSameWhereverTheTextIsDivided) {
         "<record name='r2'/></recordtable></node></content></root>  ",
         "<root><content><node id='1' name='n'><recordtable><record name='r1'/>"
         "<record name='r2'/></recordtable></node></content>",
+        "<root><content><node id='1' name='n'><recordtable><record name='r1' dir='d&amp;1'/>"
+        "<record name='r2' dir='d&amp;1'/><record name='r3' dir=''/><record name='r4'/>"
+        "</recordtable><record name='not read' dir='d2'/></node></content></root>",
     };
     for (const QByteArray &xml : cases) {
         SCOPED_TRACE(xml.left(120).toStdString());
         expect_reads_like_dom(xml);
         const PartsReading whole = read_in_parts(xml, {});
+        // The directories hashed while reading are those of the tree read.
+        EXPECT_EQ(whole.hashes, whole.treeHashes);
         const qsizetype size = xml.size();
         // Every byte of the short texts; the long ones a few bytes apart, so that cuts still
         // fall into every kind of place.
@@ -644,13 +683,26 @@ TEST(KnowTreeModelTest, DirectoriesNamedByMoreThanOneNoteAreShared) {
             table->append_record({{"id", "none2"}, {"dir", ""}});
         }
     }
-    KnowTreeModel model;
-    model.setup_model(std::move(root));
-    EXPECT_TRUE(model.directory_is_shared("faraway"));
-    EXPECT_TRUE(model.directory_is_shared("nearby"));
-    EXPECT_FALSE(model.directory_is_shared("0000000250"));
-    EXPECT_FALSE(model.directory_is_shared("0000010000"));
-    EXPECT_FALSE(model.directory_is_shared(""));
+    KnowTreeModel built;
+    built.setup_model(std::move(root));
+    // The same tree read from its text, with the hashes its reading made.
+    QBuffer input;
+    input.setData(knowtree_to_xml(built));
+    input.open(QIODevice::ReadOnly | QIODevice::Text);
+    std::unique_ptr<TreeItem> readRoot = TreeModel::create_root_item();
+    KnowTreeReader reader;
+    ASSERT_TRUE(reader.read(&input, readRoot.get()));
+    const auto hashes = reader.take_directory_hashes();
+    ASSERT_TRUE(hashes.has_value());
+    KnowTreeModel read;
+    read.setup_model(std::move(readRoot), *hashes);
+    for (const KnowTreeModel *model : {&built, &read}) {
+        EXPECT_TRUE(model->directory_is_shared("faraway"));
+        EXPECT_TRUE(model->directory_is_shared("nearby"));
+        EXPECT_FALSE(model->directory_is_shared("0000000250"));
+        EXPECT_FALSE(model->directory_is_shared("0000010000"));
+        EXPECT_FALSE(model->directory_is_shared(""));
+    }
 }
 
 TEST_F(KnowTreeFileTest, XmlTreeLoadsOrShowsWhyNot) {
