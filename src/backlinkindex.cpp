@@ -44,6 +44,9 @@ BacklinkIndex::~BacklinkIndex() {
     if (!lookingUp)
         return;
     // Nothing of an unfinished build is kept, but the cache must know that its lookups ended.
+    // The notes handed out already are skipped too: at a quit during a large build the wait
+    // would otherwise be the reading of thousands of them.
+    stopping.store(true, std::memory_order_relaxed);
     watcher.disconnect(this);
     watcher.cancel();
     watcher.waitForFinished();
@@ -169,8 +172,10 @@ void BacklinkIndex::look_up_all() {
     cache.begin_lookups();
     lookingUp = true;
     finished = 0;
-    watcher.setFuture(
-        QtConcurrent::map(texts, [&cache](NoteText &text) { cache.look_up(text.lookup); }));
+    watcher.setFuture(QtConcurrent::map(texts, [&cache, this](NoteText &text) {
+        if (!stopping.load(std::memory_order_relaxed))
+            cache.look_up(text.lookup);
+    }));
 }
 
 void BacklinkIndex::finish() {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -102,6 +103,8 @@ private:
     size_t chunkNotes = 16384;
     std::vector<NoteText> texts;
     QFutureWatcher<void> watcher;
+    // Set when the index goes while its notes are read.
+    std::atomic<bool> stopping{false};
     // The cache's store file, read and checked on another thread before the lookups.
     QFutureWatcher<std::shared_ptr<NoteTextCache::Store>> storeWatcher;
     // The store file written anew on another thread after a build that read many texts.

@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QSet>
 #include <QStatusBar>
-#include <QTimer>
 #include <QWidget>
 
 #include "appconfig.h"
@@ -20,6 +19,7 @@
 #include "notelinkdialog.h"
 #include "notelocator.h"
 #include "recordtablescreen.h"
+#include "settledstart.h"
 #include "trasharchive.h"
 #include "treeitem.h"
 #include "treescreen.h"
@@ -45,7 +45,15 @@ NoteLinkNavigator::NoteLinkNavigator(TreeScreen *tree, RecordTableScreen *list, 
                                             [this](const QString &id) { return note_exists(id); }))
     , opening(false)
     , backlinks(this)
-    , buildPending(false) {
+    , firstBuild(new SettledStart(
+          editor,
+          [this] {
+              backlinks.start_build(
+                  this->tree->knowTreeModel,
+                  QDir::cleanPath(
+                      QFileInfo(folvaraconfig.get_folvadir() + "/base").absoluteFilePath()));
+          },
+          this)) {
     connect(editor->link_opener(), &LinkOpener::note_link_activated, this,
             &NoteLinkNavigator::link_activated);
     connect(editor->link_opener(), &LinkOpener::status_message, this,
@@ -119,16 +127,9 @@ void NoteLinkNavigator::note_shown(const QString &noteId) {
 void NoteLinkNavigator::show_backlinks() {
     if (!backlinks.is_built()) {
         editor->set_backlinks({});
-        // Every note text is read on other threads; the line is filled once they are.
-        if (!buildPending) {
-            buildPending = true;
-            QTimer::singleShot(0, this, [this] {
-                backlinks.start_build(
-                    tree->knowTreeModel,
-                    QDir::cleanPath(
-                        QFileInfo(folvaraconfig.get_folvadir() + "/base").absoluteFilePath()));
-            });
-        }
+        // Every note text is read on other threads, once the window has settled; the line is
+        // filled once they are read.
+        firstBuild->request();
         return;
     }
     QStringList ids = backlinks.linking_to(shownId);

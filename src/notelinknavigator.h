@@ -16,6 +16,7 @@ class QAction;
 class QStatusBar;
 class QWidget;
 class RecordTableScreen;
+class SettledStart;
 class TreeScreen;
 
 // Goes from note to note: opens the note a link names (its branch and row selected, the editor
@@ -76,7 +77,7 @@ private:
     bool opening;
     BacklinkIndex backlinks;
     QString shownId;
-    bool buildPending;
+    SettledStart *firstBuild;
 };
 
 #endif // FOLVARA_NOTELINKNAVIGATOR_H
