@@ -204,6 +204,9 @@ for notes in "${sizes[@]}"; do
   rm -rf "$tmp/work/data"
   cp -r "$cache" "$tmp/work/data"
   rm "$tmp/work/data/generator"
+  # A base long in use is on the disk: the copy is written out before the runs, or the first
+  # quit's sync of the settings would wait for a hundred megabytes of it.
+  sync
   echo "base: $notes notes, $(du -h "$tmp/work/data/folvara.xml" | cut -f1) base file"
   python3 "$tmp/run.py" "$build/folvara" "$tmp/work" "$display" "$runs" "$runtime" "$notes" \
     "$tmp/summary"
