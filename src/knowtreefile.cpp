@@ -171,7 +171,7 @@ namespace {
 void set_up(KnowTreeModel &model, std::unique_ptr<TreeItem> root,
             std::optional<std::vector<std::vector<quint64>>> directoryHashes) {
     if (directoryHashes)
-        model.setup_model(std::move(root), *directoryHashes);
+        model.setup_model(std::move(root), std::move(*directoryHashes));
     else
         model.setup_model(std::move(root));
 }

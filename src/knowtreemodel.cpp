@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QHash>
 #include <QMimeData>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <thread>
@@ -63,9 +64,13 @@ void KnowTreeModel::setup_model(std::unique_ptr<TreeItem> newRoot) {
 }
 
 void KnowTreeModel::setup_model(std::unique_ptr<TreeItem> newRoot,
-                                const std::vector<std::vector<quint64>> &directoryHashes) {
+                                std::vector<std::vector<quint64>> directoryHashes) {
     replace_root(std::move(newRoot));
-    find_shared_directories(directoryHashes);
+    drop_shared_directories();
+    // The hashes are the search's own: it needs nothing of the tree and runs while the window is
+    // set up. The names are taken from the tree once a note asks.
+    sharedHashesFound = QtConcurrent::run(
+        [hashes = std::move(directoryHashes)] { return hashes_met_twice(hashes); });
 }
 
 void KnowTreeModel::setupModelData(const QDomDocument &dommodel, TreeItem *parent) {
@@ -403,6 +408,7 @@ quint64 KnowTreeModel::directory_hash(QByteArrayView dir) {
 }
 
 void KnowTreeModel::find_shared_directories() {
+    drop_shared_directories();
     // Looked through at every start: with a million notes a set of every name would take most
     // of a second and tens of megabytes. Each slice of the tables hashes its names in a thread
     // of its own.
@@ -418,41 +424,30 @@ void KnowTreeModel::find_shared_directories() {
                     hashes[i].push_back(directory_hash(dir));
             }
     });
-    find_shared_directories(hashes);
+    name_shared_directories(hashes_met_twice(hashes));
 }
 
-void KnowTreeModel::find_shared_directories(const std::vector<std::vector<quint64>> &hashes) {
+void KnowTreeModel::drop_shared_directories() {
+    // A search still running for a tree replaced meanwhile is let run; its result is not taken.
+    sharedHashesFound = QFuture<std::vector<quint64>>();
     sharedDirectories.clear();
-    // The hashes are parted by their top bits into as many buckets as there are threads; then
-    // each bucket of every list together is looked through for the hashes met twice. A hash met
-    // twice is then checked against the names themselves, so that two names of one hash are
-    // never taken for one.
+}
+
+std::vector<quint64>
+KnowTreeModel::hashes_met_twice(const std::vector<std::vector<quint64>> &hashes) {
+    // The hashes are parted by their top bits into as many buckets as there are threads, each
+    // looked through for the hashes met twice in a table open to probing, sized for it: no sort
+    // of a million hashes. Each bucket's thread goes through all the lists for its own hashes:
+    // reading them again costs less than parting them into lists of their own.
     constexpr unsigned mostThreads = 8;
     const size_t count = std::clamp(std::thread::hardware_concurrency(), 1u, mostThreads);
-    // Each thread parts an even share of all hashes, whichever lists they are in.
-    size_t total = 0;
-    for (const std::vector<quint64> &list : hashes)
-        total += list.size();
-    std::vector<std::vector<std::vector<quint64>>> parted(count,
-                                                          std::vector<std::vector<quint64>>(count));
-    in_parallel(count, [&hashes, &parted, count, total](size_t i) {
-        const size_t from = total * i / count;
-        const size_t to = total * (i + 1) / count;
-        size_t at = 0;
-        for (const std::vector<quint64> &list : hashes) {
-            const size_t first = std::max(from, at) - at;
-            const size_t last = std::min(to, at + list.size());
-            for (size_t k = first; at + k < last; ++k)
-                parted[i][size_t((list[k] >> 32) * count >> 32)].push_back(list[k]);
-            at += list.size();
-        }
-    });
-    // Each bucket goes into a table open to probing, sized for it: no sort of a million hashes.
+    const auto bucket_of = [count](quint64 hash) { return size_t((hash >> 32) * count >> 32); };
     std::vector<std::vector<quint64>> twiceIn(count);
-    in_parallel(count, [&parted, &twiceIn, count](size_t bucket) {
+    in_parallel(count, [&hashes, &twiceIn, &bucket_of](size_t bucket) {
         size_t size = 0;
-        for (size_t i = 0; i < count; ++i)
-            size += parted[i][bucket].size();
+        for (const std::vector<quint64> &list : hashes)
+            for (const quint64 hash : list)
+                size += bucket_of(hash) == bucket;
         size_t slotCount = 16;
         while (slotCount < 2 * size)
             slotCount *= 2;
@@ -460,8 +455,10 @@ void KnowTreeModel::find_shared_directories(const std::vector<std::vector<quint6
         // Zero marks a free slot; a hash of zero is counted beside the table.
         std::vector<quint64> seen(slotCount, 0);
         bool zeroSeen = false;
-        for (size_t i = 0; i < count; ++i)
-            for (const quint64 hash : parted[i][bucket]) {
+        for (const std::vector<quint64> &list : hashes)
+            for (const quint64 hash : list) {
+                if (bucket_of(hash) != bucket)
+                    continue;
                 if (hash == 0) {
                     if (zeroSeen)
                         twiceIn[bucket].push_back(0);
@@ -477,15 +474,20 @@ void KnowTreeModel::find_shared_directories(const std::vector<std::vector<quint6
                     seen[at] = hash;
             }
     });
-    parted.clear();
     std::vector<quint64> twice;
     for (const std::vector<quint64> &found : twiceIn)
         twice.insert(twice.end(), found.begin(), found.end());
-    if (twice.empty())
-        return;
     std::sort(twice.begin(), twice.end());
     twice.erase(std::unique(twice.begin(), twice.end()), twice.end());
+    return twice;
+}
 
+void KnowTreeModel::name_shared_directories(const std::vector<quint64> &twice) const {
+    sharedDirectories.clear();
+    if (twice.empty())
+        return;
+    // A hash met twice is checked against the names themselves, so that two names of one hash
+    // are never taken for one.
     QHash<QByteArray, int> named;
     for_each_table(rootItem.get(), [&twice, &named](const RecordTableData *table) {
         for (int row = 0; row < table->size(); ++row) {
@@ -506,6 +508,11 @@ void KnowTreeModel::find_shared_directories(const std::vector<std::vector<quint6
 }
 
 bool KnowTreeModel::directory_is_shared(const QString &dir) const {
+    if (sharedHashesFound.isValid()) {
+        const std::vector<quint64> twice = sharedHashesFound.result();
+        sharedHashesFound = QFuture<std::vector<quint64>>();
+        name_shared_directories(twice);
+    }
     return sharedDirectories.contains(dir);
 }
 

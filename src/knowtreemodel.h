@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -41,7 +42,7 @@ public:
     // in any order and parted into lists in any way, as its reading made them: a large tree's
     // notes are then not gone through again.
     void setup_model(std::unique_ptr<TreeItem> newRoot,
-                     const std::vector<std::vector<quint64>> &directoryHashes);
+                     std::vector<std::vector<quint64>> directoryHashes);
     static quint64 directory_hash(QByteArrayView dir);
 
     // The content element with the subtree below root, in a document of its own.
@@ -166,8 +167,13 @@ private:
                                      const QList<CLIPB_TREE_ONE_LINE> &idTree) const;
 
     void find_shared_directories();
-    void find_shared_directories(const std::vector<std::vector<quint64>> &hashes);
-    QSet<QString> sharedDirectories;
+    void drop_shared_directories();
+    static std::vector<quint64> hashes_met_twice(const std::vector<std::vector<quint64>> &hashes);
+    // Sets sharedDirectories from the names of the tree as it is now.
+    void name_shared_directories(const std::vector<quint64> &twice) const;
+    // Taken in when a note first asks: the hashes met twice, found on another thread.
+    mutable QFuture<std::vector<quint64>> sharedHashesFound;
+    mutable QSet<QString> sharedDirectories;
 
     void setupModelData(const QDomDocument &dommodel, TreeItem *parent);
     void parse_node_element(QDomElement domElement, TreeItem *parent);

@@ -703,6 +703,14 @@ TEST(KnowTreeModelTest, DirectoriesNamedByMoreThanOneNoteAreShared) {
         EXPECT_FALSE(model->directory_is_shared("0000010000"));
         EXPECT_FALSE(model->directory_is_shared(""));
     }
+
+    // A tree put in place of one whose hashes are still being looked through has its own.
+    KnowTreeModel replaced;
+    replaced.setup_model(knowtree_from_text(knowtree_to_xml(built)), *hashes);
+    replaced.setup_model(TreeModel::create_root_item());
+    EXPECT_FALSE(replaced.directory_is_shared("faraway"));
+    replaced.setup_model(knowtree_from_text(knowtree_to_xml(built)), *hashes);
+    EXPECT_TRUE(replaced.directory_is_shared("nearby"));
 }
 
 TEST_F(KnowTreeFileTest, XmlTreeLoadsOrShowsWhyNot) {
