@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
+
 #include <unistd.h>
 
 #include "appconfig.h"
@@ -140,11 +142,10 @@ void BM_ChangeInterfaceThread(benchmark::State &state) {
         onDisk += std::chrono::duration<double>(result.onDisk - began).count();
         if (result.outcome != KnowTreeWriter::Outcome::Saved)
             std::abort();
-        // Taking in what was written, as the tree pane does: the previous text goes elsewhere.
+        // Taking in what was written, as the tree pane does: the previous version goes
+        // elsewhere.
         const auto takenIn = std::chrono::steady_clock::now();
-        QByteArray previous = std::move(disk.text);
-        disk = result.state;
-        KnowTreeWriter::let_go_elsewhere(std::move(previous), {});
+        KnowTreeWriter::let_go_elsewhere(std::exchange(disk, result.state), {});
         held += seconds_since(takenIn);
         state.SetIterationTime(held);
         worst = std::max(worst, held);

@@ -4,9 +4,9 @@
 #include <QHashFunctions>
 
 #include <algorithm>
-#include <vector>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -113,6 +113,16 @@ DiskStamp DiskStamp::of_file(const QString &fileName, const QByteArray &content)
     stamp.known = true;
     stamp.takenAt = now_ns();
     stamp.status = status_of(fileName);
+    stamp.exists = stamp.status.exists;
+    stamp.hash = content_hash(content);
+    return stamp;
+}
+
+DiskStamp DiskStamp::of_written_file(int handle, QByteArrayView content) {
+    DiskStamp stamp;
+    stamp.known = true;
+    stamp.takenAt = now_ns();
+    stamp.status = status_of(handle);
     stamp.exists = stamp.status.exists;
     stamp.hash = content_hash(content);
     return stamp;
