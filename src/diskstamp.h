@@ -83,6 +83,8 @@ public:
     };
 
 private:
+    // The stamp of a file that showed status at the time takenAt, holding content.
+    static DiskStamp of_status(qint64 takenAt, const Status &status, QByteArrayView content);
     static Status status_of(const QString &fileName);
     static Status status_of(int handle);
     // Whether a write could have left these times as they are: they are within the clock's
