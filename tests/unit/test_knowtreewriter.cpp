@@ -366,7 +366,8 @@ TEST_F(BackgroundWriteTest, AChangeElsewhereAfterAWriteIsMergedWithTheVersionWri
 }
 
 // Every write keeps the file it wrote open and lets the one before go: however many writes, in
-// the background or at once, the open files stay as many.
+// the background or at once, the open files stay as many, and the trash keeps no more copies of
+// the base than it is set to.
 TEST_F(BackgroundWriteTest, WritesLeaveNoFileOpenBehind) {
     const auto open_files = [] {
         // What the writes let go is let go in the pool's threads.
@@ -388,6 +389,8 @@ TEST_F(BackgroundWriteTest, WritesLeaveNoFileOpenBehind) {
         }
     }
     EXPECT_EQ(open_files(), before);
+    EXPECT_EQ(QDir(trashDir()).entryList({"*folvara.xml"}, QDir::Files).size(),
+              folvaraconfig.get_trashbasecopies());
     EXPECT_TRUE(tree()->disk_state().text.isEmpty());
     EXPECT_TRUE(tree()->disk_state().ancestor_text() == read_file(baseFile()));
 }
