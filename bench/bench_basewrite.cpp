@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMap>
 #include <QThread>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
+
 #include <unistd.h>
 
 #include "appconfig.h"
@@ -140,11 +143,10 @@ void BM_ChangeInterfaceThread(benchmark::State &state) {
         onDisk += std::chrono::duration<double>(result.onDisk - began).count();
         if (result.outcome != KnowTreeWriter::Outcome::Saved)
             std::abort();
-        // Taking in what was written, as the tree pane does: the previous text goes elsewhere.
+        // Taking in what was written, as the tree pane does: the previous version goes
+        // elsewhere.
         const auto takenIn = std::chrono::steady_clock::now();
-        QByteArray previous = std::move(disk.text);
-        disk = result.state;
-        KnowTreeWriter::let_go_elsewhere(std::move(previous), {});
+        KnowTreeWriter::let_go_elsewhere(std::exchange(disk, result.state), {});
         held += seconds_since(takenIn);
         state.SetIterationTime(held);
         worst = std::max(worst, held);
@@ -161,7 +163,8 @@ void BM_ChangeInterfaceThread(benchmark::State &state) {
 // timed, and the longest of them is the handling of the finished write (the trash's count of
 // the previous file among it) or the watch's look at the file after it. The figure is the time the
 // interface's thread was held: the change with the start of its write plus that longest turn. More
-// than ten changes, so that the trash lets go of its earliest copies of the base file too.
+// than ten changes, so that the trash lets go of its earliest copies of the base file too. The
+// resident size and the heap in use are taken before the first change and after the last write.
 void BM_TreePaneChange(benchmark::State &state) {
     Base &base = base_of(static_cast<int>(state.range(0)));
     const QString savedDataDir = folvaraconfig.get_folvadir();
@@ -179,6 +182,9 @@ void BM_TreePaneChange(benchmark::State &state) {
         QThread::msleep(1);
     }
     TreeScreen *tree = window->treeView;
+    // The base as read at start is kept as its open file; what the writes leave is measured
+    // against that.
+    const MemoryFigures before = memory_figures();
     int next = 9000000;
     double worst = 0;
     double saved = 0;
@@ -227,6 +233,13 @@ void BM_TreePaneChange(benchmark::State &state) {
     state.counters["worst_change_ms"] = worstChange * 1e3;
     state.counters["worst_start_ms"] = worstStart * 1e3;
     state.counters["worst_turn_ms"] = worstTurn * 1e3;
+    // What a finished write lets go is let go in the pool's threads.
+    QThreadPool::globalInstance()->waitForDone();
+    const MemoryFigures after = memory_figures();
+    state.counters["resident_before_MB"] = static_cast<double>(before.resident) / 1e6;
+    state.counters["resident_after_MB"] = static_cast<double>(after.resident) / 1e6;
+    state.counters["heap_growth_MB"] =
+        static_cast<double>(after.heap_in_use - before.heap_in_use) / 1e6;
     window.reset();
     pMainWindow = nullptr;
     folvaraconfig.set_folvadir(savedDataDir);

@@ -4,9 +4,9 @@
 #include <QHashFunctions>
 
 #include <algorithm>
-#include <vector>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -108,14 +108,26 @@ void DiskStamp::after_reading(QFile &file, quint64 contentHash) {
         hash = ~contentHash;
 }
 
-DiskStamp DiskStamp::of_file(const QString &fileName, const QByteArray &content) {
+DiskStamp DiskStamp::of_status(qint64 takenAt, const Status &status, QByteArrayView content) {
     DiskStamp stamp;
     stamp.known = true;
-    stamp.takenAt = now_ns();
-    stamp.status = status_of(fileName);
-    stamp.exists = stamp.status.exists;
+    stamp.takenAt = takenAt;
+    stamp.status = status;
+    stamp.exists = status.exists;
     stamp.hash = content_hash(content);
     return stamp;
+}
+
+DiskStamp DiskStamp::of_file(const QString &fileName, const QByteArray &content) {
+    // The time before the look: a write just after it, which can leave the same times, falls
+    // within their tick.
+    const qint64 takenAt = now_ns();
+    return of_status(takenAt, status_of(fileName), content);
+}
+
+DiskStamp DiskStamp::of_written_file(int handle, QByteArrayView content) {
+    const qint64 takenAt = now_ns();
+    return of_status(takenAt, status_of(handle), content);
 }
 
 DiskStamp DiskStamp::of_open_file(QFile &file, QByteArray *content) {

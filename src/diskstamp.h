@@ -26,6 +26,9 @@ public:
     // file no longer holds that content (it changed in between), the stamp says so at the next
     // look. A file that does not exist gives a stamp of a missing file.
     static DiskStamp of_file(const QString &fileName, const QByteArray &content);
+    // The same for a file just written with content, open as handle: the file written, even
+    // should another program have put its own at the path since.
+    static DiskStamp of_written_file(int handle, QByteArrayView content);
 
     // The file open for reading as it was read, without reading it again when it can be
     // mapped; content gets its bytes. Should the file change while it is read, the stamp
@@ -80,6 +83,8 @@ public:
     };
 
 private:
+    // The stamp of a file that showed status at the time takenAt, holding content.
+    static DiskStamp of_status(qint64 takenAt, const Status &status, QByteArrayView content);
     static Status status_of(const QString &fileName);
     static Status status_of(int handle);
     // Whether a write could have left these times as they are: they are within the clock's

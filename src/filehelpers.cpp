@@ -153,8 +153,16 @@ bool note_file_is_inside(const QString &baseDirectory, const QString &dir, const
            !QFileInfo(noteDirectory + "/" + file).isSymLink();
 }
 
+int reopen_for_reading(int handle) {
+    // A temporary file without a name yet can only be reached through its descriptor.
+    return ::open(QByteArray("/proc/self/fd/" + QByteArray::number(handle)).constData(),
+                  O_RDONLY | O_CLOEXEC);
+}
+
 SafeSaveResult save_file_safely(const QString &fileName, const QByteArray &content,
-                                bool previousToTrash, QString *reason) {
+                                bool previousToTrash, QString *reason, int *readHandle) {
+    if (readHandle != nullptr)
+        *readHandle = -1;
     // The new text goes to a temporary file beside the target and reaches the disk; only then
     // does a rename put it in place, so a full disk or a crash never leaves half a file. Small
     // writes sit in a buffer until the flush, which is where a full disk shows.
@@ -180,11 +188,18 @@ SafeSaveResult save_file_safely(const QString &fileName, const QByteArray &conte
 
     // Whatever happens now, the search must read this file anew.
     NoteTextCache::instance().forget(fileName);
+    // Opened before the rename: once the file stands at its path, another program may already
+    // have put its own there.
+    const int kept = readHandle != nullptr ? reopen_for_reading(file.handle()) : -1;
     if (!file.commit()) {
+        if (kept >= 0)
+            ::close(kept);
         if (reason != nullptr)
             *reason = file.errorString();
         return SafeSaveResult::WriteFailed;
     }
+    if (readHandle != nullptr)
+        *readHandle = kept;
 
     // The rename itself reaches the disk with the directory.
     const int dirHandle =

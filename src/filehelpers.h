@@ -36,8 +36,17 @@ enum class SafeSaveResult {
 // Writes a file so that at every instant a complete file stands at its path, the previous one or
 // the new one. With previousToTrash an existing previous version is put into the trash first.
 // A failure leaves the previous file as it was and, when reason is given, says why.
+// readHandle, when given, gets a descriptor of the file written open for reading only (see
+// reopen_for_reading()), taken before the file is put in place, for the caller to close; -1
+// when nothing was written or it cannot be opened so.
 SafeSaveResult save_file_safely(const QString &fileName, const QByteArray &content,
-                                bool previousToTrash, QString *reason = nullptr);
+                                bool previousToTrash, QString *reason = nullptr,
+                                int *readHandle = nullptr);
+
+// The file open as handle opened once more, for reading only and not handed on to the programs
+// this one starts: the same file, whatever is renamed over its path later. -1 when it cannot be
+// opened so.
+int reopen_for_reading(int handle);
 
 // Writes a picture as PNG the same safe way.
 bool save_image_safely(const QImage &image, const QString &fileName, QString *reason = nullptr);

@@ -8,7 +8,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -17,10 +16,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "basereadprogress.h"
 #include "filehelpers.h"
@@ -40,46 +35,25 @@ namespace {
 
 } // namespace
 
-class ReadBaseFile {
-public:
-    explicit ReadBaseFile(const QFile &file)
-        // Not handed on to the programs this one starts.
-        : handle(::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0)) {}
-    ~ReadBaseFile() {
-        if (handle >= 0)
-            ::close(handle);
+KnowTreeDiskState KnowTreeDiskState::of_written(const QString &fileName, const QByteArray &text,
+                                                int readHandle) {
+    KnowTreeDiskState state;
+    state.keptFile = KeptBaseFile::adopt(readHandle);
+    if (state.keptFile != nullptr) {
+        state.stamp = DiskStamp::of_written_file(state.keptFile->handle(), text);
+    } else {
+        state.stamp = DiskStamp::of_file(fileName, text);
+        state.text = text;
     }
-    ReadBaseFile(const ReadBaseFile &) = delete;
-    ReadBaseFile &operator=(const ReadBaseFile &) = delete;
-
-    // The whole file as it is now; empty when it cannot be read.
-    QByteArray text() const {
-        struct stat info {};
-        if (handle < 0 || ::fstat(handle, &info) != 0 || info.st_size <= 0)
-            return QByteArray();
-        QByteArray text(qsizetype(info.st_size), Qt::Uninitialized);
-        qsizetype done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::pread(handle, text.data() + done, size_t(text.size() - done), done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return QByteArray();
-            done += n;
-        }
-        return text;
-    }
-
-private:
-    int handle;
-};
+    return state;
+}
 
 QByteArray KnowTreeDiskState::ancestor_text() const {
-    if (!text.isEmpty() || readFile == nullptr)
+    if (!text.isEmpty() || keptFile == nullptr)
         return text;
     // Another program may have written into the very file since: then it is no longer the
-    // version read, and the merge goes without one rather than with a wrong one.
-    QByteArray read = readFile->text();
+    // version read or written, and the merge goes without one rather than with a wrong one.
+    QByteArray read = keptFile->text();
     return stamp.holds(read) ? read : QByteArray();
 }
 
@@ -152,7 +126,7 @@ void preload_knowtree_file(const QString &dataDirectory) {
             ahead.directoryHashes = reader.take_directory_hashes();
             if (ahead.read) {
                 ahead.state.stamp.after_reading(file, reader.text_hash());
-                ahead.state.readFile = std::make_shared<ReadBaseFile>(file);
+                ahead.state.keptFile = KeptBaseFile::of_open_file(file);
             }
         }
         hand_tables_to(ahead.root.get(), interfaceThread);
@@ -238,7 +212,7 @@ std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory,
     }
     if (state != nullptr) {
         state->stamp = DiskStamp::of_open_file(file);
-        state->readFile = std::make_shared<ReadBaseFile>(file);
+        state->keptFile = KeptBaseFile::of_open_file(file);
     }
 
     auto model = std::make_unique<KnowTreeModel>();
@@ -251,16 +225,15 @@ bool save_knowtree_file(const KnowTreeModel &model, const QString &dataDirectory
     const QString fileName = knowtree_file_name(dataDirectory);
 
     const QByteArray text = knowtree_to_xml(model);
-    if (save_file_safely(fileName, text, true, reason) != SafeSaveResult::Saved) {
+    int readHandle = -1;
+    if (save_file_safely(fileName, text, true, reason, state != nullptr ? &readHandle : nullptr) !=
+        SafeSaveResult::Saved) {
         qDebug().noquote() << "Cant open file " + fileName + " for write.";
         return false;
     }
-    if (state != nullptr) {
-        state->stamp = DiskStamp::of_file(fileName, text);
-        state->text = text;
-        // The file read before is no version any more: it is let go, also from the disk.
-        state->readFile.reset();
-    }
+    // The file kept before is no version any more: it is let go, also from the disk.
+    if (state != nullptr)
+        *state = KnowTreeDiskState::of_written(fileName, text, readHandle);
     return true;
 }
 
@@ -273,8 +246,12 @@ std::unique_ptr<TreeItem> read_knowtree_from_disk(const QString &dataDirectory,
         return nullptr;
     }
     KnowTreeDiskState read;
-    read.stamp = DiskStamp::of_open_file(file, &read.text);
-    std::unique_ptr<TreeItem> root = knowtree_from_text(read.text, reason);
+    QByteArray text;
+    read.stamp = DiskStamp::of_open_file(file, &text);
+    read.keptFile = KeptBaseFile::of_open_file(file);
+    if (read.keptFile == nullptr)
+        read.text = text;
+    std::unique_ptr<TreeItem> root = knowtree_from_text(text, reason);
     if (root != nullptr && state != nullptr)
         *state = std::move(read);
     return root;

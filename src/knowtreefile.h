@@ -11,30 +11,32 @@
 #include <memory>
 
 #include "diskstamp.h"
+#include "keptbasefile.h"
 
 class BaseReadProgress;
 class KnowTreeModel;
 class TreeItem;
 
-// The base file as it was read, still open: its text is read again when it is wanted.
-class ReadBaseFile;
-
 // What the base file was when this program last read or wrote it: its stamp, to see a change
-// made elsewhere before writing over it, and its text, the version both sides came from when
-// the two have to be merged.
+// made elsewhere before writing over it, and the version both sides came from when the two have
+// to be merged.
 struct KnowTreeDiskState {
     DiskStamp stamp;
+    // The version, when it is no file on disk, or when the file could not be kept open.
     QByteArray text;
     // A merge was written that the shown tree does not hold yet: the file is to be taken in
     // although the stamp knows it, and text is the shown tree both came from.
     bool takeInPending = false;
-    // For a base file read at start, instead of text: a million notes make its text some
-    // hundred megabytes, wanted only for a merge. The file stays open, so that it is the
-    // version read even after it has been replaced.
-    std::shared_ptr<const ReadBaseFile> readFile;
+    // The file read or written, kept open instead of its text.
+    std::shared_ptr<const KeptBaseFile> keptFile;
 
-    // The text of the version both sides came from: text, or else the file as read while it
-    // still holds what was read; empty when neither is known.
+    // What was just written as text to fileName, its file kept open as readHandle (from
+    // save_file_safely(), taken over here) when that is not -1.
+    static KnowTreeDiskState of_written(const QString &fileName, const QByteArray &text,
+                                        int readHandle);
+
+    // The text of the version both sides came from: text, or else the file kept while it
+    // still holds that version; empty when neither is known.
     QByteArray ancestor_text() const;
 
     bool changed_elsewhere(const QString &fileName) const {
@@ -49,7 +51,7 @@ QString knowtree_file_name(const QString &dataDirectory);
 // empty tree would replace the user's base file at the next save. Progress, when given, is told
 // how far the reading has come, also while the reading ahead is waited for, and is finished
 // before any box.
-// The state, when given, gets what was read.
+// The state, when given, gets what was read; its text is not kept.
 std::unique_ptr<KnowTreeModel> load_knowtree_file(const QString &dataDirectory,
                                                   BaseReadProgress *progress = nullptr,
                                                   KnowTreeDiskState *state = nullptr);

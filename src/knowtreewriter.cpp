@@ -8,8 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "filehelpers.h"
 
 namespace {
 
@@ -19,10 +23,11 @@ QString system_error() {
 
 // Puts content beside the file and onto the disk, then lets ready decide whether it replaces
 // the file: so a full disk or a kill never leaves half a file. The save file is cancelled on
-// every failure, the temporary file with it.
+// every failure, the temporary file with it. readHandle, when given, gets the file written
+// open for reading, or -1.
 template <typename Ready>
 KnowTreeWriter::Outcome write_durably(const QString &fileName, const QByteArray &content,
-                                      QString *reason, Ready ready) {
+                                      QString *reason, int *readHandle, Ready ready) {
     QSaveFile file(fileName);
     file.setDirectWriteFallback(false);
     const auto fail = [&file, reason](const QString &why) {
@@ -41,10 +46,17 @@ KnowTreeWriter::Outcome write_durably(const QString &fileName, const QByteArray 
         file.cancelWriting();
         return verdict;
     }
+    // Opened before the rename: once the file stands at its path, another program may already
+    // have put its own there.
+    const int kept = readHandle != nullptr ? reopen_for_reading(file.handle()) : -1;
     if (!file.commit()) {
+        if (kept >= 0)
+            ::close(kept);
         *reason = file.errorString();
         return KnowTreeWriter::Outcome::Failed;
     }
+    if (readHandle != nullptr)
+        *readHandle = kept;
     // The rename itself reaches the disk with the directory.
     const int dirHandle =
         ::open(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), O_RDONLY);
@@ -64,19 +76,22 @@ bool keep_in_trash(const QString &fileName, const QString &trashPath) {
     if (!source.open(QIODevice::ReadOnly))
         return false;
     QString ignored;
-    return write_durably(trashPath, source.readAll(), &ignored, [](QString *) {
+    return write_durably(trashPath, source.readAll(), &ignored, nullptr, [](QString *) {
                return KnowTreeWriter::Outcome::Saved;
            }) == KnowTreeWriter::Outcome::Saved;
 }
 
 } // namespace
 
-void KnowTreeWriter::let_go_elsewhere(QByteArray text, QStringList files, bool now) {
-    auto release = [text = std::move(text), files = std::move(files)]() mutable {
-        text = QByteArray();
+void KnowTreeWriter::let_go_elsewhere(KnowTreeDiskState previous, QStringList files, bool now) {
+    auto release = [previous = std::move(previous), files = std::move(files)]() mutable {
+        // The file kept may be the last of a copy deleted here: closed after it, its blocks
+        // are freed here too.
+        previous.text = QByteArray();
         for (const QString &file : std::as_const(files))
             if (!QFile::remove(file))
                 qWarning().noquote() << "Cannot delete" << file;
+        previous.keptFile.reset();
     };
     if (now)
         release();
@@ -111,7 +126,8 @@ KnowTreeWriter::Result KnowTreeWriter::wait() {
     Q_ASSERT(isRunning);
     worker.join();
     isRunning = false;
-    return result;
+    // Nothing of it stays here: the file it keeps open is let go with the state that took it.
+    return std::exchange(result, Result());
 }
 
 void KnowTreeWriter::finish(quint64 finished) {
@@ -120,7 +136,7 @@ void KnowTreeWriter::finish(quint64 finished) {
         return;
     worker.join();
     isRunning = false;
-    emit written(result);
+    emit written(std::exchange(result, Result()));
 }
 
 KnowTreeWriter::Result KnowTreeWriter::write(const KnowTreeSnapshot &snapshot,
@@ -129,7 +145,8 @@ KnowTreeWriter::Result KnowTreeWriter::write(const KnowTreeSnapshot &snapshot,
     Result result;
     const QByteArray text = snapshot.to_xml();
     bool trashed = false;
-    result.outcome = write_durably(fileName, text, &result.reason, [&](QString *reason) {
+    int readHandle = -1;
+    const auto ready = [&](QString *reason) {
         // As late as it can be: a version another program wrote while this text was formed
         // is merged, never written over.
         if (expected.changed_elsewhere(fileName))
@@ -142,7 +159,8 @@ KnowTreeWriter::Result KnowTreeWriter::write(const KnowTreeSnapshot &snapshot,
             trashed = true;
         }
         return Outcome::Saved;
-    });
+    };
+    result.outcome = write_durably(fileName, text, &result.reason, &readHandle, ready);
     if (trashed)
         result.trashName = QFileInfo(trashPath).fileName();
     if (result.outcome != Outcome::Saved) {
@@ -150,9 +168,9 @@ KnowTreeWriter::Result KnowTreeWriter::write(const KnowTreeSnapshot &snapshot,
         return result;
     }
     result.onDisk = std::chrono::steady_clock::now();
-    result.state.stamp = DiskStamp::of_file(fileName, text);
+    // The file written is kept open, not its text: a large base would hold it twice.
+    result.state = KnowTreeDiskState::of_written(fileName, text, readHandle);
     // The next look at the stamp is made in the interface's thread; it is made quick here.
     result.state.stamp.settle(fileName, settleWaitMs);
-    result.state.text = text;
     return result;
 }

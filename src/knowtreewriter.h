@@ -32,7 +32,7 @@ public:
     struct Result {
         Outcome outcome = Outcome::Failed;
         QString reason;
-        // What was written, when it was.
+        // What was written, when it was: its file kept open, not its text.
         KnowTreeDiskState state;
         // The trash name the previous file was kept under, for the trash to count it.
         QString trashName;
@@ -58,9 +58,10 @@ public:
     // DiskStamp::settle).
     static constexpr int settleWaitMs = 200;
 
-    // Lets go of the text of a large base and deletes files (earlier copies of it in the
-    // trash) in another thread, or now: either can hold a thread for a tenth of a second.
-    static void let_go_elsewhere(QByteArray text, QStringList files, bool now = false);
+    // Lets go of what was kept of a large base's previous version (its text, its file) and
+    // deletes files (earlier copies of it in the trash) in another thread, or now: either can
+    // hold a thread for a tenth of a second.
+    static void let_go_elsewhere(KnowTreeDiskState previous, QStringList files, bool now = false);
 
     // The whole write in the calling thread, as the worker does it.
     static Result write(const KnowTreeSnapshot &snapshot, const QString &fileName,

@@ -349,24 +349,23 @@ void TreeScreen::start_knowtree_write() {
 }
 
 void TreeScreen::take_in_write(const KnowTreeWriter::Result &result) {
-    // The earliest copy of the base that the trash lets go now, and the text of the base as it
-    // was before this write, are let go in another thread: freeing a hundred megabytes can hold
-    // this one for a tenth of a second.
+    // The earliest copy of the base that the trash lets go now, and what was kept of the base
+    // as it was before this write, are let go in another thread: freeing a hundred megabytes
+    // can hold this one for a tenth of a second.
     QStringList letGo;
     if (!result.trashName.isEmpty()) {
         trashmonitoring.baseCopyRemover = [&letGo](const QString &copy) { letGo << copy; };
         trashmonitoring.add_file(result.trashName);
         trashmonitoring.baseCopyRemover = nullptr;
     }
-    QByteArray previousText;
+    KnowTreeDiskState previous;
     if (result.outcome == KnowTreeWriter::Outcome::Saved) {
-        previousText = std::move(diskState.text);
-        diskState = result.state;
+        previous = std::exchange(diskState, result.state);
         knowtreeUnsaved = false;
     } else {
         knowtreeUnsaved = true;
     }
-    KnowTreeWriter::let_go_elsewhere(std::move(previousText), letGo, waitForWrites);
+    KnowTreeWriter::let_go_elsewhere(std::move(previous), letGo, waitForWrites);
 }
 
 void TreeScreen::knowtree_written(const KnowTreeWriter::Result &result) {

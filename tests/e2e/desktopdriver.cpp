@@ -1,9 +1,6 @@
 #include "desktopdriver.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QImage>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -179,11 +176,5 @@ QStringList DesktopDriver::widgetNames(const ProgramRun &program, const QString 
 }
 
 QString DesktopDriver::screenshot(const QString &windowId, const QString &name) {
-    const QString shots = QString(FOLVARA_BUILD_DIR) + "/e2e-artifacts";
-    QDir().mkpath(shots);
-    const QString shot = shots + "/" + name + ".png";
-    QFile::remove(shot);
-    if (!run(FOLVARA_SCREENGRAB, {shot, windowId}, nullptr) || QImage(shot).isNull())
-        return QString();
-    return shot;
+    return keep_screenshot(environment, windowId, name);
 }

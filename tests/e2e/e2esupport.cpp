@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -216,6 +217,29 @@ void write_whole_file(const QString &fileName, const QByteArray &content) {
     QFile file(fileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(fileName);
     file.write(content);
+}
+
+QString keep_screenshot(const QProcessEnvironment &environment, const QString &windowId,
+                        const QString &name) {
+    const QString shots = QString(FOLVARA_BUILD_DIR) + "/e2e-artifacts";
+    QDir().mkpath(shots);
+    const QString shot = shots + "/" + name + ".png";
+    QFile::remove(shot);
+    QProcess grab;
+    grab.setProcessEnvironment(environment);
+    grab.start(FOLVARA_SCREENGRAB,
+               windowId.isEmpty() ? QStringList{shot} : QStringList{shot, windowId});
+    const bool finished = grab.waitForFinished(30000);
+    if (!finished) {
+        grab.kill();
+        grab.waitForFinished(5000);
+    }
+    if (!finished || grab.exitStatus() != QProcess::NormalExit || grab.exitCode() != 0) {
+        ADD_FAILURE() << "No screenshot " << qPrintable(name) << ": "
+                      << grab.readAllStandardError().constData();
+        return QString();
+    }
+    return QImage(shot).isNull() ? QString() : shot;
 }
 
 bool EndToEndTest::run_xdotool(const QStringList &arguments, QByteArray *output) {

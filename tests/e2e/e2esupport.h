@@ -76,6 +76,12 @@ private:
     QByteArray err;
 };
 
+// Keeps a picture of a window, or of the whole display when windowId is empty, as
+// build/e2e-artifacts/NAME.png, for whoever looks at the run afterwards. Its file name, or ""
+// when it could not be taken; a failure is reported to the test.
+QString keep_screenshot(const QProcessEnvironment &environment, const QString &windowId,
+                        const QString &name);
+
 // A temporary root with a home directory, a runtime directory and a display for the program.
 class EndToEndTest : public ::testing::Test {
 protected:
@@ -98,6 +104,10 @@ protected:
     bool run_xdotool(const QStringList &arguments, QByteArray *output = nullptr);
     // Keys pressed one after the other, as a user types them.
     bool keys(const QStringList &names);
+    // A picture of a window on the test's display (see keep_screenshot()).
+    QString screenshot(const QString &windowId, const QString &name) {
+        return keep_screenshot(environment, windowId, name);
+    }
 
     QProcessEnvironment environment;
     QTemporaryDir root;

@@ -1,9 +1,6 @@
 // The real program with the starter base while a sync tool replaces its base file: the new
 // branch shows up, and a branch added in the program afterwards is written beside it.
-#include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -57,15 +54,7 @@ TEST_F(BaseWatchEndToEndTest, BaseReplacedBySyncToolShowsItsBranchAndALaterEditK
         QThread::msleep(100);
 
     QThread::msleep(500);
-    const QString shots = QString(FOLVARA_BUILD_DIR) + "/e2e-artifacts";
-    QDir().mkpath(shots);
-    const QString shot = shots + "/base-watch.png";
-    QFile::remove(shot);
-    QProcess grab;
-    grab.setProcessEnvironment(environment);
-    grab.start(FOLVARA_SCREENGRAB, {shot, window});
-    ASSERT_TRUE(grab.waitForFinished(30000));
-    EXPECT_FALSE(QImage(shot).isNull());
+    EXPECT_FALSE(screenshot(window, "base-watch").isEmpty());
 
     ASSERT_TRUE(run_xdotool({"windowfocus", "--sync", window}));
     ASSERT_TRUE(keys({"ctrl+q"}));

@@ -3,9 +3,6 @@
 // the files on disk hold the copy and the trash holds the original.
 
 #include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QProcess>
 #include <QThread>
 #include <QXmlStreamReader>
 
@@ -138,15 +135,7 @@ TEST_F(BranchCommandsTest, CopyPasteRenameAndDeleteTheOriginalByTheContextMenu) 
 
     // A picture of the window as the commands left it.
     QThread::msleep(1000);
-    const QString shots = QString(FOLVARA_BUILD_DIR) + "/e2e-artifacts";
-    QDir().mkpath(shots);
-    const QString shot = shots + "/branch-commands.png";
-    QFile::remove(shot);
-    QProcess grab;
-    grab.setProcessEnvironment(environment);
-    grab.start(FOLVARA_SCREENGRAB, {shot, window});
-    ASSERT_TRUE(grab.waitForFinished(30000));
-    EXPECT_FALSE(QImage(shot).isNull());
+    EXPECT_FALSE(screenshot(window, "branch-commands").isEmpty());
 
     // Without a window manager nobody gives the focus back to the window once a box is gone.
     ASSERT_TRUE(run_xdotool({"windowfocus", "--sync", window}));

@@ -2,7 +2,6 @@
 // font box reaches only the selected word, and Tab in the new-note dialog walks from the last
 // line into the note's text.
 
-#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -53,15 +52,6 @@ protected:
         return QSize(width.match(text).captured(1).toInt(), height.match(text).captured(1).toInt());
     }
 
-    void screenshot(const QString &name) {
-        const QString shots = QString(FOLVARA_BUILD_DIR) + "/e2e-artifacts";
-        QDir().mkpath(shots);
-        QProcess grab;
-        grab.setProcessEnvironment(environment);
-        grab.start(FOLVARA_SCREENGRAB, {shots + "/" + name});
-        grab.waitForFinished(30000);
-    }
-
     void quit(ProgramRun &run, const QString &window) {
         ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
         ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
@@ -92,7 +82,7 @@ TEST_F(FirstUseTest, FamilyTypedIntoTheBoxGoesToTheSelectedWordOnEnter) {
     // The keys go on into the text.
     ASSERT_TRUE(xdotool({"key", "End"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", " Beta"}));
-    screenshot("font-box.png");
+    screenshot("", "font-box");
     quit(*run, window);
 
     const QString saved =
@@ -125,7 +115,7 @@ TEST_F(FirstUseTest, TabFromTheTagsLineGoesIntoTheNewNotesText) {
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "tagone"}));
     ASSERT_TRUE(xdotool({"key", "Tab"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "Body typed after Tab"}));
-    screenshot("new-note-dialog.png");
+    screenshot("", "new-note-dialog");
 
     // OK sits left of Cancel in the dialog's bottom right corner.
     const QSize size = windowSize(dialog);

@@ -40,16 +40,6 @@ protected:
         return lines.isEmpty() ? QString() : QString::fromLatin1(lines.first().trimmed());
     }
 
-    // Keeps a picture of a window in the build tree.
-    void grab(const QString &windowId, const QString &name) {
-        const QString shots = QString(FOLVARA_BUILD_DIR) + "/e2e-artifacts";
-        QDir().mkpath(shots);
-        QProcess grabber;
-        grabber.setProcessEnvironment(environment);
-        grabber.start(FOLVARA_SCREENGRAB, {shots + "/" + name + ".png", windowId});
-        grabber.waitForFinished(30000);
-    }
-
     static bool waitForFile(const QString &fileName, int timeoutMs) {
         QDeadlineTimer deadline(timeoutMs);
         while (!QFileInfo::exists(fileName)) {
@@ -84,12 +74,12 @@ TEST_F(PdfExportEndToEndTest, CtrlDWritesTheShownNoteAsPdf) {
     // names the same absolute path with or without it.
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "/" + out + "/welcome"}));
     QThread::msleep(500);
-    grab(dialog, "pdf-export-dialog");
+    screenshot(dialog, "pdf-export-dialog");
     ASSERT_TRUE(xdotool({"key", "Return"}));
 
     const QString pdf = out + "/welcome.pdf";
     const bool written = waitForFile(pdf, 30000);
-    grab(window, "pdf-export-after");
+    screenshot(window, "pdf-export-after");
     ASSERT_TRUE(written) << run->standardError().constData();
     // The file takes its name only once it is complete.
     EXPECT_TRUE(read_whole_file(pdf).startsWith("%PDF-"));

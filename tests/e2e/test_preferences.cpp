@@ -2,9 +2,7 @@
 // and written on quit; a new language offers the restart, and "Restart now" ends the program with
 // status 0 and starts it again, speaking Russian (read from the desktop accessibility interface).
 
-#include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -174,12 +172,7 @@ TEST_F(PreferencesEndToEndTest, MiscSwitchIsStoredAndANewLanguageRestartsTheProg
         << menus.constData();
 
     QThread::msleep(1500);
-    const QString shots = QString(FOLVARA_BUILD_DIR) + "/e2e-artifacts";
-    QDir().mkpath(shots);
-    const QString shot = shots + "/russian-main-window.png";
-    QFile::remove(shot);
-    ASSERT_TRUE(run_tool(FOLVARA_SCREENGRAB, {shot, restartedWindow}));
-    EXPECT_FALSE(QImage(shot).isNull());
+    EXPECT_FALSE(screenshot(restartedWindow, "russian-main-window").isEmpty());
 
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", restartedWindow}));
     ASSERT_TRUE(xdotool({"key", "ctrl+q"}));

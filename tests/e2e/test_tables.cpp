@@ -3,9 +3,6 @@
 // spans and the note comes back with them. The tools are found by name through the desktop
 // accessibility interface, the dialogs are answered with the keyboard.
 
-#include <QDir>
-#include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -181,15 +178,7 @@ TEST_F(TablesTest, CreateMergeSplitAndSwitchNotesKeepsTheSpans) {
     ASSERT_TRUE(run->waitForStderr("New table HTML text")) << run->standardError().constData();
 
     QThread::msleep(500);
-    const QString shots = QString(FOLVARA_BUILD_DIR) + "/e2e-artifacts";
-    QDir().mkpath(shots);
-    const QString shot = shots + "/tables.png";
-    QFile::remove(shot);
-    QProcess grab;
-    grab.setProcessEnvironment(environment);
-    grab.start(FOLVARA_SCREENGRAB, {shot, window});
-    ASSERT_TRUE(grab.waitForFinished(30000));
-    EXPECT_FALSE(QImage(shot).isNull());
+    EXPECT_FALSE(screenshot(window, "tables").isEmpty());
 
     // To the first note: the edited one is saved. A save made before (the table's own) may
     // already stand in the log, so the one awaited is the next.

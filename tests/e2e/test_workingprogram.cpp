@@ -124,15 +124,7 @@ TEST_F(WorkingProgramTest, TypedSentenceIsSavedOnQuitAndTheNextStartComesBackToT
     ASSERT_FALSE(windowAgain.isEmpty());
     // Let the window paint before the picture is taken.
     QThread::msleep(1500);
-    const QString shots = QString(FOLVARA_BUILD_DIR) + "/e2e-artifacts";
-    QDir().mkpath(shots);
-    const QString shot = shots + "/main-window.png";
-    QFile::remove(shot);
-    QProcess grab;
-    grab.setProcessEnvironment(environment);
-    grab.start(FOLVARA_SCREENGRAB, {shot, windowAgain});
-    ASSERT_TRUE(grab.waitForFinished(30000));
-    EXPECT_EQ(grab.exitCode(), 0) << grab.readAllStandardError().constData();
+    const QString shot = screenshot(windowAgain, "main-window");
     const QImage image(shot);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(864, 711));

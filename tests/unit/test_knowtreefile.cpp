@@ -652,11 +652,14 @@ TEST_F(KnowTreeFileTest, ABaseReadAheadKeepsTheVersionReadWithoutACopy) {
     file.close();
     EXPECT_TRUE(state.ancestor_text().isEmpty());
 
-    // Once saved, the version is the text written, and the file read is let go: an open file
-    // that is gone from its directory would still take room on the disk, and keep it from
-    // being made read-only.
+    // Once saved, the version is the file written, kept open in place of its text, and the
+    // file read is let go: an open file that is gone from its directory would still take room
+    // on the disk, and keep it from being made read-only.
+    const std::weak_ptr<const KeptBaseFile> fileRead = state.keptFile;
     ASSERT_TRUE(save_knowtree_file(*model, dataDir(), nullptr, &state));
-    EXPECT_EQ(state.readFile, nullptr);
+    EXPECT_TRUE(fileRead.expired());
+    EXPECT_NE(state.keptFile, nullptr);
+    EXPECT_TRUE(state.text.isEmpty());
     EXPECT_TRUE(state.ancestor_text() == read_file(baseFile()));
 }
 

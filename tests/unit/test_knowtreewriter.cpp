@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -158,12 +159,43 @@ TEST_F(KnowTreeWriterTest, WritesTheSnapshotWhileTheTreeGoesOnChanging) {
 
     ASSERT_EQ(result.outcome, KnowTreeWriter::Outcome::Saved) << qPrintable(result.reason);
     EXPECT_EQ(read_file(baseFile()), shown);
-    EXPECT_EQ(result.state.text, shown);
+    EXPECT_TRUE(result.state.text.isEmpty());
+    EXPECT_TRUE(result.state.ancestor_text() == shown);
     EXPECT_FALSE(result.state.stamp.changed_elsewhere(baseFile()));
     EXPECT_EQ(dataEntries(), QStringList{"folvara.xml"});
     // The previous file is kept in the trash under the name formed for it.
     EXPECT_EQ(result.trashName, "0000000001_folvara.xml");
     EXPECT_EQ(read_file(trashDir() + "/0000000001_folvara.xml"), previous);
+}
+
+// What was written is kept as the file written, open, not as its text: it is the version both
+// sides came from for as long as that file holds it, wherever it has been moved since.
+TEST_F(KnowTreeWriterTest, KeepsTheFileWrittenOpenInsteadOfItsText) {
+    std::unique_ptr<KnowTreeModel> model = generated_model(10, 500);
+    KnowTreeDiskState disk;
+    ASSERT_TRUE(save_knowtree_file(*model, dataDir(), nullptr, &disk));
+    model->root_item()->child(0)->setData("name", "Written");
+    const KnowTreeWriter::Result result =
+        KnowTreeWriter::write(KnowTreeSnapshot(*model), baseFile(), disk.stamp, QString());
+    ASSERT_EQ(result.outcome, KnowTreeWriter::Outcome::Saved) << qPrintable(result.reason);
+    const QByteArray written = read_file(baseFile());
+    const KnowTreeDiskState &state = result.state;
+    EXPECT_TRUE(state.text.isEmpty());
+    EXPECT_TRUE(state.ancestor_text() == written);
+
+    // A sync tool moves it aside and puts its own version in place.
+    ASSERT_TRUE(QFile::rename(baseFile(), baseFile() + ".old"));
+    write_file(baseFile(), "<root/>");
+    EXPECT_TRUE(state.stamp.changed_elsewhere(baseFile()));
+    EXPECT_TRUE(state.ancestor_text() == written);
+
+    // Written into where it stands, the file no longer holds the version written.
+    QFile file(baseFile() + ".old");
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(written.size() / 2));
+    ASSERT_EQ(file.write("x"), 1);
+    file.close();
+    EXPECT_TRUE(state.ancestor_text().isEmpty());
 }
 
 TEST_F(KnowTreeWriterTest, LeavesAFileChangedElsewhereAsItIsAndSaysSo) {
@@ -257,7 +289,7 @@ TEST_F(BackgroundWriteTest, ChangesDuringAWriteGoIntoOneWriteAfterIt) {
     }
     ASSERT_TRUE(wait_until_saved());
     EXPECT_EQ(read_file(baseFile()), knowtree_to_xml(*model()));
-    EXPECT_EQ(tree()->disk_state().text, knowtree_to_xml(*model()));
+    EXPECT_TRUE(tree()->disk_state().ancestor_text() == knowtree_to_xml(*model()));
     const QStringList left =
         QDir(dataDir()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_EQ(left, QStringList{"folvara.xml"});
@@ -285,6 +317,82 @@ TEST_F(BackgroundWriteTest, AChangeElsewhereMetByTheWriteIsMergedNotWrittenOver)
     EXPECT_TRUE(saved.contains("name=\"Ours\"")) << saved.constData();
     EXPECT_NE(model()->get_item_by_id("9000001"), nullptr);
     EXPECT_EQ(saved, knowtree_to_xml(*model()));
+}
+
+// After a write the version both sides came from is the file written, read back for the merge:
+// a branch deleted elsewhere and left alone here is deleted. Written into in place, the file is
+// no such version any more, and the merge goes without one, so nothing is deleted.
+TEST_F(BackgroundWriteTest, AChangeElsewhereAfterAWriteIsMergedWithTheVersionWritten) {
+    const QByteArray starter = read_file(baseFile());
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "file replaced" : "file written in place");
+        write_file(baseFile(), starter);
+        open_window();
+        model()->add_new_child_branch(QModelIndex(), "9000001", "Written here");
+        tree()->save_knowtree_soon();
+        ASSERT_TRUE(wait_until_saved());
+        const QByteArray written = read_file(baseFile());
+        EXPECT_TRUE(tree()->disk_state().text.isEmpty());
+        EXPECT_TRUE(tree()->disk_state().ancestor_text() == written);
+
+        // Another program deletes that branch and adds one of its own; a change is made here
+        // before the watch has looked.
+        QByteArray theirs = written;
+        const qsizetype at = theirs.indexOf("id=\"9000001\"");
+        ASSERT_GE(at, 0);
+        const qsizetype from = theirs.lastIndexOf('\n', at) + 1;
+        theirs.remove(from, theirs.indexOf('\n', at) + 1 - from);
+        theirs.replace(" </content>", "  <node name=\"Theirs\" id=\"9000002\"/>\n </content>");
+        if (replaced) {
+            write_file(baseFile() + ".sync", theirs);
+            ASSERT_TRUE(QFile::remove(baseFile()));
+            ASSERT_TRUE(QFile::rename(baseFile() + ".sync", baseFile()));
+        } else {
+            write_file(baseFile(), theirs);
+        }
+        model()->add_new_child_branch(QModelIndex(), "9000003", "Ours");
+        tree()->save_knowtree_soon();
+
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                return !tree()->knowtree_unsaved() && model()->get_item_by_id("9000002") != nullptr;
+            },
+            30000));
+        EXPECT_NE(model()->get_item_by_id("9000003"), nullptr);
+        EXPECT_EQ(model()->get_item_by_id("9000001") != nullptr, !replaced);
+        EXPECT_EQ(read_file(baseFile()), knowtree_to_xml(*model()));
+        close_window();
+    }
+}
+
+// Every write keeps the file it wrote open and lets the one before go: however many writes, in
+// the background or at once, the open files stay as many, and the trash keeps no more copies of
+// the base than it is set to.
+TEST_F(BackgroundWriteTest, WritesLeaveNoFileOpenBehind) {
+    const auto open_files = [] {
+        // What the writes let go is let go in the pool's threads.
+        QThreadPool::globalInstance()->waitForDone();
+        return QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size();
+    };
+    open_window();
+    model()->add_new_child_branch(QModelIndex(), "9000000", "First");
+    tree()->save_knowtree_soon();
+    ASSERT_TRUE(wait_until_saved());
+    const qsizetype before = open_files();
+    for (int step = 1; step <= 40; ++step) {
+        model()->add_new_child_branch(QModelIndex(), QString::number(9000000 + step), "More");
+        if (step % 4 == 0) {
+            ASSERT_TRUE(tree()->save_knowtree());
+        } else {
+            tree()->save_knowtree_soon();
+            ASSERT_TRUE(wait_until_saved());
+        }
+    }
+    EXPECT_EQ(open_files(), before);
+    EXPECT_EQ(QDir(trashDir()).entryList({"*folvara.xml"}, QDir::Files).size(),
+              folvaraconfig.get_trashbasecopies());
+    EXPECT_TRUE(tree()->disk_state().text.isEmpty());
+    EXPECT_TRUE(tree()->disk_state().ancestor_text() == read_file(baseFile()));
 }
 
 TEST_F(BackgroundWriteTest, QuitWaitsForTheLastWrite) {
