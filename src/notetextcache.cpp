@@ -582,6 +582,7 @@ void NoteTextCache::drop_store() {
 
 void NoteTextCache::look_up(Lookup &lookup) const {
     lookup.words.clear();
+    lookup.position = -1;
     encode_name(lookup.relativeName, lookup.localName);
     // Without a handle of the base directory the name would be taken from somewhere else.
     if (directoryHandle < 0) {
@@ -607,6 +608,7 @@ int NoteTextCache::thread_handle() const {
 
 void NoteTextCache::look_up(Lookup &lookup, QByteArrayView dir, QByteArrayView file) const {
     lookup.words.clear();
+    lookup.position = -1;
     QByteArray &name = lookup.localName;
     name.resize(dir.size() + 1 + file.size());
     char *p = name.data();
