@@ -366,6 +366,40 @@ TEST_F(BacklinkBuildTest, TheBuildRunsOnOtherThreadsAndTakesSavesMadeMeanwhile) 
     EXPECT_EQ(cache.entry_count(), 3);
 }
 
+TEST_F(BacklinkBuildTest, TheTextsABuildKeepsStandInTheOrderTheSearchWalksThem) {
+    // Notes n1 … n12 of one branch, then the branch's child with note n900: by name, n10
+    // would come before n2 and n900 before n10.
+    QList<QByteArray> texts;
+    for (int i = 1; i <= 12; ++i)
+        texts << "<p>word" + QByteArray::number(i) + "</p>";
+    make_base(texts);
+    TreeItem *branch = model.root_item()->child(0);
+    branch->addChildren();
+    branch->child(0)->setData("id", "20");
+    branch->child(0)->recordtable_gettabledata()->append_record({{"name", "child note"},
+                                                                 {"ctime", "20250101120000"},
+                                                                 {"dir", "n900"},
+                                                                 {"file", "text.html"},
+                                                                 {"id", "900"}});
+    write_note("n900", "<p>word900</p>");
+    BacklinkIndex index;
+    index.build(&model, base);
+    ASSERT_TRUE(index.is_built());
+
+    restart();
+    QStringList walk;
+    QList<QByteArray> words;
+    for (const int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 900}) {
+        walk << "n" + QString::number(i);
+        words << "word" + QByteArray::number(i);
+    }
+    EXPECT_EQ(look_up(walk), words);
+    QList<int> inOrder;
+    for (int i = 0; i < 13; ++i)
+        inOrder << i;
+    EXPECT_EQ(positions, inOrder);
+}
+
 TEST_F(BacklinkBuildTest, ASearchDuringTheBuildReadsBesideItAndBothAreKept) {
     make_base({link_to(2), "<p>needle</p>"});
     BacklinkIndex index;
