@@ -232,6 +232,8 @@ public:
 
     // Milliseconds from the start of the last search to its first hit in the table.
     double first_hit_ms() const { return firstHit; }
+    // Nanoseconds from the start of the last search to its end.
+    qint64 last_search_ns() const { return lastSearch; }
 
     ~SearchWindow() {
         window.reset();
@@ -253,12 +255,19 @@ public:
         timer.start();
         screen->findChild<QPushButton *>("findstart")->click();
         QObject::disconnect(shown);
-        return table->rowCount();
+        const int hits = table->rowCount();
+        lastSearch = timer.nsecsElapsed();
+        // A search that found the kept texts' file out of its order writes it anew on another
+        // thread: the next one is measured with the file as a later start finds it.
+        if (!QTest::qWaitFor([screen] { return !screen->reordering_kept_texts(); }, 600000))
+            std::abort();
+        return hits;
     }
 
 private:
     std::unique_ptr<MainWindow> window;
     double firstHit = -1;
+    qint64 lastSearch = 0;
 };
 
 void set_counters(benchmark::State &state, int hits) {
@@ -279,10 +288,8 @@ int time_searches(benchmark::State &state, SearchWindow &window,
         for (int run = 0; run < runs; ++run) {
             if (prepare)
                 prepare();
-            QElapsedTimer timer;
-            timer.start();
             hits = window.search();
-            total += timer.nsecsElapsed();
+            total += window.last_search_ns();
         }
         state.SetIterationTime(double(total) / runs / 1e9);
     }
@@ -311,10 +318,8 @@ void BM_SearchFirst(benchmark::State &state) {
             SearchWindow::fresh_start();
             start_memory_measurement();
             before = double(memory_figures().resident) / 1e6;
-            QElapsedTimer timer;
-            timer.start();
             hits = window.search();
-            total += timer.nsecsElapsed();
+            total += window.last_search_ns();
             after = double(memory_figures().resident) / 1e6;
             firstHit = window.first_hit_ms();
         }

@@ -66,6 +66,7 @@ void BacklinkIndex::start_build(const KnowTreeModel *tree, const QString &direct
     linkedFrom.clear();
     branchesLeft = all_branches(model);
     nextRow = 0;
+    walkPosition = 0;
     treeChangedMeanwhile = false;
     storeAsked = false;
     // Branches taken apart while the names are taken would leave pointers to nothing.
@@ -109,6 +110,7 @@ void BacklinkIndex::collect() {
         texts.clear();
         branchesLeft = all_branches(model);
         nextRow = 0;
+        walkPosition = 0;
         treeChangedMeanwhile = false;
     }
     QElapsedTimer timer;
@@ -127,12 +129,17 @@ void BacklinkIndex::collect() {
                 start_lookups();
                 return;
             }
+            // The branches and notes come in the order the base search walks them: the texts
+            // this build keeps stand in its order.
+            const int order = walkPosition++;
             const QString dir = table->get_field("dir", nextRow);
             const QString file = table->get_field("file", nextRow);
             // Names from the base file: nothing outside base/<dir> is read.
-            if (is_plain_name(dir) && is_plain_name(file))
+            if (is_plain_name(dir) && is_plain_name(file)) {
                 texts.push_back(
                     {table->get_field("id", nextRow), NoteTextCache::Lookup(dir + "/" + file)});
+                texts.back().lookup.order = order;
+            }
         }
         branchesLeft.pop_back();
         nextRow = 0;

@@ -95,6 +95,8 @@ private:
     bool treeChangedMeanwhile = false;
     std::vector<TreeItem *> branchesLeft;
     int nextRow = 0;
+    // The number of the next note in walk order.
+    int walkPosition = 0;
     bool walkDone = false;
     bool storeAsked = false;
     size_t finished = 0;

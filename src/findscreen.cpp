@@ -23,6 +23,7 @@
 #include <QWaitCondition>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #ifdef __GLIBC__
@@ -102,7 +103,9 @@ FindScreen::FindScreen(QWidget *parent)
     , searchInText(false)
     , documentRoute(false)
     , textsRead(false)
-    , eventInterval(defaultEventInterval) {
+    , eventInterval(defaultEventInterval)
+    , walkNotes(0)
+    , misplacedTexts(0) {
     setup_toolsline();
     assembly_toolsline();
     setup_wherefindline();
@@ -116,7 +119,11 @@ FindScreen::FindScreen(QWidget *parent)
                                              noteTextStoreName);
 }
 
-FindScreen::~FindScreen() = default;
+FindScreen::~FindScreen() {
+    // The file being written goes on serving the next start; this pane no longer takes it.
+    storeWriter.disconnect(this);
+    storeWriter.waitForFinished();
+}
 
 void FindScreen::setup_toolsline() {
     findText = new QLineEdit(this);
@@ -234,6 +241,8 @@ void FindScreen::setup_signals() {
     connect(findInUrl, &QCheckBox::stateChanged, this, &FindScreen::changed_find_in_url);
     connect(findInTags, &QCheckBox::stateChanged, this, &FindScreen::changed_find_in_tags);
     connect(findInText, &QCheckBox::stateChanged, this, &FindScreen::changed_find_in_text);
+    connect(&storeWriter, &QFutureWatcher<std::shared_ptr<NoteTextCache::Store>>::finished, this,
+            &FindScreen::kept_texts_written);
 }
 
 void FindScreen::enable_find_button(QString text) {
@@ -356,8 +365,11 @@ void FindScreen::find_start() {
     anyWord = wordRegard->currentIndex() == 0;
     wholeWords = howExtract->currentIndex() == 0;
     searchWordForms.clear();
+    wordSearchers.clear();
     for (const QString &word : std::as_const(searchWordList))
         searchWordForms << VisibleText::words_of_plain_text(word);
+    for (const QByteArray &form : std::as_const(searchWordForms))
+        wordSearchers.emplace_back(form.constData(), form.constData() + form.size());
     baseDirectory =
         QDir::cleanPath(QFileInfo(folvaraconfig.get_folvadir() + "/base").absoluteFilePath());
 
@@ -373,10 +385,11 @@ void FindScreen::find_start() {
     searchInText = searchArea.value("text");
 
     NoteTextCache::instance().open_directory(baseDirectory);
-    pending.reserve(size_t(count));
+    walk.clear();
+    walkNotes = 0;
     if (model != nullptr)
         find_recurse(model->root_item());
-    search_pending();
+    search_walk();
     NoteTextCache::instance().close_directory();
 
     findTable->update_columns_width();
@@ -386,7 +399,8 @@ void FindScreen::find_start() {
     NoteTextCache &cache = NoteTextCache::instance();
     if (cancelFlag == 0 && searchArea.value("text") && !documentRoute) {
         cache.drop_unused();
-        cache.save_store();
+        if (!cache.save_store())
+            reorder_kept_texts();
     }
     // What the search read is given back: the store's pages stay in the system's page cache,
     // and the room the reading threads took is returned.
@@ -404,37 +418,54 @@ void FindScreen::find_recurse(TreeItem *item) {
         return;
 
     const int count = item->recordtable_getrowcount();
-    const RecordTableData *table = count > 0 ? item->recordtable_gettabledata() : nullptr;
-    for (int i = 0; i < count; ++i) {
-        PendingNote &note = pending.emplace_back();
-        note.item = item;
-        note.table = table;
-        note.row = i;
+    if (count > 0) {
+        walk.push_back({item, item->recordtable_gettabledata(), walkNotes});
+        walkNotes += count;
     }
 
     for (int i = 0; i < item->childCount(); ++i)
         find_recurse(item->child(i));
 }
 
-void FindScreen::match_fields(PendingNote &note) const {
-    // Runs on several threads at once: it only reads the base and the cache. The fields are
-    // matched on the note's own UTF-8, without a string made of each.
-    const CompactRecord &record = note.table->record_at(note.row);
+size_t FindScreen::branch_of(int note, size_t guess) const {
+    // The notes of a thread's run mostly lie in the branch of the note before.
+    if (guess < walk.size() && walk[guess].first <= note &&
+        (guess + 1 == walk.size() || walk[guess + 1].first > note))
+        return guess;
+    const auto after = std::upper_bound(walk.begin(), walk.end(), note,
+                                        [](int n, const WalkBranch &b) { return n < b.first; });
+    return size_t(after - walk.begin()) - 1;
+}
+
+quint8 FindScreen::match_fields(int note) {
+    // Runs on several threads at once: it only reads the base and the cache, and leaves the
+    // texts to keep in the list of its own run of notes. The fields are matched on the note's
+    // own UTF-8, without a string made of each.
+    thread_local size_t branchGuess = 0;
+    branchGuess = branch_of(note, branchGuess);
+    const WalkBranch &branch = walk[branchGuess];
+    const CompactRecord &record = branch.table->record_at(note - branch.first);
     QByteArrayView values[CompactRecord::storedCount];
     record.all_stored_utf8(values);
     thread_local QByteArray fieldWords;
+    bool found = false;
     for (const int field : std::as_const(plainFields)) {
-        if (note.found)
+        if (found)
             break;
         VisibleText::words_of_utf8(values[field], fieldWords);
-        note.found = find_in_words(fieldWords);
+        found = find_in_words(fieldWords);
     }
     if (!searchInText)
-        return;
+        return found ? Found : 0;
     // The text is asked for even when a field matched: the cache learns which texts are
     // still in the base from what a whole search asked for.
     thread_local NoteTextCache::Lookup lookup;
+    // Where the walk stood against the store file at the thread's last note: a file written
+    // in walk order has this note's text just after that one's.
+    thread_local int storeShift = 0;
     lookup.withLinks = false;
+    lookup.order = note;
+    lookup.hint = note + storeShift;
     const QByteArrayView dir = values[dirField];
     const QByteArrayView file = values[fileField];
     if (is_plain_ascii_name(dir) && is_plain_ascii_name(file)) {
@@ -443,40 +474,49 @@ void FindScreen::match_fields(PendingNote &note) const {
         const QString dirName = CompactRecord::text(dir);
         const QString fileName = CompactRecord::text(file);
         // Names from the base file: the search never reads outside base/<dir>.
-        if (!is_plain_name(dirName) || !is_plain_name(fileName)) {
-            note.foreign = true;
-            return;
-        }
+        if (!is_plain_name(dirName) || !is_plain_name(fileName))
+            return quint8((found ? Found : 0) | Foreign);
         // Each thread asks through one lookup of its own, whose room serves note after note;
         // only a text the owner of the cache must finish or keep gets one to itself.
         lookup.relativeName.clear();
         lookup.relativeName.append(dirName).append(u'/').append(fileName);
         NoteTextCache::instance().look_up(lookup);
     }
-    if (lookup.ready() && !note.found)
-        note.found = find_in_words(lookup.words);
-    if (!lookup.known())
-        note.text = std::make_unique<NoteTextCache::Lookup>(std::move(lookup));
+    if (lookup.position != lookup.hint)
+        misplacedTexts.fetch_add(1, std::memory_order_relaxed);
+    if (lookup.position >= 0)
+        storeShift = lookup.position + 1 - (note + 1);
+    if (lookup.ready() && !found)
+        found = find_in_words(lookup.words);
+    quint8 outcome = found ? Found : 0;
+    if (!lookup.known()) {
+        std::unique_ptr<LeftTexts> &run = leftTexts[size_t(note) / notesPerRun];
+        if (run == nullptr)
+            run = std::make_unique<LeftTexts>();
+        run->text[note % notesPerRun] = std::make_unique<NoteTextCache::Lookup>(std::move(lookup));
+        outcome |= LeftText;
+    }
     lookup.words.clear();
+    return outcome;
 }
 
-bool FindScreen::match_by_document(const PendingNote &note) {
+bool FindScreen::match_by_document(const RecordTableData *table, int row) {
     bool found = false;
     for (const QString &field : search_fields()) {
         if (!searchArea.value(field))
             continue;
         bool result = false;
         if (field == "text") {
-            const QString dir = note.table->get_field("dir", note.row);
-            const QString file = note.table->get_field("file", note.row);
+            const QString dir = table->get_field("dir", row);
+            const QString file = table->get_field("file", row);
             if (!note_file_is_inside(folvaraconfig.get_folvadir() + "/base", dir, file))
                 qDebug().noquote()
                     << "Search skips the text of a note with the foreign path" << dir << file;
             else
-                result = find_in_text_process(
-                    VisibleText::document_plain_text(note.table->get_text(note.row)));
+                result =
+                    find_in_text_process(VisibleText::document_plain_text(table->get_text(row)));
         } else {
-            result = find_in_text_process(note.table->get_field(field, note.row));
+            result = find_in_text_process(table->get_field(field, row));
         }
         found = found || result;
     }
@@ -489,13 +529,13 @@ namespace {
 // each one in turn, so that the hits stay in walk order while every core reads note texts.
 class NoteFeeder {
 public:
-    NoteFeeder(int count, std::function<void(int)> work)
-        : count(count)
+    NoteFeeder(int count, int runNotes, std::function<quint8(int)> work)
+        : runNotes(runNotes)
+        , count(count)
         , work(std::move(work)) {
-        done = std::make_unique<std::atomic<bool>[]>(size_t(count));
-        for (int i = 0; i < count; ++i)
-            done[i].store(false);
-        const int workers = qBound(1, QThread::idealThreadCount(), count);
+        outcomes = std::make_unique<std::atomic<quint8>[]>(size_t(count));
+        const int workers =
+            qBound(1, QThread::idealThreadCount(), (count + runNotes - 1) / runNotes);
         for (int i = 0; i < workers; ++i)
             futures << QtConcurrent::run([this] { run(); });
     }
@@ -509,29 +549,34 @@ public:
     // Whether note i is done, after waiting for it at most a few milliseconds. Waking this
     // thread costs more than reading a known note, so it waits for a run of notes at once.
     bool wait_for(int i) {
-        if (done[i].load())
+        if (outcomes[i].load(std::memory_order_acquire) != 0)
             return true;
         const int last = qMin(i + 63, count - 1);
         QMutexLocker locker(&mutex);
         wanted.store(last);
-        if (!done[last].load())
+        if (outcomes[last].load() == 0)
             ready.wait(&mutex, QDeadlineTimer(5));
         wanted.store(-1);
-        return done[i].load();
+        return outcomes[i].load(std::memory_order_acquire) != 0;
+    }
+
+    // What the work gave for a note that is done.
+    quint8 outcome(int i) const {
+        return quint8(outcomes[i].load(std::memory_order_acquire) & ~done);
     }
 
 private:
     void run() {
         for (;;) {
-            // A few notes at a time: with every core taking one note after the other, the
+            // A run of notes at a time: with every core taking one note after the other, the
             // counter they share would cost more than a note the cache knows.
-            const int first = next.fetch_add(chunk);
+            const int first = next.fetch_add(runNotes);
             if (first >= count || stopped.load())
                 return;
-            const int end = qMin(first + chunk, count);
+            const int end = qMin(first + runNotes, count);
             for (int i = first; i < end; ++i) {
-                work(i);
-                done[i].store(true);
+                // What the work left for the note is seen by whoever sees it done.
+                outcomes[i].store(quint8(work(i) | done), std::memory_order_release);
                 if (wanted.load() == i) {
                     QMutexLocker locker(&mutex);
                     ready.wakeAll();
@@ -540,11 +585,13 @@ private:
         }
     }
 
-    static constexpr int chunk = 16;
+    static constexpr quint8 done = 0x80;
 
+    // How many notes a thread takes at a time.
+    const int runNotes;
     const int count;
-    const std::function<void(int)> work;
-    std::unique_ptr<std::atomic<bool>[]> done;
+    const std::function<quint8(int)> work;
+    std::unique_ptr<std::atomic<quint8>[]> outcomes;
     std::atomic<int> next{0};
     std::atomic<int> wanted{-1};
     std::atomic<bool> stopped{false};
@@ -555,21 +602,27 @@ private:
 
 } // namespace
 
-void FindScreen::search_pending() {
+void FindScreen::search_walk() {
     // The notes are read and matched on every core; the hits are taken in walk order here,
     // with the progress shown and Cancel looked at before every note.
     std::unique_ptr<NoteFeeder> feeder;
-    NoteTextCache::instance().begin_lookups();
-    if (!documentRoute && !pending.empty())
-        feeder = std::make_unique<NoteFeeder>(int(pending.size()),
-                                              [this](int i) { match_fields(pending[size_t(i)]); });
+    NoteTextCache &cache = NoteTextCache::instance();
+    cache.begin_lookups();
+    misplacedTexts.store(0);
+    leftTexts.clear();
+    leftTexts.resize(size_t(walkNotes + notesPerRun - 1) / notesPerRun);
+    if (!documentRoute && walkNotes > 0)
+        feeder = std::make_unique<NoteFeeder>(walkNotes, notesPerRun,
+                                              [this](int i) { return match_fields(i); });
 
     const auto events_due = [this] {
         return eventInterval == 0 || !sinceEvents.isValid() ||
                sinceEvents.elapsed() >= eventInterval;
     };
-    for (size_t i = 0; i < pending.size(); ++i) {
-        PendingNote &note = pending[i];
+    size_t branch = 0;
+    for (int i = 0; i < walkNotes; ++i) {
+        while (branch + 1 < walk.size() && walk[branch + 1].first <= i)
+            ++branch;
         ++totalProgressCounter;
         // The event loop runs between notes so that the dialog repaints and Cancel works,
         // though not after every one of a hundred thousand notes; only then can Cancel have
@@ -587,39 +640,71 @@ void FindScreen::search_pending() {
                 }
             }
             waiting = true;
-        } while (feeder != nullptr && !feeder->wait_for(int(i)));
+        } while (feeder != nullptr && !feeder->wait_for(i));
         if (cancelFlag == 1)
             break;
 
-        bool found = note.found;
+        const WalkBranch &where = walk[branch];
+        const int row = i - where.first;
+        const quint8 outcome = feeder != nullptr ? feeder->outcome(i) : 0;
+        bool found = (outcome & Found) != 0;
         if (documentRoute) {
-            found = match_by_document(note);
+            found = match_by_document(where.table, row);
         } else if (searchInText) {
-            if (note.foreign) {
-                qDebug().noquote() << "Search skips the text of a note with the foreign path"
-                                   << note.table->get_field("dir", note.row)
-                                   << note.table->get_field("file", note.row);
-            } else if (note.text != nullptr && !note.text->ready()) {
-                NoteTextCache::instance().complete(*note.text);
-                found = found || find_in_words(note.text->words);
+            NoteTextCache::Lookup *text =
+                (outcome & LeftText) != 0
+                    ? leftTexts[size_t(i) / notesPerRun]->text[i % notesPerRun].get()
+                    : nullptr;
+            if ((outcome & Foreign) != 0) {
+                qDebug().noquote()
+                    << "Search skips the text of a note with the foreign path"
+                    << where.table->get_field("dir", row) << where.table->get_field("file", row);
+            } else if (text != nullptr && !text->ready()) {
+                cache.complete(*text);
+                found = found || find_in_words(text->words);
             }
         }
 
         if (found)
-            hits.push_back(i);
+            hits.push_back({branch, row});
     }
     show_hits();
     // Only now that no worker looks into the cache any more does it take what was read.
     feeder.reset();
     textsRead = documentRoute;
-    for (PendingNote &note : pending) {
-        if (note.text != nullptr) {
-            NoteTextCache::instance().keep(*note.text);
-            textsRead = true;
+    for (const std::unique_ptr<LeftTexts> &run : leftTexts) {
+        if (run == nullptr)
+            continue;
+        for (const std::unique_ptr<NoteTextCache::Lookup> &text : run->text) {
+            if (text != nullptr) {
+                cache.keep(*text);
+                textsRead = true;
+            }
         }
     }
-    NoteTextCache::instance().end_lookups();
-    std::vector<PendingNote>().swap(pending);
+    cache.end_lookups();
+    std::vector<std::unique_ptr<LeftTexts>>().swap(leftTexts);
+}
+
+void FindScreen::reorder_kept_texts() {
+    // Only a file whose records stand largely elsewhere is worth writing anew for the order:
+    // a few notes added or moved cost the next search a look-up by name each.
+    if (!storeWriter.isFinished() || walkNotes == 0 ||
+        qint64(misplacedTexts.load()) * 8 < qint64(walkNotes))
+        return;
+    storeWriting = NoteTextCache::instance().begin_store_reordering();
+    if (storeWriting == nullptr)
+        return;
+    const std::shared_ptr<NoteTextCache::StoreWriting> writing = storeWriting;
+    storeWriter.setFuture(
+        QtConcurrent::run([writing] { return NoteTextCache::write_store(*writing); }));
+}
+
+void FindScreen::kept_texts_written() {
+    if (storeWriting == nullptr)
+        return;
+    NoteTextCache::instance().finish_store_writing(*storeWriting, storeWriter.result());
+    storeWriting.reset();
 }
 
 void FindScreen::show_hits() {
@@ -630,22 +715,22 @@ void FindScreen::show_hits() {
     findTable->setUpdatesEnabled(false);
     // The notes of a branch come one after another in the walk: its name and path are taken
     // once for all of its hits.
-    const TreeItem *item = nullptr;
+    size_t branch = walk.size();
     QString branchName;
     QStringList path;
-    for (const size_t i : hits) {
-        const PendingNote &note = pending[i];
-        if (note.item != item) {
-            item = note.item;
-            branchName = item->data("name").toString();
-            path = item->get_path();
+    for (const Hit &hit : hits) {
+        const WalkBranch &where = walk[hit.branch];
+        if (hit.branch != branch) {
+            branch = hit.branch;
+            branchName = where.item->data("name").toString();
+            path = where.item->get_path();
         }
-        const CompactRecord &record = note.table->record_at(note.row);
+        const CompactRecord &record = where.table->record_at(hit.row);
         const QString title = record.stored(CompactRecord::stored_index(QByteArrayView("name")));
         qDebug().noquote() << "Find succesfull in " + title;
         findTable->add_row(
             title, branchName, record.stored(CompactRecord::stored_index(QByteArrayView("tags"))),
-            path, note.row, record.stored(CompactRecord::stored_index(QByteArrayView("id"))));
+            path, hit.row, record.stored(CompactRecord::stored_index(QByteArrayView("id"))));
     }
     findTable->setUpdatesEnabled(true);
     hits.clear();
@@ -677,18 +762,25 @@ bool FindScreen::find_in_text_process(const QString &text) {
 }
 
 bool FindScreen::find_in_words(const QByteArray &words) const {
+    const char *const begin = words.constData();
+    const char *const end = begin + words.size();
     int foundCount = 0;
-    for (const QByteArray &word : searchWordForms) {
+    for (qsizetype k = 0; k < searchWordForms.size(); ++k) {
+        const QByteArray &word = searchWordForms.at(k);
         bool found = false;
-        if (!wholeWords) {
-            found = words.contains(word);
+        if (word.isEmpty()) {
+            found = !wholeWords || words.isEmpty() || words.startsWith('\n') ||
+                    words.endsWith('\n') || words.contains("\n\n");
         } else {
             // A whole word: the match starts and ends at line feeds or at the ends.
-            for (qsizetype at = words.indexOf(word); at >= 0 && !found;
-                 at = words.indexOf(word, at + 1)) {
-                const qsizetype end = at + word.size();
-                found = (at == 0 || words[at - 1] == '\n') &&
-                        (end == words.size() || words[end] == '\n');
+            for (const char *from = begin; !found;) {
+                const char *const at = wordSearchers[size_t(k)](from, end).first;
+                if (at == end)
+                    break;
+                const char *const stop = at + word.size();
+                found = !wholeWords ||
+                        ((at == begin || at[-1] == '\n') && (stop == end || *stop == '\n'));
+                from = at + 1;
             }
         }
         if (found) {

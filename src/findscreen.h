@@ -3,12 +3,15 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +53,9 @@ public:
     // How long a search runs before its progress dialog appears, in milliseconds.
     void set_progress_delay(int milliseconds);
 
+    // Whether the kept texts are being written anew in the order of the last search.
+    bool reordering_kept_texts() const { return !storeWriter.isFinished(); }
+
 public slots:
     // Shows the pane, remembers that it is shown and puts the cursor into the query.
     void widget_show();
@@ -83,24 +89,43 @@ private:
 
     void changed_find_in_field(QString fieldName, int state);
     void find_start();
-    // One note of the walk waiting in the current batch: small, since a base may hold a
-    // million of them.
-    struct PendingNote {
+    // A branch of the walk that has notes. The notes of the walk are numbered in walk order,
+    // and `first` is the number of the branch's first note: a base may hold a million notes,
+    // but a hundredth as many branches.
+    struct WalkBranch {
         TreeItem *item = nullptr;
         const RecordTableData *table = nullptr;
+        int first = 0;
+    };
+    // How many notes a reading thread takes at a time.
+    static constexpr int notesPerRun = 16;
+    // The texts of a run of notes the cache did not know yet, left for this thread to finish
+    // and keep, each in the place of its note. Only the thread that reads the run fills it, and
+    // this thread looks at a place only once its note is done.
+    struct LeftTexts {
+        std::unique_ptr<NoteTextCache::Lookup> text[notesPerRun];
+    };
+    // What the reading of a note tells this thread.
+    enum Outcome : quint8 { Found = 1, Foreign = 2, LeftText = 4 };
+    // A hit: a branch of the walk and the note's row in it.
+    struct Hit {
+        size_t branch = 0;
         int row = 0;
-        bool foreign = false;
-        bool found = false;
-        // Only a text the cache did not know yet, left for this thread to finish and keep.
-        std::unique_ptr<NoteTextCache::Lookup> text;
     };
 
     void find_recurse(TreeItem *item);
-    void search_pending();
-    void match_fields(PendingNote &note) const;
+    // The branch of the walk that holds note `note`, searched from `guess` on.
+    size_t branch_of(int note, size_t guess) const;
+    void search_walk();
+    // Runs on the reading threads: the outcome of note `note`.
+    quint8 match_fields(int note);
+    // After a whole search, the store file is written anew in walk order when too many of
+    // its records stood elsewhere; on another thread, since it may hold a million records.
+    void reorder_kept_texts();
+    void kept_texts_written();
     // The hits found since the last call, shown at once.
     void show_hits();
-    bool match_by_document(const PendingNote &note);
+    bool match_by_document(const RecordTableData *table, int row);
     bool find_in_text_process(const QString &text);
     // The same test on the search form of a text (see VisibleText).
     bool find_in_words(const QByteArray &words) const;
@@ -128,8 +153,10 @@ private:
     int totalProgressCounter;
     int cancelFlag;
 
-    // The query words in search form, and what the walk needs of the settings.
+    // The query words in search form, each with its searcher, and what the walk needs of
+    // the settings.
     QList<QByteArray> searchWordForms;
+    std::vector<std::boyer_moore_horspool_searcher<const char *>> wordSearchers;
     bool anyWord;
     bool wholeWords;
     QString baseDirectory;
@@ -141,9 +168,17 @@ private:
     bool textsRead;
     int eventInterval;
     QElapsedTimer sinceEvents;
-    std::vector<PendingNote> pending;
-    // Hits waiting to be shown, as indexes of pending.
-    std::vector<size_t> hits;
+    std::vector<WalkBranch> walk;
+    int walkNotes;
+    // Per run of notes, the texts its thread left; none for most runs of a repeated search.
+    std::vector<std::unique_ptr<LeftTexts>> leftTexts;
+    // Lookups of the last search whose text did not stand where its walk guessed it in the
+    // store file.
+    std::atomic<int> misplacedTexts;
+    QFutureWatcher<std::shared_ptr<NoteTextCache::Store>> storeWriter;
+    std::shared_ptr<NoteTextCache::StoreWriting> storeWriting;
+    // Hits waiting to be shown.
+    std::vector<Hit> hits;
 };
 
 #endif // FOLVARA_FINDSCREEN_H

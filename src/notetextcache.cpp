@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -30,6 +31,17 @@ bool is_link(int at, const char *name) {
     struct stat info;
     return ::fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
+
+// The handle of the open directory that a thread looks up through, and which opening of it.
+struct ThreadHandle {
+    int fd = -1;
+    quint64 generation = 0;
+    ~ThreadHandle() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+thread_local ThreadHandle threadHandle;
 
 // Each thread that reads note texts keeps its room from note to note.
 thread_local QByteArray readBuffer;
@@ -135,11 +147,10 @@ private:
     quint64 length = 0;
 };
 
-// The store file: a header, the base directory it belongs to, one record per note text sorted
-// by name, a table that finds a record by its name's hash, then the names, words and links of
-// all records one after the other. Numbers are in
-// the machine's order: the file never leaves the machine, and one of another order fails the
-// version check.
+// The store file: a header, the base directory it belongs to, one record per note text in the
+// order the last walk asked for them, a table that finds a record by its name's hash, then the
+// names, words and links of all records one after the other. Numbers are in the machine's order:
+// the file never leaves the machine, and one of another order fails the version check.
 const char storeMagic[8] = {'F', 'O', 'L', 'V', 'T', 'X', 'T', 'S'};
 constexpr quint32 storeVersion = 1;
 
@@ -249,6 +260,7 @@ public:
             qDebug().noquote() << "Search ignores the damaged or foreign text store" << fileName;
             return nullptr;
         }
+        store->checked = std::make_unique<std::atomic<quint8>[]>(size_t(store->recordCount));
         return store;
     }
 
@@ -267,12 +279,26 @@ public:
                 qsizetype(records[i].linksBytes)};
     }
 
-    // Whether the record lies inside the file and holds what was written.
+    // Whether the record lies inside the file, holds what was written and is the one its name
+    // leads to. Checked once per mapping: the file is replaced, never written in place, so
+    // what was checked stays as it was.
     bool intact(int i) const {
+        const quint8 known = checked[i].load(std::memory_order_relaxed);
+        if (known != unchecked)
+            return known == good;
         const FileRecord &r = records[i];
-        return r.offset <= blobBytes &&
-               quint64(r.nameBytes) + r.wordsBytes + r.linksBytes <= blobBytes - r.offset &&
-               record_check(r, name(i), words(i), links(i)) == r.check;
+        const bool ok =
+            r.offset <= blobBytes &&
+            quint64(r.nameBytes) + r.wordsBytes + r.linksBytes <= blobBytes - r.offset &&
+            record_check(r, name(i), words(i), links(i)) == r.check && locate(name(i)) == i;
+        checked[i].store(ok ? good : damaged, std::memory_order_relaxed);
+        return ok;
+    }
+
+    // Whether record i, intact or not, has that name.
+    bool named(int i, QByteArrayView wanted) const {
+        const FileRecord &r = records[i];
+        return r.offset <= blobBytes && r.nameBytes <= blobBytes - r.offset && name(i) == wanted;
     }
 
     // The intact record of that name, or -1.
@@ -338,8 +364,15 @@ private:
         return true;
     }
 
+    static constexpr quint8 unchecked = 0;
+    static constexpr quint8 good = 1;
+    static constexpr quint8 damaged = 2;
+
     const char *base;
     size_t length;
+    // Per record: unchecked, good or damaged. Lookups on any thread may mark it; two that
+    // check the same record at once come to the same answer.
+    std::unique_ptr<std::atomic<quint8>[]> checked;
     const FileRecord *records = nullptr;
     const quint32 *nameTable = nullptr;
     quint64 slotCount = 0;
@@ -356,6 +389,7 @@ struct StoreItem {
     const FileRecord *stamp;
     QByteArrayView words;
     QByteArray links;
+    quint32 order;
 };
 
 // Writes through a buffer.
@@ -502,6 +536,7 @@ void NoteTextCache::open_directory(const QString &directory, std::shared_ptr<Sto
     openDirectory.clear();
     directoryHandle =
         ::open(QFile::encodeName(directory).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ++handleGeneration;
     if (directoryHandle >= 0)
         openDirectory = directory;
 }
@@ -519,36 +554,61 @@ void NoteTextCache::close_directory() {
 void NoteTextCache::load_store(std::shared_ptr<Store> read) {
     ++changeCount;
     drop_store();
-    store = read != nullptr ? std::move(read) : read_store(storeFileName, cacheDirectory);
+    take_store(read != nullptr ? std::move(read) : read_store(storeFileName, cacheDirectory));
+}
+
+void NoteTextCache::take_store(std::shared_ptr<Store> taken) {
+    store = std::move(taken);
     if (store == nullptr)
         return;
     storeLive = store->count();
     storeGenerations = std::make_unique<QAtomicInteger<quint32>[]>(size_t(storeLive));
-    for (int i = 0; i < storeLive; ++i)
+    storeOrder = std::make_unique<QAtomicInteger<quint32>[]>(size_t(storeLive));
+    // Until a walk says otherwise, the records stay in the order the file has them.
+    for (int i = 0; i < storeLive; ++i) {
         storeGenerations[i].storeRelaxed(generation);
+        storeOrder[i].storeRelaxed(quint32(i));
+    }
     store->release();
 }
 
 void NoteTextCache::drop_store() {
     store.reset();
     storeGenerations.reset();
+    storeOrder.reset();
     storeLive = 0;
     storeChanges = 0;
 }
 
 void NoteTextCache::look_up(Lookup &lookup) const {
     lookup.words.clear();
+    lookup.position = -1;
     encode_name(lookup.relativeName, lookup.localName);
     // Without a handle of the base directory the name would be taken from somewhere else.
     if (directoryHandle < 0) {
         lookup.state = Lookup::State::CannotOpen;
         return;
     }
-    look_up_at(directoryHandle, lookup);
+    look_up_at(thread_handle(), lookup);
+}
+
+int NoteTextCache::thread_handle() const {
+    // Every use of a descriptor that threads share counts on the one open file behind it, and
+    // a dozen threads looking up at once would wait for each other there: each opens the
+    // directory once for itself, through the cache's handle, so that it is the same one.
+    ThreadHandle &own = threadHandle;
+    if (own.generation != handleGeneration || own.fd < 0) {
+        if (own.fd >= 0)
+            ::close(own.fd);
+        own.fd = ::openat(directoryHandle, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        own.generation = handleGeneration;
+    }
+    return own.fd >= 0 ? own.fd : directoryHandle;
 }
 
 void NoteTextCache::look_up(Lookup &lookup, QByteArrayView dir, QByteArrayView file) const {
     lookup.words.clear();
+    lookup.position = -1;
     QByteArray &name = lookup.localName;
     name.resize(dir.size() + 1 + file.size());
     char *p = name.data();
@@ -558,7 +618,7 @@ void NoteTextCache::look_up(Lookup &lookup, QByteArrayView dir, QByteArrayView f
     if (directoryHandle < 0)
         lookup.state = Lookup::State::CannotOpen;
     else
-        look_up_at(directoryHandle, lookup);
+        look_up_at(thread_handle(), lookup);
     if (lookup.known())
         lookup.relativeName.clear();
     else
@@ -577,8 +637,24 @@ void NoteTextCache::look_up_at(int at, Lookup &lookup) const {
                nanoseconds(info.st_ctim) == stamp.changed;
     };
     const auto known = entries.constFind(localName);
-    const int stored =
-        known == entries.constEnd() && store != nullptr ? store->find(localName) : -1;
+    int stored = -1;
+    if (known == entries.constEnd() && store != nullptr) {
+        const int hint = lookup.hint;
+        // A store file in walk order has the record where the walk guesses it: no name to
+        // hash, and the file is read from front to back.
+        if (hint >= 0 && hint < store->count() && store->named(hint, localName) &&
+            store->intact(hint))
+            stored = hint;
+        else
+            stored = store->find(localName);
+    }
+    lookup.position = stored;
+    if (lookup.order >= 0) {
+        if (known != entries.constEnd())
+            known->order.storeRelaxed(quint32(lookup.order));
+        else if (stored >= 0)
+            storeOrder[stored].storeRelaxed(quint32(lookup.order));
+    }
     if (known != entries.constEnd() ||
         (stored >= 0 && storeGenerations[stored].loadRelaxed() != gone)) {
         struct stat info;
@@ -671,6 +747,7 @@ void NoteTextCache::look_up_at(int at, Lookup &lookup) const {
     lookup.entry.stamp.size = qint64(info.st_size);
     lookup.entry.stamp.modified = nanoseconds(info.st_mtim);
     lookup.entry.stamp.changed = nanoseconds(info.st_ctim);
+    lookup.entry.order = lookup.order >= 0 ? quint32(lookup.order) : unordered;
     const QString html = VisibleText::decode_note_file(content);
     lookup.links = NoteLink::linked_ids(html);
     if (!VisibleText::fast_plain_text(html, plainBuffer)) {
@@ -824,7 +901,8 @@ public:
     QString fileName;
     QString directory;
     std::shared_ptr<Store> old;
-    std::vector<int> live;
+    // The records of the old file still in use, with where the last walk asked for each.
+    std::vector<std::pair<int, quint32>> live;
     QHash<QByteArray, Entry> read;
     quint64 changes = 0;
 };
@@ -835,10 +913,19 @@ bool NoteTextCache::save_store(bool always) {
 }
 
 std::shared_ptr<NoteTextCache::StoreWriting> NoteTextCache::begin_store_writing(bool always) {
+    return begin_writing(always, false);
+}
+
+std::shared_ptr<NoteTextCache::StoreWriting> NoteTextCache::begin_store_reordering() {
+    return begin_writing(true, true);
+}
+
+std::shared_ptr<NoteTextCache::StoreWriting> NoteTextCache::begin_writing(bool always,
+                                                                          bool reorder) {
     if (storeFileName.isEmpty() || cacheDirectory.isEmpty() || lookupParties > 0)
         return nullptr;
     const qint64 changes = qint64(entries.size()) + storeChanges;
-    if (changes == 0 && (store != nullptr || !always))
+    if (changes == 0 && (store != nullptr || !always) && !(reorder && store != nullptr))
         return nullptr;
     if (!always && store != nullptr && changes * 8 < qint64(storeLive) + qint64(entries.size()))
         return nullptr;
@@ -850,7 +937,7 @@ std::shared_ptr<NoteTextCache::StoreWriting> NoteTextCache::begin_store_writing(
     if (store != nullptr)
         for (int i = 0; i < store->count(); ++i)
             if (storeGenerations[i].loadRelaxed() != gone && store->intact(i))
-                writing->live.push_back(i);
+                writing->live.push_back({i, storeOrder[i].loadRelaxed()});
     writing->read = entries;
     writing->changes = changeCount;
     return writing;
@@ -861,9 +948,9 @@ std::shared_ptr<NoteTextCache::Store> NoteTextCache::write_store(StoreWriting &w
     std::vector<StoreItem> stored;
     stored.reserve(writing.live.size());
     const Store *old = writing.old.get();
-    for (const int i : writing.live)
+    for (const auto &[i, order] : writing.live)
         stored.push_back(
-            {old->name(i), &old->record(i), old->words(i), old->links(i).toByteArray()});
+            {old->name(i), &old->record(i), old->words(i), old->links(i).toByteArray(), order});
     std::vector<FileRecord> stamps;
     stamps.reserve(size_t(writing.read.size()));
     std::vector<StoreItem> read;
@@ -871,17 +958,21 @@ std::shared_ptr<NoteTextCache::Store> NoteTextCache::write_store(StoreWriting &w
     for (auto it = writing.read.cbegin(); it != writing.read.cend(); ++it) {
         const Stamp &s = it->stamp;
         stamps.push_back({s.device, s.inode, s.size, s.modified, s.changed, 0, 0, 0, 0, 0});
-        read.push_back({it.key(), &stamps.back(), it->words, joined_links(it->links)});
+        read.push_back({it.key(), &stamps.back(), it->words, joined_links(it->links),
+                        it->order.loadRelaxed()});
     }
-    const auto by_name = [](const StoreItem &a, const StoreItem &b) {
-        return name_less(a.name, b.name);
+    // In the order the last walk asked for them, so that the next one reads the file from
+    // front to back; those no walk asked for at the end, by name.
+    const auto in_walk_order = [](const StoreItem &a, const StoreItem &b) {
+        return a.order != b.order ? a.order < b.order : name_less(a.name, b.name);
     };
-    std::sort(read.begin(), read.end(), by_name);
     std::vector<StoreItem> items;
     items.reserve(stored.size() + read.size());
-    std::merge(std::make_move_iterator(stored.begin()), std::make_move_iterator(stored.end()),
-               std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()),
-               std::back_inserter(items), by_name);
+    std::move(stored.begin(), stored.end(), std::back_inserter(items));
+    std::move(read.begin(), read.end(), std::back_inserter(items));
+    stored.clear();
+    read.clear();
+    std::sort(items.begin(), items.end(), in_walk_order);
 
     const bool written =
         write_store_file(writing.fileName, QFile::encodeName(writing.directory), items);
@@ -908,12 +999,7 @@ bool NoteTextCache::finish_store_writing(const StoreWriting &writing,
             [doomed = std::exchange(entries, {})]() mutable { doomed.clear(); });
     entries.clear();
     drop_store();
-    store = std::move(written);
-    storeLive = store->count();
-    storeGenerations = std::make_unique<QAtomicInteger<quint32>[]>(size_t(storeLive));
-    for (int i = 0; i < storeLive; ++i)
-        storeGenerations[i].storeRelaxed(generation);
-    store->release();
+    take_store(std::move(written));
     ++changeCount;
     return true;
 }

@@ -26,10 +26,14 @@
 // not read: the words of its entries stay out of the heap and its pages are handed back after
 // every search. It names the base directory it belongs to; its header and every record carry
 // a checksum. A file of another version or base, or with a damaged header, is ignored and
-// written anew; a damaged record is checked when it is first asked for, so that opening a
-// large file costs no reading of all of it, and its note is read again. Its entries are
-// checked against each note file as any other, so a note changed while the program was not
-// running is read again.
+// written anew; a damaged record is checked when it is first asked for (once per mapping: the
+// file is never changed in place), so that opening a large file costs no reading of all of it,
+// and its note is read again. Its entries are checked against each note file as any other, so
+// a note changed while the program was not running is read again.
+//
+// The records stand in the order the last whole search asked for them, so that the next one
+// reads the file from front to back and finds each record where the one before it ended,
+// without looking its name up.
 //
 // A note text is never read through a symbolic link, neither as the note's directory nor as
 // its file: such a link could lead outside the base.
@@ -47,7 +51,10 @@ class NoteTextCache {
         QStringList links;
         // Marked by lookups on any thread: a lookup changes nothing else.
         mutable QAtomicInteger<quint32> generation = 0;
+        // Where the last lookup that named one stood in its walk; unordered at the end.
+        mutable QAtomicInteger<quint32> order = unordered;
     };
+    static constexpr quint32 unordered = 0xFFFFFFFFu;
 
 public:
     class Store;
@@ -76,6 +83,15 @@ public:
         // Whether a text the cache knows gives its links too: a search wants only the words,
         // and splitting the links of every note would cost it more than finding them.
         bool withLinks = true;
+        // Where the asking walk stands, so that the store file can be written in its order;
+        // -1 leaves the text where it was.
+        int order = -1;
+        // Where the text is expected among the records of the store file, as the walk guesses
+        // it from the record before; -1 for no guess. A wrong guess only costs a look-up by
+        // name.
+        int hint = -1;
+        // The record of the store file that holds this name, once looked up; -1 for none.
+        int position = -1;
         // Whether look_up already gave the words; if not, complete() gives them.
         bool ready() const { return state == State::Known || state == State::Read; }
         // Whether the cache already held the text as the file now is: complete and keep have
@@ -147,6 +163,9 @@ public:
     // its entries are checked against the note files as any other).
     class StoreWriting;
     std::shared_ptr<StoreWriting> begin_store_writing(bool always = false);
+    // The same for a store file whose records stand out of the order the last walk asked for
+    // them: it is written anew even when nothing in it changed.
+    std::shared_ptr<StoreWriting> begin_store_reordering();
     static std::shared_ptr<Store> write_store(StoreWriting &writing);
     bool finish_store_writing(const StoreWriting &writing, std::shared_ptr<Store> written);
 
@@ -159,10 +178,14 @@ public:
 private:
     NoteTextCache();
 
+    std::shared_ptr<StoreWriting> begin_writing(bool always, bool reorder);
+    // The open directory's handle for the calling thread.
+    int thread_handle() const;
     void look_up_at(int at, Lookup &lookup) const;
     void apply_keep(Lookup &lookup);
     void apply_forget(const QByteArray &name);
     void load_store(std::shared_ptr<Store> read);
+    void take_store(std::shared_ptr<Store> taken);
     void drop_store();
 
     // Entries read in this run, keyed by their encoded relative name. An entry is either here
@@ -171,6 +194,8 @@ private:
     std::shared_ptr<Store> store;
     // Per entry of the store file: the generation it was last used in, or `gone`.
     std::unique_ptr<QAtomicInteger<quint32>[]> storeGenerations;
+    // Per entry of the store file: where the last walk that asked for it stood.
+    std::unique_ptr<QAtomicInteger<quint32>[]> storeOrder;
     int storeLive = 0;
     // Entries of the store file that were dropped or replaced since it was read.
     int storeChanges = 0;
@@ -182,6 +207,9 @@ private:
     QString cacheDirectory;
     QString openDirectory;
     int directoryHandle = -1;
+    // Counts the openings of the directory, so that each thread knows when its own handle of
+    // it is out of date.
+    quint64 handleGeneration = 0;
     int lookupParties = 0;
     std::vector<Lookup> heldKeeps;
     QList<QByteArray> forgotten;

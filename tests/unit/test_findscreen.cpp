@@ -486,6 +486,64 @@ TEST_F(FindScreenTest, AFreshStartSearchesTheKeptTextsAndReadsWhatChangedMeanwhi
     EXPECT_EQ(pane.column(0), QStringList({"three"}));
 }
 
+TEST_F(FindScreenTest, KeptTextsOutOfWalkOrderGiveTheSameHitsAndAreWrittenInIt) {
+    QList<BranchSpec> branches;
+    QStringList expected;
+    for (int b = 0; b < 3; ++b) {
+        QList<MatchNote> notes;
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QString("n%1_%2").arg(b).arg(i);
+            const bool hit = (b * 40 + i) % 5 == 0;
+            notes << MatchNote{name, hit ? "a <b>needle</b>" : "hay"};
+            if (hit)
+                expected << name;
+        }
+        branches << branch(QString("b%1").arg(b), notes);
+    }
+    open_window(branches);
+    FindPane pane(window.get());
+    const SearchOptions options{"needle", 0, 0, {"text"}};
+
+    // Kept by another walk, in the opposite order: each text stands where this one does not
+    // look for it first.
+    NoteTextCache &cache = NoteTextCache::instance();
+    cache.clear();
+    cache.open_directory(QDir::cleanPath(dataDir() + "/base"));
+    cache.begin_lookups();
+    std::vector<NoteTextCache::Lookup> lookups;
+    for (int b = 2; b >= 0; --b)
+        for (int i = 39; i >= 0; --i)
+            lookups.emplace_back(table(b)->get_field("dir", i) + "/text.html");
+    for (size_t i = 0; i < lookups.size(); ++i) {
+        lookups[i].order = int(i);
+        cache.look_up(lookups[i]);
+        if (!lookups[i].ready())
+            cache.complete(lookups[i]);
+        cache.keep(lookups[i]);
+    }
+    cache.end_lookups();
+    cache.close_directory();
+    ASSERT_TRUE(cache.save_store());
+    cache.clear();
+
+    pane.search(options);
+    EXPECT_EQ(pane.column(0), expected) << "out of walk order";
+    EXPECT_TRUE(pane.screen->reordering_kept_texts()) << "written anew in walk order";
+    ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.screen->reordering_kept_texts(); }));
+    // A change by another program meanwhile is seen in the file written anew.
+    write_file(note_dir(0, 1) + "/text.html", "<p>a needle</p>");
+    expected.insert(1, "n0_1");
+    cache.clear();
+    pane.search(options);
+    EXPECT_EQ(pane.column(0), expected) << "in walk order, after a fresh start";
+    EXPECT_FALSE(pane.screen->reordering_kept_texts()) << "the file was in walk order";
+    pane.search(options);
+    EXPECT_EQ(pane.column(0), expected) << "repeated";
+    pane.screen->set_document_route(true);
+    pane.search(options);
+    EXPECT_EQ(pane.column(0), expected) << "document route";
+}
+
 TEST_F(FindScreenTest, HitsAreShownWhileTheSearchRuns) {
     QList<MatchNote> notes;
     for (int i = 0; i < 40; ++i)

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 
 #include "backlinkindex.h"
 #include "knowtreemodel.h"
@@ -41,20 +43,27 @@ protected:
         write_file(base + "/" + dir + "/text.html", html);
     }
 
-    // The words of each note as the cache gives them, after keeping what it read.
-    QList<QByteArray> look_up(const QStringList &dirs) {
+    // The words of each note as the cache gives them, after keeping what it read. The notes
+    // are asked for as a walk does, in the order given, each guessed at its place in the walk
+    // unless other guesses are given.
+    QList<QByteArray> look_up(const QStringList &dirs, const QList<int> &hints = {}) {
         cache.open_directory(base);
         cache.begin_lookups();
         std::vector<NoteTextCache::Lookup> lookups;
         for (const QString &dir : dirs)
             lookups.emplace_back(dir + "/text.html");
-        for (NoteTextCache::Lookup &lookup : lookups)
-            cache.look_up(lookup);
+        for (size_t i = 0; i < lookups.size(); ++i) {
+            lookups[i].order = int(i);
+            lookups[i].hint = hints.isEmpty() ? int(i) : hints.at(qsizetype(i));
+            cache.look_up(lookups[i]);
+        }
         QList<QByteArray> words;
+        positions.clear();
         for (NoteTextCache::Lookup &lookup : lookups) {
             if (!lookup.ready())
                 cache.complete(lookup);
             words << lookup.words;
+            positions << lookup.position;
             cache.keep(lookup);
         }
         cache.end_lookups();
@@ -72,6 +81,8 @@ protected:
     QTemporaryDir work;
     QString base;
     NoteTextCache &cache = NoteTextCache::instance();
+    // Where the last look_up found each text among the records of the store file.
+    QList<int> positions;
 };
 
 TEST_F(NoteTextCacheTest, TextsAreKeptBetweenRunsAsTheirDistinctWords) {
@@ -104,6 +115,101 @@ TEST_F(NoteTextCacheTest, ANoteChangedWhileTheProgramWasNotRunningIsReadAgain) {
     write_note("a", "<p>newword</p>");
     restart();
     EXPECT_EQ(look_up({"a", "b"}), QList<QByteArray>({"newword", "other"}));
+}
+
+TEST_F(NoteTextCacheTest, KeptTextsStandInWalkOrderAndAWrongGuessFindsThemByName) {
+    for (const QString dir : {"a", "b", "c"})
+        write_note(dir, "<p>" + dir.toUtf8() + "word</p>");
+    const QList<QByteArray> words{"cword", "aword", "bword"};
+    EXPECT_EQ(look_up({"c", "a", "b"}), words);
+    ASSERT_TRUE(cache.save_store());
+    restart();
+    EXPECT_EQ(look_up({"c", "a", "b"}), words);
+    EXPECT_EQ(positions, QList<int>({0, 1, 2})) << "written in the walk's order, not by name";
+    EXPECT_EQ(look_up({"b", "c", "a"}, {0, 0, 7}), QList<QByteArray>({"bword", "cword", "aword"}));
+    EXPECT_EQ(positions, QList<int>({2, 0, 1})) << "wrong or impossible guesses";
+
+    // Nothing changed, but the last walk asked in another order: written anew in it.
+    const std::shared_ptr<NoteTextCache::StoreWriting> writing = cache.begin_store_reordering();
+    ASSERT_NE(writing, nullptr);
+    ASSERT_TRUE(cache.finish_store_writing(*writing, NoteTextCache::write_store(*writing)));
+    EXPECT_EQ(look_up({"b", "c", "a"}), QList<QByteArray>({"bword", "cword", "aword"}));
+    EXPECT_EQ(positions, QList<int>({0, 1, 2}));
+    restart();
+    EXPECT_EQ(cache.entry_count(), 3);
+    EXPECT_EQ(look_up({"b", "c", "a"}), QList<QByteArray>({"bword", "cword", "aword"}));
+    EXPECT_EQ(positions, QList<int>({0, 1, 2}));
+}
+
+TEST_F(NoteTextCacheTest, ANoteChangedElsewhereIsNeverTakenFromTheKeptTexts) {
+    // Each change keeps what a cheaper check could go by: the size, and the modification
+    // time to the nanosecond where the change allows it.
+    struct Change {
+        const char *label;
+        std::function<void(const QString &file)> change;
+        QByteArray words;
+    };
+    const auto set_times = [](const QString &file, const struct stat &from) {
+        const struct timespec times[2] = {from.st_atim, from.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    };
+    const QList<Change> changes{
+        {"rewritten in place, its modification time set back",
+         [&](const QString &file) {
+             struct stat before;
+             ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+             QFile out(file);
+             ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+             ASSERT_EQ(out.write("<p>newword</p>"), 14);
+             out.close();
+             set_times(file, before);
+         },
+         "newword"},
+        {"replaced through a rename with the same size and times",
+         [&](const QString &file) {
+             struct stat before;
+             ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+             write_file(file + ".new", "<p>newword</p>");
+             set_times(file + ".new", before);
+             ASSERT_EQ(::rename(QFile::encodeName(file + ".new").constData(),
+                                QFile::encodeName(file).constData()),
+                       0);
+         },
+         "newword"},
+        {"deleted", [](const QString &file) { ASSERT_TRUE(QFile::remove(file)); }, ""},
+    };
+    for (const bool fromStoreFile : {false, true}) {
+        for (const auto &[label, change, words] : changes) {
+            SCOPED_TRACE(std::string(label) + (fromStoreFile ? ", kept in the file" : ""));
+            cache.clear();
+            QFile::remove(cache.store_file());
+            write_note("a", "<p>otherword</p>");
+            write_note("b", "<p>oldword</p>");
+            ASSERT_EQ(look_up({"a", "b"}), QList<QByteArray>({"otherword", "oldword"}));
+            if (fromStoreFile) {
+                ASSERT_TRUE(cache.save_store());
+                restart();
+            }
+            // The change must come at a later tick of the file system's clock than the note
+            // was written at: only its change time tells the two apart.
+            const QString file = base + "/b/text.html";
+            struct stat written;
+            ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &written), 0);
+            for (struct stat probe{};;) {
+                write_file(base + "/probe", "x");
+                ASSERT_EQ(::stat(QFile::encodeName(base + "/probe").constData(), &probe), 0);
+                if (probe.st_ctim.tv_sec != written.st_ctim.tv_sec ||
+                    probe.st_ctim.tv_nsec != written.st_ctim.tv_nsec)
+                    break;
+            }
+            change(file);
+            EXPECT_EQ(look_up({"a", "b"}), QList<QByteArray>({"otherword", words}));
+            if (fromStoreFile) {
+                EXPECT_EQ(positions, QList<int>({0, 1})) << "found where the walk guessed";
+            }
+            EXPECT_EQ(look_up({"a", "b"}), QList<QByteArray>({"otherword", words})) << "again";
+        }
+    }
 }
 
 TEST_F(NoteTextCacheTest, ADamagedOrForeignFileIsIgnoredAndWrittenAnew) {
@@ -258,6 +364,40 @@ TEST_F(BacklinkBuildTest, TheBuildRunsOnOtherThreadsAndTakesSavesMadeMeanwhile) 
     // What the build read is kept for the next start.
     restart();
     EXPECT_EQ(cache.entry_count(), 3);
+}
+
+TEST_F(BacklinkBuildTest, TheTextsABuildKeepsStandInTheOrderTheSearchWalksThem) {
+    // Notes n1 … n12 of one branch, then the branch's child with note n900: by name, n10
+    // would come before n2 and n900 before n10.
+    QList<QByteArray> texts;
+    for (int i = 1; i <= 12; ++i)
+        texts << "<p>word" + QByteArray::number(i) + "</p>";
+    make_base(texts);
+    TreeItem *branch = model.root_item()->child(0);
+    branch->addChildren();
+    branch->child(0)->setData("id", "20");
+    branch->child(0)->recordtable_gettabledata()->append_record({{"name", "child note"},
+                                                                 {"ctime", "20250101120000"},
+                                                                 {"dir", "n900"},
+                                                                 {"file", "text.html"},
+                                                                 {"id", "900"}});
+    write_note("n900", "<p>word900</p>");
+    BacklinkIndex index;
+    index.build(&model, base);
+    ASSERT_TRUE(index.is_built());
+
+    restart();
+    QStringList walk;
+    QList<QByteArray> words;
+    for (const int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 900}) {
+        walk << "n" + QString::number(i);
+        words << "word" + QByteArray::number(i);
+    }
+    EXPECT_EQ(look_up(walk), words);
+    QList<int> inOrder;
+    for (int i = 0; i < 13; ++i)
+        inOrder << i;
+    EXPECT_EQ(positions, inOrder);
 }
 
 TEST_F(BacklinkBuildTest, ASearchDuringTheBuildReadsBesideItAndBothAreKept) {
