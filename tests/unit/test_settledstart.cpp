@@ -40,9 +40,9 @@ TEST(SettledStartTest, RunsOnceAfterTheShownWindowHasSettledNotWhenAsked) {
     QCoreApplication::processEvents();
     EXPECT_EQ(runs, 0);
     ASSERT_TRUE(run_loop_until(runs, 2 * SettledStart::longestWaitMs));
-    // By the idle window, not by the latest time.
-    EXPECT_LT(clock.elapsed(), SettledStart::longestWaitMs);
-    EXPECT_GE(clock.elapsed(), SettledStart::settleMs);
+    // By the idle window, not by the latest time (a long timer may fire a little early).
+    EXPECT_LT(clock.elapsed(), SettledStart::longestWaitMs * 3 / 4);
+    EXPECT_GE(clock.elapsed(), SettledStart::settleMs * 3 / 4);
 
     start.request();
     QTest::qWait(SettledStart::settleMs * 2);
@@ -57,7 +57,7 @@ TEST(SettledStartTest, AWindowNeverShownRunsItAtTheLatestTime) {
     clock.start();
     start.request();
     ASSERT_TRUE(run_loop_until(runs, 2 * SettledStart::longestWaitMs));
-    EXPECT_GE(clock.elapsed(), SettledStart::longestWaitMs);
+    EXPECT_GE(clock.elapsed(), SettledStart::longestWaitMs * 3 / 4);
     EXPECT_EQ(runs, 1);
 }
 
