@@ -771,13 +771,17 @@ void NoteTextCache::complete(Lookup &lookup) const {
         lookup.state = Lookup::State::Read;
         return;
     case Lookup::State::CannotOpen:
-        qDebug().noquote() << "Search cannot open note text" << where();
+        if (tell_unreadable())
+            qDebug().noquote() << "Search cannot open note text" << where();
         break;
     case Lookup::State::CannotRead:
-        qDebug().noquote() << "Search cannot read note text" << where();
+        if (tell_unreadable())
+            qDebug().noquote() << "Search cannot read note text" << where();
         break;
     case Lookup::State::Link:
-        qDebug().noquote() << "Search skips a note text reached through a symbolic link" << where();
+        if (tell_unreadable())
+            qDebug().noquote() << "Search skips a note text reached through a symbolic link"
+                               << where();
         break;
     case Lookup::State::Asked:
     case Lookup::State::Known:
@@ -833,6 +837,23 @@ void NoteTextCache::apply_forget(const QByteArray &name) {
     }
 }
 
+bool NoteTextCache::tell_unreadable() const {
+    if (unreadableTold < unreadableToldOneByOne) {
+        ++unreadableTold;
+        return true;
+    }
+    ++unreadableUntold;
+    return false;
+}
+
+void NoteTextCache::tell_unreadable_untold() const {
+    if (unreadableUntold > 0)
+        qDebug().noquote() << "Search could not read" << unreadableUntold
+                           << "more note texts besides those named";
+    unreadableTold = 0;
+    unreadableUntold = 0;
+}
+
 void NoteTextCache::begin_lookups() {
     ++lookupParties;
 }
@@ -840,6 +861,7 @@ void NoteTextCache::begin_lookups() {
 void NoteTextCache::end_lookups() {
     if (lookupParties == 0 || --lookupParties > 0)
         return;
+    tell_unreadable_untold();
     for (Lookup &lookup : heldKeeps)
         apply_keep(lookup);
     heldKeeps.clear();

@@ -211,6 +211,14 @@ private:
     // it is out of date.
     quint64 handleGeneration = 0;
     int lookupParties = 0;
+    // Whether a text that could not be read is named in the log: the first few of the lookups
+    // running are, the rest only counted and told once they end. A base whose note files are
+    // missing would otherwise write a line for each of a million notes.
+    bool tell_unreadable() const;
+    void tell_unreadable_untold() const;
+    static constexpr int unreadableToldOneByOne = 20;
+    mutable int unreadableTold = 0;
+    mutable int unreadableUntold = 0;
     std::vector<Lookup> heldKeeps;
     QList<QByteArray> forgotten;
 };

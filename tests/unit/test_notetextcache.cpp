@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -257,6 +258,32 @@ TEST_F(NoteTextCacheTest, ADamagedOrForeignFileIsIgnoredAndWrittenAnew) {
         EXPECT_TRUE(cache.save_store()) << label;
         restart();
         EXPECT_EQ(cache.entry_count(), 1) << label << ": written anew";
+    }
+}
+
+QStringList loggedLines;
+
+void log_line(QtMsgType, const QMessageLogContext &, const QString &message) {
+    loggedLines << message;
+}
+
+// A base whose note files are missing names the first few in the log and counts the rest in
+// one line, for every run of lookups: a million missing notes are not a million lines.
+TEST_F(NoteTextCacheTest, NotesThatCannotBeReadAreNamedAFewAtATime) {
+    write_note("0000000000", "<p>here</p>");
+    QStringList dirs;
+    for (int i = 0; i < 45; ++i)
+        dirs << QString::number(i).rightJustified(10, '0');
+    for (int run = 0; run < 2; ++run) {
+        loggedLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(log_line);
+        const QList<QByteArray> words = look_up(dirs);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(words.first(), "here") << run;
+        EXPECT_EQ(loggedLines.filter("Search cannot open note text").size(), 20) << run;
+        EXPECT_TRUE(loggedLines.contains("Search could not read 24 more note texts besides "
+                                         "those named"))
+            << loggedLines.join("\n").toStdString();
     }
 }
 
