@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -110,6 +111,7 @@ QString take_new_id() {
 
 void (*TreeScreen::deleteBetweenStepsHook)() = nullptr;
 bool TreeScreen::waitForWrites = false;
+int TreeScreen::moveSliceMs = 8;
 
 TreeScreen::TreeScreen(QWidget *parent)
     : QWidget(parent)
@@ -1001,36 +1003,58 @@ void TreeScreen::del_branch(QString mode) {
             deletion->taken = std::move(taken);
             deletion->arrivals = std::move(arrivals);
             save_knowtree_then(
-                [this, deletion](bool saved) { finish_branch_delete(*deletion, saved); });
+                [this, deletion](bool saved) { finish_branch_delete(deletion, saved); });
         }
     }
 
     tree_empty_control();
 }
 
-void TreeScreen::finish_branch_delete(BranchDeletion &deletion, bool saved) {
-    qDebug() << "Save new tree finish";
-    if (deleteBetweenStepsHook != nullptr)
-        deleteBetweenStepsHook();
+bool TreeScreen::move_deleted_directories(BranchDeletion &deletion) {
+    QElapsedTimer slice;
+    slice.start();
+    bool tried = false;
+    for (; deletion.branch < deletion.taken.size(); ++deletion.branch, deletion.directory = 0) {
+        TakenBranch &branch = deletion.taken[deletion.branch];
+        for (; deletion.directory < branch.directories.size(); ++deletion.directory) {
+            // At least one directory a turn, so that the moves always end.
+            if (tried && !waitForWrites && slice.elapsed() >= moveSliceMs)
+                return false;
+            tried = true;
+            const QString &directory = branch.directories.at(deletion.directory);
+            const QMap<QString, QString> names =
+                trash_names_of(deletion.arrivals, QFileInfo(directory).fileName());
+            // After a refusal the rest of the branch is left as it is: it comes back.
+            if (!remove_directory_to_trash(directory, &branch.refusal, &names)) {
+                branch.refused = true;
+                break;
+            }
+            branch.moved.insert(directory);
+        }
+    }
+    return true;
+}
 
-    std::vector<TakenBranch> &taken = deletion.taken;
-    QList<TrashArrival> &arrivals = deletion.arrivals;
+void TreeScreen::finish_branch_delete(const std::shared_ptr<BranchDeletion> &deletion, bool saved) {
+    if (!deletion->moving) {
+        qDebug() << "Save new tree finish";
+        if (deleteBetweenStepsHook != nullptr)
+            deleteBetweenStepsHook();
+    }
+
+    std::vector<TakenBranch> &taken = deletion->taken;
+    QList<TrashArrival> &arrivals = deletion->arrivals;
     QModelIndex firstKept;
     QSet<QString> keptWhole;
     // While the base file cannot be written the directories stay: the file on disk still names
-    // them.
-    if (saved) {
-        for (TakenBranch &branch : taken) {
-            for (const QString &directory : std::as_const(branch.directories)) {
-                const QMap<QString, QString> names =
-                    trash_names_of(arrivals, QFileInfo(directory).fileName());
-                // After a refusal the rest of the branch is left as it is: it comes back.
-                if (!remove_directory_to_trash(directory, &branch.refusal, &names)) {
-                    branch.refused = true;
-                    break;
-                }
-                branch.moved.insert(directory);
-            }
+    // them. Once moving, the file on disk no longer names them, whatever later writes meet.
+    if (saved || deletion->moving) {
+        deletion->moving = true;
+        if (!move_deleted_directories(*deletion)) {
+            // The rest follows on a later turn; a wait for the writes (Quit) takes it at once.
+            afterWrite.add(0, [this, deletion](bool) { finish_branch_delete(deletion, true); });
+            QTimer::singleShot(0, this, [this] { afterWrite.ended(0, true); });
+            return;
         }
         for (const TakenBranch &branch : taken) {
             if (!branch.refused || branch.item == nullptr)

@@ -89,6 +89,8 @@ public:
     // Fault injection for tests: called when a delete or cut of branches or notes has written
     // the base file (or failed to) and has not yet moved the note directories to the trash.
     static void (*deleteBetweenStepsHook)();
+    // How long the moves of deleted notes into the trash may hold the thread in one turn.
+    static int moveSliceMs;
 
 protected:
     // Another button than the left one on a branch's arrow picks the branch for the context
@@ -175,11 +177,20 @@ private:
     // What a branch delete or cut does once the base file no longer names its branches: their
     // directories go into the trash, and what the trash refuses comes back. After a failed
     // write the directories stay: the file on disk still names them.
+    // The moves of a large branch go a few milliseconds at a time between the events: the base
+    // file no longer names what is still to move, so a kill meanwhile leaves only directories
+    // that nothing names.
     struct BranchDeletion {
         std::vector<TakenBranch> taken;
         QList<TrashArrival> arrivals;
+        // Where the moves stand.
+        size_t branch = 0;
+        qsizetype directory = 0;
+        bool moving = false;
     };
-    void finish_branch_delete(BranchDeletion &deletion, bool saved);
+    void finish_branch_delete(const std::shared_ptr<BranchDeletion> &deletion, bool saved);
+    // Moves directories until the slice of time is over; false when some are left.
+    bool move_deleted_directories(BranchDeletion &deletion);
 
     // The current branch (the whole tree when there is none) onto the clipboard. False, with
     // the clipboard unchanged, when the command was refused or a note could not be read. A

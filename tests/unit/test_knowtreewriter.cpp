@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -335,6 +336,7 @@ protected:
     void TearDown() override {
         TreeScreen::deleteBetweenStepsHook = nullptr;
         BackgroundWriteTest::TearDown();
+        TreeScreen::moveSliceMs = 8;
     }
 
 public:
@@ -417,6 +419,12 @@ TEST_P(TakeAwayCommandTest, ReturnsBeforeItsWriteAndTheFilesMoveOnlyOnceItIsOnDi
         EXPECT_FALSE(shown.contains(dir.toUtf8())) << qPrintable(dir);
 
     ASSERT_TRUE(wait_until_saved());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this, &c] {
+            return std::none_of(c.dirs.cbegin(), c.dirs.cend(),
+                                [this](const QString &dir) { return inBase(dir); });
+        },
+        30000));
     EXPECT_EQ(stepCalls, 1);
     EXPECT_TRUE(stepProblems.isEmpty()) << qPrintable(stepProblems.join("; "));
     for (const QString &dir : c.dirs) {
@@ -513,6 +521,29 @@ TEST_F(TakeAwayTest, QuitRightAfterADeleteWaitsForTheWriteAndTheMoves) {
     const QByteArray saved = read_file(baseFile());
     EXPECT_EQ(saved, knowtree_to_xml(*model()));
     EXPECT_FALSE(saved.contains("0000001005"));
+}
+
+TEST_F(TakeAwayTest, TheMovesOfALargeDeleteGoAFewAtATimeAndQuitWaitsForTheRest) {
+    TreeScreen::moveSliceMs = 0;
+    open_window();
+    window->show();
+    tree()->set_cursor_to_index(branchIndex("1818"));
+    keep_texts({"0000001001", "0000001002", "0000001003", "0000001004"});
+    QSignalSpy written(writer(), &KnowTreeWriter::written);
+    answer_and_trigger(command("Delete item"), "Delete");
+    ASSERT_TRUE(written.wait(30000));
+    // One directory a turn: the write's own turn has moved the first.
+    EXPECT_EQ(stepCalls, 1);
+    EXPECT_FALSE(inBase("0000001001"));
+    EXPECT_TRUE(inBase("0000001004"));
+
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(stepProblems.isEmpty()) << qPrintable(stepProblems.join("; "));
+    for (const QString &dir : std::as_const(stepDirectories)) {
+        EXPECT_FALSE(inBase(dir)) << qPrintable(dir);
+        EXPECT_TRUE(inTrash(dir)) << qPrintable(dir);
+    }
+    EXPECT_EQ(read_file(baseFile()), knowtree_to_xml(*model()));
 }
 
 } // namespace
