@@ -4,6 +4,8 @@
 // the same tree with the same sync, and against the whole write in the interface's thread as
 // it was done before.
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <unistd.h>
 
 #include "appconfig.h"
+#include "backlinkindex.h"
 #include "benchsupport.h"
 #include "knowtreefile.h"
 #include "knowtreemodel.h"
@@ -31,6 +34,7 @@
 #include "knowtreewriter.h"
 #include "main.h"
 #include "mainwindow.h"
+#include "notelinknavigator.h"
 #include "recordtabledata.h"
 #include "treeitem.h"
 #include "treescreen.h"
@@ -246,6 +250,149 @@ void BM_TreePaneChange(benchmark::State &state) {
     set_counters(state, base);
 }
 
+// The changes of structure a user makes, through the window's own commands.
+enum class StructureChange { AddNote, DeleteNote, MoveBranch, DeleteBranch, PasteBranch };
+
+QAction *command(QWidget *window, const QString &text) {
+    for (QAction *action : window->findChildren<QAction *>())
+        if (action->text() == text)
+            return action;
+    std::abort();
+}
+
+// The longest turn of the interface's event loop after a change of structure, in the program's
+// window: the command itself (the turn that handles the key), then every turn until the write is
+// in and what follows it has run (the moves into the trash after a delete), and 0.4 s more for
+// the watch's look at the file. Each change is undone afterwards, untimed, so that the base
+// keeps its size. The branch the commands work on has its notes' files, for the copies to read.
+void BM_StructureChange(benchmark::State &state, StructureChange kind) {
+    const int noteCount = static_cast<int>(state.range(0));
+    Base &base = base_of(noteCount);
+    const QString directory = bench_scratch_directory("structure" + QString::number(noteCount));
+    QDir(directory).removeRecursively();
+    QDir().mkpath(directory + "/trash");
+    if (!save_knowtree_file(*base.model, directory))
+        std::abort();
+    const RecordTableData *notes = base.changed->recordtable_gettabledata();
+    for (int row = 0; row < notes->size(); ++row) {
+        const QString dir = directory + "/base/" + notes->get_field("dir", row);
+        QDir().mkpath(dir);
+        QFile text(dir + "/text.html");
+        if (!text.open(QIODevice::WriteOnly) ||
+            text.write("<html><body><p>A note of the branch.</p></body></html>") <= 0)
+            std::abort();
+    }
+    const QString branchId = base.changed->get_id();
+
+    const QString savedDataDir = folvaraconfig.get_folvadir();
+    const bool savedConfirm = folvaraconfig.get_cutbranchconfirm();
+    folvaraconfig.set_folvadir(directory);
+    folvaraconfig.set_cutbranchconfirm(false);
+    auto window = std::make_unique<MainWindow>();
+    window->setObjectName("mainwindow");
+    pMainWindow = window.get();
+    window->resize(1000, 800);
+    window->show();
+    TreeScreen *tree = window->treeView;
+    auto *noteList = window->findChild<QAbstractItemView *>("recordview");
+    const auto settle = [&tree](double seconds) {
+        const auto began = std::chrono::steady_clock::now();
+        while (tree->knowtree_unsaved() || seconds_since(began) < seconds) {
+            QApplication::processEvents();
+            QThread::msleep(1);
+        }
+    };
+    // The branch current with its first note selected, as a user leaves them.
+    const auto pick = [&] {
+        KnowTreeModel *model = tree->knowTreeModel;
+        tree->set_cursor_to_index(model->get_index_by_item(model->get_item_by_id(branchId)));
+        settle(0.05);
+        noteList->setCurrentIndex(noteList->model()->index(0, 0));
+        settle(0.05);
+    };
+    // The index of the links, which the start builds, is done first: a change made while it is
+    // built starts its taking of names anew, the work of the start and not of the change.
+    settle(2);
+    auto *navigator = window->findChild<NoteLinkNavigator *>();
+    if (navigator == nullptr)
+        std::abort();
+    while (!navigator->backlink_index().is_built())
+        settle(0.01);
+    pick();
+    if (kind == StructureChange::AddNote)
+        command(window.get(), "&Copy note(s)")->trigger();
+    if (kind == StructureChange::PasteBranch)
+        command(window.get(), "Copy item")->trigger();
+
+    QString timed;
+    QString undo;
+    switch (kind) {
+    case StructureChange::AddNote:
+        timed = "&Paste note(s)";
+        undo = "&Cut note(s)";
+        break;
+    case StructureChange::DeleteNote:
+        timed = "&Cut note(s)";
+        undo = "&Paste note(s)";
+        break;
+    case StructureChange::MoveBranch:
+        timed = "Move item down";
+        undo = "Move item up";
+        break;
+    case StructureChange::DeleteBranch:
+        timed = "Cut item";
+        undo = "Paste item";
+        break;
+    case StructureChange::PasteBranch:
+        timed = "Paste item";
+        undo = "Cut item";
+        break;
+    }
+
+    double worst = 0;
+    double worstCommand = 0;
+    double worstAfter = 0;
+    for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
+        command(window.get(), timed)->trigger();
+        const double commandTime = seconds_since(began);
+        double longestTurn = 0;
+        const auto turnsFor = [&](double seconds, bool untilSaved) {
+            const auto from = std::chrono::steady_clock::now();
+            while ((untilSaved && tree->knowtree_unsaved()) || seconds_since(from) < seconds) {
+                const auto turnBegan = std::chrono::steady_clock::now();
+                QApplication::processEvents();
+                longestTurn = std::max(longestTurn, seconds_since(turnBegan));
+                QThread::msleep(1);
+            }
+        };
+        turnsFor(0, true);
+        turnsFor(0.4, false);
+        const double held = std::max(commandTime, longestTurn);
+        state.SetIterationTime(held);
+        worst = std::max(worst, held);
+        worstCommand = std::max(worstCommand, commandTime);
+        worstAfter = std::max(worstAfter, longestTurn);
+
+        state.PauseTiming();
+        // The pasted note or branch is the selected one; after a cut, the cut one is pasted
+        // back.
+        command(window.get(), undo)->trigger();
+        settle(0.2);
+        if (kind != StructureChange::AddNote)
+            pick();
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worst * 1e3;
+    state.counters["worst_command_ms"] = worstCommand * 1e3;
+    state.counters["worst_after_ms"] = worstAfter * 1e3;
+    window.reset();
+    pMainWindow = nullptr;
+    folvaraconfig.set_folvadir(savedDataDir);
+    folvaraconfig.set_cutbranchconfirm(savedConfirm);
+    state.counters["notes"] = static_cast<double>(base.model->get_all_record_count());
+}
+
 // The same change with the whole write in the interface's thread, as it was done before.
 void BM_ChangeWrittenInInterfaceThread(benchmark::State &state) {
     Base &base = base_of(static_cast<int>(state.range(0)));
@@ -304,11 +451,24 @@ const bool ratiosRegistered =
      register_ratio("BM_TreePaneChange", "BM_PugixmlWriteSynced"),
      register_ratio("BM_ChangeWrittenInInterfaceThread", "BM_PugixmlWriteSynced"),
      register_counter_ratio("BM_ChangeInterfaceThread", "BM_PugixmlWriteSynced", "on_disk_ms"),
-     true);
+     register_growth("BM_StructureChange/add_note"),
+     register_growth("BM_StructureChange/delete_note"),
+     register_growth("BM_StructureChange/move_branch"),
+     register_growth("BM_StructureChange/delete_branch"),
+     register_growth("BM_StructureChange/paste_branch"), true);
 
 } // namespace
 
 BENCHMARK(BM_ChangeInterfaceThread)->Apply(write_sizes_fixed);
 BENCHMARK(BM_TreePaneChange)->Apply(write_sizes_fixed);
+BENCHMARK_CAPTURE(BM_StructureChange, add_note, StructureChange::AddNote)->Apply(write_sizes_fixed);
+BENCHMARK_CAPTURE(BM_StructureChange, delete_note, StructureChange::DeleteNote)
+    ->Apply(write_sizes_fixed);
+BENCHMARK_CAPTURE(BM_StructureChange, move_branch, StructureChange::MoveBranch)
+    ->Apply(write_sizes_fixed);
+BENCHMARK_CAPTURE(BM_StructureChange, delete_branch, StructureChange::DeleteBranch)
+    ->Apply(write_sizes_fixed);
+BENCHMARK_CAPTURE(BM_StructureChange, paste_branch, StructureChange::PasteBranch)
+    ->Apply(write_sizes_fixed);
 BENCHMARK(BM_ChangeWrittenInInterfaceThread)->Apply(write_sizes_fixed);
 BENCHMARK(BM_PugixmlWriteSynced)->Apply(write_sizes_fixed);

@@ -31,10 +31,14 @@ std::vector<Ratio> &ratios() {
 
 // The name without the suffixes that only repeat how it was run.
 std::string short_name(std::string name) {
-    for (const std::string suffix : {"/real_time", "/iterations:1"}) {
-        const size_t at = name.find(suffix);
-        if (at != std::string::npos)
-            name.erase(at, suffix.size());
+    // Each with its value, as "/iterations:12": a cut at a fixed length would leave digits of a
+    // count that took more than one.
+    for (const std::string part : {"/real_time", "/manual_time", "/iterations:"}) {
+        const size_t at = name.find(part);
+        if (at == std::string::npos)
+            continue;
+        const size_t end = name.find('/', at + 1);
+        name.erase(at, end == std::string::npos ? std::string::npos : end - at);
     }
     return name;
 }

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 #include "actionshortcut.h"
 #include "addnewrecord.h"
@@ -672,65 +673,100 @@ void RecordTableScreen::delete_records() {
         recordModel->removeRowsByList(delItems, true);
     }
 
-    // The base file stops naming the notes before their directories go: a crash in between
-    // leaves an orphan directory, never a note without its text. While the base file cannot be
-    // written, the directories stay, so that the file on disk names only what exists.
     TreeScreen *treeScreen = tree_pane();
-    QStringList refused;
-    if (treeScreen->save_knowtree()) {
-        QSet<QString> kept;
-        for (int i = 0; i < paths.size(); ++i) {
-            QString why;
-            const QMap<QString, QString> names = trash_names_of(arrivals, directories.at(i));
-            if (!remove_directory_to_trash(paths.at(i), &why, &names)) {
-                kept.insert(directories.at(i));
-                refused << why;
-            }
-        }
-        // A note that stays in the base has no story in the trash.
-        for (TrashArrival &arrival : arrivals) {
-            if (kept.contains(arrival.story().note.fields.value("dir")))
-                arrival.withdraw();
-            else
-                arrival.commit();
-        }
-        // A move that failed put the files back: their notes come back too, where they were.
-        if (!kept.isEmpty()) {
-            // In ascending order each note lands on its old row, counted without the notes that
-            // did go; the cursor goes to the first of them.
-            newCurrentRow = -1;
-            int gone = 0;
-            for (int i = 0; i < delItems.size(); ++i) {
-                if (!kept.contains(removedFields.at(i).value("dir"))) {
-                    ++gone;
-                    continue;
-                }
-                const int row =
-                    table->insert_written_record(1, delItems.at(i) - gone, removedFields.at(i));
-                if (newCurrentRow < 0)
-                    newCurrentRow = row;
-            }
-            treeScreen->save_knowtree();
-        }
-    } else {
-        // The base file on disk still names the notes; the next save will not. The stories stay
-        // so that the notes can come back then, from their directories.
-        for (TrashArrival &arrival : arrivals)
-            arrival.commit();
-    }
     treeScreen->update_selected_branch();
     recordModel->update();
-    if (!refused.isEmpty())
-        show_list_box(this, tr("Notes kept"),
-                      tr("The trash did not take the files of these notes, so they are kept:"),
-                      refused);
-
     if (newCurrentRow < 0)
         editor->clear_all();
     else
         set_selection_to_pos(newCurrentRow);
-
     tools_update();
+
+    // The base file stops naming the notes before their directories go: a crash in between
+    // leaves an orphan directory, never a note without its text. The file is written in its
+    // own thread; the moves follow once it is on disk.
+    auto deletion = std::make_shared<NoteDeletion>();
+    deletion->table = table;
+    deletion->branchId = branch != nullptr ? branch->get_id() : QString();
+    deletion->rows = delItems;
+    deletion->removedFields = removedFields;
+    deletion->directories = directories;
+    deletion->paths = paths;
+    deletion->arrivals = arrivals;
+    treeScreen->save_knowtree_then(
+        [this, deletion](bool saved) { finish_note_delete(*deletion, saved); });
+}
+
+void RecordTableScreen::finish_note_delete(NoteDeletion &deletion, bool saved) {
+    if (TreeScreen::deleteBetweenStepsHook != nullptr)
+        TreeScreen::deleteBetweenStepsHook();
+    if (!saved) {
+        // The base file on disk still names the notes; the next save will not. The stories
+        // stay so that the notes can come back then, from their directories.
+        for (TrashArrival &arrival : deletion.arrivals)
+            arrival.commit();
+        return;
+    }
+
+    QSet<QString> kept;
+    QStringList refused;
+    for (int i = 0; i < deletion.paths.size(); ++i) {
+        QString why;
+        const QMap<QString, QString> names =
+            trash_names_of(deletion.arrivals, deletion.directories.at(i));
+        if (!remove_directory_to_trash(deletion.paths.at(i), &why, &names)) {
+            kept.insert(deletion.directories.at(i));
+            refused << why;
+        }
+    }
+    if (kept.isEmpty()) {
+        for (TrashArrival &arrival : deletion.arrivals)
+            arrival.commit();
+        return;
+    }
+
+    // A move that failed put the files back: their notes come back too, where they were, while
+    // their branch is still in the tree. A note whose branch went meanwhile keeps its story,
+    // and a restore takes its files from its directory.
+    TreeScreen *treeScreen = tree_pane();
+    const TreeItem *owner = deletion.branchId.isEmpty()
+                                ? nullptr
+                                : treeScreen->knowTreeModel->get_item_by_id(deletion.branchId);
+    RecordTableData *table = owner != nullptr && owner->recordtable_gettabledata() == deletion.table
+                                 ? deletion.table
+                                 : nullptr;
+    for (TrashArrival &arrival : deletion.arrivals) {
+        if (table != nullptr && kept.contains(arrival.story().note.fields.value("dir")))
+            arrival.withdraw();
+        else
+            arrival.commit();
+    }
+    if (table != nullptr) {
+        // In ascending order each note lands on its old row, counted without the notes that
+        // did go; the cursor goes to the first of them.
+        int firstRow = -1;
+        int gone = 0;
+        for (int i = 0; i < deletion.rows.size(); ++i) {
+            if (!kept.contains(deletion.removedFields.at(i).value("dir"))) {
+                ++gone;
+                continue;
+            }
+            const int row = table->insert_written_record(1, deletion.rows.at(i) - gone,
+                                                         deletion.removedFields.at(i));
+            if (firstRow < 0)
+                firstRow = row;
+        }
+        treeScreen->save_knowtree_soon();
+        treeScreen->update_selected_branch();
+        if (recordModel->get_tabledata() == table) {
+            recordModel->update();
+            set_selection_to_pos(firstRow);
+            tools_update();
+        }
+    }
+    show_list_box(this, tr("Notes kept"),
+                  tr("The trash did not take the files of these notes, so they are kept:"),
+                  refused);
 }
 
 void RecordTableScreen::copy() {

@@ -6,7 +6,11 @@
 #include <QMap>
 #include <QModelIndex>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <QWidget>
+
+#include "trasharrival.h"
 
 class QAction;
 class QHBoxLayout;
@@ -93,6 +97,20 @@ private:
                  QString imagesDirectory, QMap<QString, QByteArray> files);
     void edit_field(int pos, QString name, QString author, QString url, QString tags);
     void delete_records();
+    // What a note delete does once the base file no longer names the notes: their directories
+    // go into the trash, and the notes whose files the trash refused come back where they
+    // were. After a failed write the directories stay: the file on disk still names them.
+    struct NoteDeletion {
+        RecordTableData *table = nullptr;
+        // The branch whose table it is; it may go while the base file is written.
+        QString branchId;
+        QVector<int> rows;
+        QList<QMap<QString, QString>> removedFields;
+        QStringList directories;
+        QStringList paths;
+        QList<TrashArrival> arrivals;
+    };
+    void finish_note_delete(NoteDeletion &deletion, bool saved);
     // After a failed save on a note switch: the list shows the note still being edited.
     void return_to_edited_note();
 

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -110,6 +111,7 @@ QString take_new_id() {
 
 void (*TreeScreen::deleteBetweenStepsHook)() = nullptr;
 bool TreeScreen::waitForWrites = false;
+int TreeScreen::moveSliceMs = 8;
 
 TreeScreen::TreeScreen(QWidget *parent)
     : QWidget(parent)
@@ -311,7 +313,12 @@ bool TreeScreen::save_knowtree() {
         knowtreeUnsaved = !save_knowtree_file(*knowTreeModel, dataDirectory, &reason, &diskState);
     if (knowtreeUnsaved)
         show_unsaved_box(reason);
-    return !knowtreeUnsaved;
+    // This write carries every change so far: what waited for an earlier one follows now. A
+    // step that changes the tree again (notes the trash refused come back) is waited for too.
+    afterWrite.end_all(!knowtreeUnsaved);
+    if (knowtreeUnsaved)
+        return false;
+    return finish_knowtree_writes() || save_knowtree();
 }
 
 void TreeScreen::show_unsaved_box(const QString &reason) {
@@ -333,6 +340,13 @@ void TreeScreen::save_knowtree_soon() {
         knowtree_written(knowtreeWriter->wait());
 }
 
+void TreeScreen::save_knowtree_then(AfterWriteSteps::Step step) {
+    // The next write to start is the first that carries the change: one running now was
+    // started before it.
+    afterWrite.add(knowtreeWritesStarted + 1, std::move(step));
+    save_knowtree_soon();
+}
+
 void TreeScreen::start_knowtree_write() {
     knowtreeWriteDue = false;
     // A merge written but not shown yet is taken in by the saving that waits.
@@ -342,6 +356,7 @@ void TreeScreen::start_knowtree_write() {
     }
     const QString fileName = knowtree_file_name(folvaraconfig.get_folvadir());
     qDebug() << "Base file write begun";
+    ++knowtreeWritesStarted;
     // The trash name is formed here: the trash's counter and its list belong to this thread.
     knowtreeWriter->start(KnowTreeSnapshot(*knowTreeModel), fileName, diskState.stamp,
                           trashmonitoring.directory(),
@@ -373,7 +388,9 @@ void TreeScreen::knowtree_written(const KnowTreeWriter::Result &result) {
     take_in_write(result);
     switch (result.outcome) {
     case KnowTreeWriter::Outcome::Saved:
-        if (knowtreeWriteDue)
+        // Steps first: what they change goes into the next write with the changes gathered.
+        afterWrite.ended(knowtreeWritesStarted, true);
+        if (knowtreeWriteDue && !knowtreeWriter->running())
             save_knowtree_soon();
         return;
     case KnowTreeWriter::Outcome::ChangedElsewhere:
@@ -384,14 +401,25 @@ void TreeScreen::knowtree_written(const KnowTreeWriter::Result &result) {
         // The changes gathered meanwhile wait for the next change or Quit, as this one does.
         knowtreeWriteDue = false;
         show_unsaved_box(result.reason);
+        // No write is coming for the changes gathered either: the file on disk still names
+        // what they took away.
+        afterWrite.end_all(false);
         return;
     }
 }
 
 bool TreeScreen::finish_knowtree_writes() {
-    if (knowtreeWriter->running())
-        take_in_write(knowtreeWriter->wait());
-    return !knowtree_unsaved();
+    for (;;) {
+        if (knowtreeWriter->running())
+            take_in_write(knowtreeWriter->wait());
+        if (knowtree_unsaved())
+            return false;
+        if (afterWrite.empty())
+            return true;
+        // The file holds the tree as shown, so every change waited for is on disk; what the
+        // steps change is waited for in turn.
+        afterWrite.end_all(true);
+    }
 }
 
 bool TreeScreen::knowtree_unsaved() const {
@@ -949,7 +977,8 @@ void TreeScreen::del_branch(QString mode) {
                 if (!index.isValid())
                     continue;
                 TakenBranch branch;
-                branch.parent = knowTreeModel->getItem(index.parent());
+                branch.underRoot = !index.parent().isValid();
+                branch.parentId = knowTreeModel->getItem(index.parent())->get_id();
                 branch.row = index.row();
                 for (const QString &directory : branchDirectories.at(i))
                     if (toMove.remove(directory))
@@ -965,68 +994,98 @@ void TreeScreen::del_branch(QString mode) {
 
             qDebug() << "Delete finish";
             // The base file stops naming the directories before they move: a crash in between
-            // leaves directories that nothing names, never a base that names missing ones.
-            // While the base file cannot be written the directories stay: the file on disk
-            // still names them.
-            const bool saved = save_knowtree();
-            qDebug() << "Save new tree finish";
-
-            if (deleteBetweenStepsHook != nullptr)
-                deleteBetweenStepsHook();
-
-            QModelIndex firstKept;
-            QSet<QString> keptWhole;
-            if (saved) {
-                for (TakenBranch &branch : taken) {
-                    for (const QString &directory : std::as_const(branch.directories)) {
-                        const QMap<QString, QString> names =
-                            trash_names_of(arrivals, QFileInfo(directory).fileName());
-                        // After a refusal the rest of the branch is left as it is: it comes
-                        // back.
-                        if (!remove_directory_to_trash(directory, &branch.refusal, &names)) {
-                            branch.refused = true;
-                            break;
-                        }
-                        branch.moved.insert(directory);
-                    }
-                }
-                for (const TakenBranch &branch : taken) {
-                    if (!branch.refused || branch.item == nullptr)
-                        continue;
-                    if (branch.moved.isEmpty()) {
-                        keptWhole.insert(branch.item->get_id());
-                        continue;
-                    }
-                    // A branch kept in part: its story tells only the notes that went, or a
-                    // restore would bring back a second copy of those that stayed.
-                    QSet<QString> movedDirs;
-                    for (const QString &directory : branch.moved)
-                        movedDirs.insert(QFileInfo(directory).fileName());
-                    for (TrashArrival &arrival : arrivals)
-                        if (arrival.story().branch.fields.value("id") == branch.item->get_id())
-                            arrival.keep_only(movedDirs);
-                }
-                firstKept = put_back_refused(taken);
-            }
-
-            // The branch is gone from the base either way (a base file not written now is at
-            // the next save): its story stays, and files left behind are taken from their
-            // directories at a restore. A branch that came back whole has no story to tell.
-            for (TrashArrival &arrival : arrivals) {
-                if (keptWhole.contains(arrival.story().branch.fields.value("id")))
-                    arrival.withdraw();
-                else
-                    arrival.commit();
-            }
-
-            if (firstKept.isValid())
-                set_cursor_to_index(firstKept);
-            else if (currentDeleted)
+            // leaves directories that nothing names, never a base that names missing ones. The
+            // file is written in its own thread; the moves follow once it is on disk.
+            if (currentDeleted)
                 on_knowtree_clicked(get_current_item_index());
+            auto deletion = std::make_shared<BranchDeletion>();
+            deletion->taken = std::move(taken);
+            deletion->arrivals = std::move(arrivals);
+            save_knowtree_then(
+                [this, deletion](bool saved) { finish_branch_delete(deletion, saved); });
         }
     }
 
     tree_empty_control();
+}
+
+bool TreeScreen::move_deleted_directories(BranchDeletion &deletion) {
+    QElapsedTimer slice;
+    slice.start();
+    bool tried = false;
+    for (; deletion.branch < deletion.taken.size(); ++deletion.branch, deletion.directory = 0) {
+        TakenBranch &branch = deletion.taken[deletion.branch];
+        for (; deletion.directory < branch.directories.size(); ++deletion.directory) {
+            // At least one directory a turn, so that the moves always end.
+            if (tried && !waitForWrites && slice.elapsed() >= moveSliceMs)
+                return false;
+            tried = true;
+            const QString &directory = branch.directories.at(deletion.directory);
+            const QMap<QString, QString> names =
+                trash_names_of(deletion.arrivals, QFileInfo(directory).fileName());
+            // After a refusal the rest of the branch is left as it is: it comes back.
+            if (!remove_directory_to_trash(directory, &branch.refusal, &names)) {
+                branch.refused = true;
+                break;
+            }
+            branch.moved.insert(directory);
+        }
+    }
+    return true;
+}
+
+void TreeScreen::finish_branch_delete(const std::shared_ptr<BranchDeletion> &deletion, bool saved) {
+    if (!deletion->moving) {
+        qDebug() << "Save new tree finish";
+        if (deleteBetweenStepsHook != nullptr)
+            deleteBetweenStepsHook();
+    }
+
+    std::vector<TakenBranch> &taken = deletion->taken;
+    QList<TrashArrival> &arrivals = deletion->arrivals;
+    QModelIndex firstKept;
+    QSet<QString> keptWhole;
+    // While the base file cannot be written the directories stay: the file on disk still names
+    // them. Once moving, the file on disk no longer names them, whatever later writes meet.
+    if (saved || deletion->moving) {
+        deletion->moving = true;
+        if (!move_deleted_directories(*deletion)) {
+            // The rest follows on a later turn; a wait for the writes (Quit) takes it at once.
+            afterWrite.add(0, [this, deletion](bool) { finish_branch_delete(deletion, true); });
+            QTimer::singleShot(0, this, [this] { afterWrite.ended(0, true); });
+            return;
+        }
+        for (const TakenBranch &branch : taken) {
+            if (!branch.refused || branch.item == nullptr)
+                continue;
+            if (branch.moved.isEmpty()) {
+                keptWhole.insert(branch.item->get_id());
+                continue;
+            }
+            // A branch kept in part: its story tells only the notes that went, or a restore
+            // would bring back a second copy of those that stayed.
+            QSet<QString> movedDirs;
+            for (const QString &directory : branch.moved)
+                movedDirs.insert(QFileInfo(directory).fileName());
+            for (TrashArrival &arrival : arrivals)
+                if (arrival.story().branch.fields.value("id") == branch.item->get_id())
+                    arrival.keep_only(movedDirs);
+        }
+        firstKept = put_back_refused(taken);
+    }
+
+    // The branch is gone from the base either way (a base file not written now is at the next
+    // save): its story stays, and files left behind are taken from their directories at a
+    // restore. A branch that came back whole has no story to tell.
+    for (TrashArrival &arrival : arrivals) {
+        if (keptWhole.contains(arrival.story().branch.fields.value("id")))
+            arrival.withdraw();
+        else
+            arrival.commit();
+    }
+
+    if (firstKept.isValid())
+        set_cursor_to_index(firstKept);
 }
 
 QStringList TreeScreen::branch_directories(const QModelIndex &index) const {
@@ -1110,16 +1169,19 @@ QModelIndex TreeScreen::put_back_refused(std::vector<TakenBranch> &taken) {
         kept.prepend(gone == 0 ? tr("\"%1\": %2").arg(name, it->refusal)
                                : tr("\"%1\" (notes already in the trash: %2): %3")
                                      .arg(name, QString::number(gone), it->refusal));
-        const QModelIndex parentIndex = it->parent == knowTreeModel->root_item()
-                                            ? QModelIndex()
-                                            : knowTreeModel->get_index_by_item(it->parent);
-        knowTreeModel->put_row(it->row, parentIndex, std::move(it->item));
+        // A parent that went meanwhile leaves the branch at the top of the tree.
+        TreeItem *parent = it->underRoot ? nullptr : knowTreeModel->get_item_by_id(it->parentId);
+        const QModelIndex parentIndex =
+            parent == nullptr ? QModelIndex() : knowTreeModel->get_index_by_item(parent);
+        const int rows =
+            parent == nullptr ? knowTreeModel->root_item()->childCount() : parent->childCount();
+        knowTreeModel->put_row(std::min(it->row, rows), parentIndex, std::move(it->item));
         first = item;
     }
     if (first == nullptr)
         return QModelIndex();
 
-    save_knowtree();
+    save_knowtree_soon();
     show_list_box(this, tr("Items kept"),
                   tr("The trash did not take all the files of these items, so they are kept, "
                      "with every note whose files are still in the base directory:"),

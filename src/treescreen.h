@@ -13,8 +13,10 @@
 #include <memory>
 #include <vector>
 
+#include "afterwritesteps.h"
 #include "knowtreefile.h"
 #include "knowtreewriter.h"
+#include "trasharrival.h"
 
 class QAction;
 class QToolBar;
@@ -44,7 +46,13 @@ public:
     // from a snapshot of the tree, and changes made while it is written are gathered into one
     // write right after. A failure is shown in a box once it is known.
     void save_knowtree_soon();
-    // Waits for the write in progress. True when the base file holds the tree as shown.
+    // Saves soon, and runs step once the write that carries the change has ended: saved tells
+    // whether the base file on disk holds it (a failure has been shown in a box). For what may
+    // only follow a base file that no longer names what was taken away, such as moving the
+    // files of deleted notes into the trash.
+    void save_knowtree_then(AfterWriteSteps::Step step);
+    // Waits for the write in progress and for what follows it. True when the base file holds
+    // the tree as shown.
     bool finish_knowtree_writes();
     // Something of the tree is not in the base file yet: a write failed, or one is running or
     // due.
@@ -78,9 +86,11 @@ public:
     // Owned by this pane (as its Qt child); set while the pane is built.
     KnowTreeModel *knowTreeModel;
 
-    // Fault injection for tests: called when a branch delete or cut has written the base file
-    // and has not yet moved the note directories to the trash.
+    // Fault injection for tests: called when a delete or cut of branches or notes has written
+    // the base file (or failed to) and has not yet moved the note directories to the trash.
     static void (*deleteBetweenStepsHook)();
+    // How long the moves of deleted notes into the trash may hold the thread in one turn.
+    static int moveSliceMs;
 
 protected:
     // Another button than the left one on a branch's arrow picks the branch for the context
@@ -148,9 +158,11 @@ private:
     // for the trash.
     std::unique_ptr<TreeItem> del_one_branch(QModelIndex index);
 
-    // A deleted branch, held until the trash has its files.
+    // A deleted branch, held until the trash has its files. Its parent is known by id: it may
+    // itself go while the base file is written.
     struct TakenBranch {
-        TreeItem *parent = nullptr;
+        bool underRoot = true;
+        QString parentId;
         int row = 0;
         std::unique_ptr<TreeItem> item;
         QStringList directories; // to move, deepest branches first
@@ -162,6 +174,23 @@ private:
     // whose files it did take; the base file is saved again and a box tells. The index of the
     // first of them, or an invalid index when none came back.
     QModelIndex put_back_refused(std::vector<TakenBranch> &taken);
+    // What a branch delete or cut does once the base file no longer names its branches: their
+    // directories go into the trash, and what the trash refuses comes back. After a failed
+    // write the directories stay: the file on disk still names them.
+    // The moves of a large branch go a few milliseconds at a time between the events: the base
+    // file no longer names what is still to move, so a kill meanwhile leaves only directories
+    // that nothing names.
+    struct BranchDeletion {
+        std::vector<TakenBranch> taken;
+        QList<TrashArrival> arrivals;
+        // Where the moves stand.
+        size_t branch = 0;
+        qsizetype directory = 0;
+        bool moving = false;
+    };
+    void finish_branch_delete(const std::shared_ptr<BranchDeletion> &deletion, bool saved);
+    // Moves directories until the slice of time is over; false when some are left.
+    bool move_deleted_directories(BranchDeletion &deletion);
 
     // The current branch (the whole tree when there is none) onto the clipboard. False, with
     // the clipboard unchanged, when the command was refused or a note could not be read. A
@@ -209,6 +238,9 @@ private:
     KnowTreeWriter *knowtreeWriter;
     // A change came while a write was running.
     bool knowtreeWriteDue = false;
+    // The writes started so far, and what waits for one of them.
+    quint64 knowtreeWritesStarted = 0;
+    AfterWriteSteps afterWrite;
 
     bool knowtreeUnsaved = false;
     KnowTreeDiskState diskState;

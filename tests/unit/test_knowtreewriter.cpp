@@ -1,8 +1,10 @@
 // The base file written in a thread of its own: the snapshot it writes from, the writer with its
 // stamp check, and the tree pane that gathers the changes made while a write runs.
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "knowtreefile.h"
@@ -18,6 +22,7 @@
 #include "knowtreetestsupport.h"
 #include "knowtreewriter.h"
 #include "mainwindowtestsupport.h"
+#include "modalscript.h"
 #include "recordtabledata.h"
 #include "testsupport.h"
 #include "treeitem.h"
@@ -404,6 +409,248 @@ TEST_F(BackgroundWriteTest, QuitWaitsForTheLastWrite) {
 
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(tree()->knowtree_unsaved());
+    EXPECT_EQ(read_file(baseFile()), knowtree_to_xml(*model()));
+}
+
+// ----- commands that take notes away: the files follow the write -----------------------------
+
+// What the trash step met when it came: a directory gone already or one the base file on disk
+// still named would be a note lost at a kill.
+QString stepBaseFile;
+QStringList stepDirectories;
+QStringList stepProblems;
+int stepCalls = 0;
+
+void look_between_steps() {
+    ++stepCalls;
+    const QByteArray onDisk = read_file(stepBaseFile);
+    for (const QString &dir : std::as_const(stepDirectories)) {
+        if (!QFileInfo::exists(QFileInfo(stepBaseFile).absolutePath() + "/base/" + dir))
+            stepProblems << dir + " gone before the step";
+        if (onDisk.contains(dir.toUtf8()))
+            stepProblems << dir + " still named by the base file";
+    }
+}
+
+class TakeAwayTest : public BackgroundWriteTest {
+protected:
+    void SetUp() override {
+        BackgroundWriteTest::SetUp();
+        stepBaseFile = baseFile();
+        stepProblems.clear();
+        stepCalls = 0;
+        TreeScreen::deleteBetweenStepsHook = look_between_steps;
+    }
+    void TearDown() override {
+        TreeScreen::deleteBetweenStepsHook = nullptr;
+        BackgroundWriteTest::TearDown();
+        TreeScreen::moveSliceMs = 8;
+    }
+
+public:
+    QAction *command(const QString &text) const {
+        for (QAction *candidate : window->findChildren<QAction *>())
+            if (candidate->text() == text)
+                return candidate;
+        ADD_FAILURE() << "no action " << qPrintable(text);
+        return nullptr;
+    }
+    QListView *list() const { return noteList(); }
+
+protected:
+    bool inBase(const QString &dir) const { return QFileInfo::exists(dataDir() + "/base/" + dir); }
+    bool inTrash(const QString &dir) const {
+        for (const QString &name : trashFiles())
+            if (name.endsWith("_text.html") &&
+                read_file(trashDir() + "/" + name) == read_file(stepFiles.value(dir)))
+                return true;
+        return false;
+    }
+    // The texts of the notes before they go, to find them in the trash.
+    void keep_texts(const QStringList &dirs) {
+        stepDirectories = dirs;
+        for (const QString &dir : dirs) {
+            const QString copy = tempDir->path() + "/" + dir + ".kept";
+            QFile::copy(noteFile(dir), copy);
+            stepFiles.insert(dir, copy);
+        }
+    }
+    QMap<QString, QString> stepFiles;
+};
+
+// A command that takes notes away, what it takes, and whether a write of another change is
+// running when it comes.
+struct TakeAwayCase {
+    const char *name;
+    QString current;
+    QStringList dirs;
+    bool writeRunning;
+    std::function<void(TakeAwayTest &)> command;
+};
+
+void PrintTo(const TakeAwayCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class TakeAwayCommandTest : public TakeAwayTest,
+                            public ::testing::WithParamInterface<TakeAwayCase> {
+public:
+    void run_command() { GetParam().command(*this); }
+};
+
+void answer_and_trigger(QAction *action, const QString &answer) {
+    ModalScript script;
+    script.then([answer](QWidget *box) { click_box_button(box, answer); });
+    action->trigger();
+}
+
+TEST_P(TakeAwayCommandTest, ReturnsBeforeItsWriteAndTheFilesMoveOnlyOnceItIsOnDisk) {
+    const TakeAwayCase &c = GetParam();
+    open_window();
+    tree()->set_cursor_to_index(branchIndex(c.current));
+    keep_texts(c.dirs);
+    if (c.writeRunning) {
+        model()->add_new_child_branch(QModelIndex(), "9000001", "Written before");
+        tree()->save_knowtree_soon();
+        ASSERT_TRUE(tree()->knowtree_writing());
+    }
+
+    run_command();
+    // The command is back while its write has not been taken in: the notes are out of the tree,
+    // their files still where they were.
+    EXPECT_TRUE(tree()->knowtree_unsaved());
+    for (const QString &dir : c.dirs)
+        EXPECT_TRUE(inBase(dir)) << qPrintable(dir);
+    EXPECT_EQ(stepCalls, 0);
+    const QByteArray shown = knowtree_to_xml(*model());
+    for (const QString &dir : c.dirs)
+        EXPECT_FALSE(shown.contains(dir.toUtf8())) << qPrintable(dir);
+
+    ASSERT_TRUE(wait_until_saved());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this, &c] {
+            return std::none_of(c.dirs.cbegin(), c.dirs.cend(),
+                                [this](const QString &dir) { return inBase(dir); });
+        },
+        30000));
+    EXPECT_EQ(stepCalls, 1);
+    EXPECT_TRUE(stepProblems.isEmpty()) << qPrintable(stepProblems.join("; "));
+    for (const QString &dir : c.dirs) {
+        EXPECT_FALSE(inBase(dir)) << qPrintable(dir);
+        EXPECT_TRUE(inTrash(dir)) << qPrintable(dir);
+    }
+    EXPECT_EQ(read_file(baseFile()), knowtree_to_xml(*model()));
+    if (c.writeRunning) {
+        EXPECT_NE(model()->get_item_by_id("9000001"), nullptr);
+    }
+}
+
+void delete_branch(TakeAwayTest &test) {
+    answer_and_trigger(test.command("Delete item"), "Delete");
+}
+void cut_branch(TakeAwayTest &test) {
+    folvaraconfig.set_cutbranchconfirm(false);
+    test.command("Cut item")->trigger();
+}
+void delete_notes(TakeAwayTest &test) {
+    QListView *list = test.list();
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select);
+    list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Select);
+    answer_and_trigger(test.command("Delete note(s)"), "Delete");
+}
+void cut_note(TakeAwayTest &test) {
+    QListView *list = test.list();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    test.command("&Cut note(s)")->trigger();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, TakeAwayCommandTest,
+    ::testing::Values(
+        TakeAwayCase{"DeleteBranch", "1822", {"0000001005"}, false, delete_branch},
+        TakeAwayCase{"DeleteBranchDuringAWrite",
+                     "1818",
+                     {"0000001001", "0000001002", "0000001003", "0000001004"},
+                     true,
+                     delete_branch},
+        TakeAwayCase{"CutBranchDuringAWrite", "1820", {"0000001004"}, true, cut_branch},
+        TakeAwayCase{"DeleteNotes", "1819", {"0000001001", "0000001002"}, false, delete_notes},
+        TakeAwayCase{"CutNoteDuringAWrite", "1823", {"0000001006"}, true, cut_note}),
+    [](const ::testing::TestParamInfo<TakeAwayCase> &info) { return info.param.name; });
+
+TEST_F(TakeAwayTest, AFailedWriteKeepsTheFilesWhereTheBaseFileNamesThemAndTellsIt) {
+    open_window();
+    tree()->set_cursor_to_index(branchIndex("1819"));
+    keep_texts({"0000001001", "0000001002", "0000001003"});
+    const QByteArray before = read_file(baseFile());
+    if (!make_undeletable(baseFile()))
+        GTEST_SKIP() << "file system cannot protect a file";
+    {
+        ModalScript script;
+        script.then([](QWidget *box) { click_box_button(box, "Delete"); });
+        script.then([](QWidget *box) { click_box_button(box, "OK"); });
+        command("Delete item")->trigger();
+        ASSERT_EQ(script.seen.size(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&script] { return script.seen.size() == 2; }, 30000));
+        EXPECT_TRUE(script.seen[1].startsWith("Base not saved: ")) << qPrintable(script.seen[1]);
+        ASSERT_TRUE(QTest::qWaitFor([] { return stepCalls == 1; }, 30000));
+    }
+    make_deletable(baseFile());
+
+    // The file on disk still names the notes, and their files are all still there.
+    EXPECT_EQ(read_file(baseFile()), before);
+    for (const QString &dir : std::as_const(stepDirectories)) {
+        EXPECT_TRUE(inBase(dir)) << qPrintable(dir);
+        EXPECT_FALSE(inTrash(dir)) << qPrintable(dir);
+    }
+    EXPECT_TRUE(tree()->knowtree_unsaved());
+    EXPECT_EQ(model()->get_item_by_id("1819"), nullptr);
+
+    // The next save writes the tree as shown.
+    EXPECT_TRUE(tree()->save_knowtree());
+    EXPECT_EQ(read_file(baseFile()), knowtree_to_xml(*model()));
+}
+
+TEST_F(TakeAwayTest, QuitRightAfterADeleteWaitsForTheWriteAndTheMoves) {
+    open_window();
+    window->show();
+    tree()->set_cursor_to_index(branchIndex("1821"));
+    keep_texts({"0000001005"});
+    answer_and_trigger(command("Delete item"), "Delete");
+    ASSERT_TRUE(tree()->knowtree_writing());
+    ASSERT_TRUE(inBase("0000001005"));
+
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(stepCalls, 1);
+    EXPECT_TRUE(stepProblems.isEmpty()) << qPrintable(stepProblems.join("; "));
+    EXPECT_FALSE(tree()->knowtree_unsaved());
+    EXPECT_FALSE(inBase("0000001005"));
+    EXPECT_TRUE(inTrash("0000001005"));
+    const QByteArray saved = read_file(baseFile());
+    EXPECT_EQ(saved, knowtree_to_xml(*model()));
+    EXPECT_FALSE(saved.contains("0000001005"));
+}
+
+TEST_F(TakeAwayTest, TheMovesOfALargeDeleteGoAFewAtATimeAndQuitWaitsForTheRest) {
+    TreeScreen::moveSliceMs = 0;
+    open_window();
+    window->show();
+    tree()->set_cursor_to_index(branchIndex("1818"));
+    keep_texts({"0000001001", "0000001002", "0000001003", "0000001004"});
+    QSignalSpy written(writer(), &KnowTreeWriter::written);
+    answer_and_trigger(command("Delete item"), "Delete");
+    ASSERT_TRUE(written.wait(30000));
+    // One directory a turn: the write's own turn has moved the first.
+    EXPECT_EQ(stepCalls, 1);
+    EXPECT_FALSE(inBase("0000001001"));
+    EXPECT_TRUE(inBase("0000001004"));
+
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(stepProblems.isEmpty()) << qPrintable(stepProblems.join("; "));
+    for (const QString &dir : std::as_const(stepDirectories)) {
+        EXPECT_FALSE(inBase(dir)) << qPrintable(dir);
+        EXPECT_TRUE(inTrash(dir)) << qPrintable(dir);
+    }
     EXPECT_EQ(read_file(baseFile()), knowtree_to_xml(*model()));
 }
 
