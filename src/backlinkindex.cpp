@@ -6,7 +6,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
+#include "exitleftovers.h"
 #include "filehelpers.h"
 #include "knowtreemodel.h"
 #include "notelocator.h"
@@ -37,6 +39,10 @@ BacklinkIndex::BacklinkIndex(QObject *parent)
 }
 
 BacklinkIndex::~BacklinkIndex() {
+    stop();
+}
+
+void BacklinkIndex::stop() {
     storeWatcher.disconnect(this);
     storeWatcher.waitForFinished();
     writeWatcher.disconnect(this);
@@ -50,8 +56,25 @@ BacklinkIndex::~BacklinkIndex() {
     watcher.disconnect(this);
     watcher.cancel();
     watcher.waitForFinished();
+    lookingUp = false;
     NoteTextCache::instance().end_lookups();
     NoteTextCache::instance().close_directory();
+}
+
+void BacklinkIndex::leave_to_process_exit() {
+    stop();
+    building = false;
+    built = false;
+    struct Left {
+        QHash<QString, QStringList> linksOf;
+        QHash<QString, QSet<QString>> linkedFrom;
+        std::vector<NoteText> texts;
+    };
+    auto left = std::make_shared<Left>();
+    left->linksOf = std::exchange(linksOf, {});
+    left->linkedFrom = std::exchange(linkedFrom, {});
+    left->texts = std::exchange(texts, {});
+    ExitLeftovers::keep(std::move(left));
 }
 
 void BacklinkIndex::start_build(const KnowTreeModel *tree, const QString &directory) {
@@ -105,6 +128,9 @@ bool BacklinkIndex::slice_over(const QElapsedTimer &timer, size_t step) const {
 }
 
 void BacklinkIndex::collect() {
+    // Asked for once more after the index was left to the end of the process.
+    if (!building)
+        return;
     if (treeChangedMeanwhile) {
         // Links set from the chunks already read stay right: set again, they change nothing.
         texts.clear();

@@ -56,6 +56,10 @@ public:
     // The ids of the notes whose texts link to id, in no particular order.
     QStringList linking_to(const QString &id) const;
 
+    // For the end of the program: a build running stops, and what the index holds is left to
+    // the end of the process (ExitLeftovers). The index is empty afterwards.
+    void leave_to_process_exit();
+
 signals:
     void ready();
 
@@ -79,6 +83,8 @@ private:
     // The links of what was read, a slice at a time; then the index is built.
     void finish();
     void tree_changed();
+    // Waits for what runs on other threads; a build's lookups end unfinished.
+    void stop();
     bool slice_over(const QElapsedTimer &timer, size_t step) const;
     void set_links(const QString &id, const QStringList &links);
 

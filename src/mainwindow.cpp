@@ -27,6 +27,7 @@
 #include "comboboxaccessible.h"
 #include "ctrltabfocus.h"
 #include "dialogfitter.h"
+#include "exitleftovers.h"
 #include "exportcommands.h"
 #include "findscreen.h"
 #include "globalparameters.h"
@@ -43,6 +44,7 @@
 #include "recoverykeeper.h"
 #include "screenfit.h"
 #include "settingswritereporter.h"
+#include "spellchecker.h"
 #include "syncconflictintake.h"
 #include "trasharrival.h"
 #include "trashmonitoring.h"
@@ -593,6 +595,9 @@ void MainWindow::save_expanded_branches() {
 
 void MainWindow::leave_base_to_process_exit() {
     treeView->knowTreeModel->leave_items_to_process_exit();
+    linkNavigator->leave_to_process_exit();
+    if (const std::shared_ptr<SpellChecker> checker = editorView->spell_checker())
+        ExitLeftovers::keep(checker);
 }
 
 void MainWindow::save_tree_position() {

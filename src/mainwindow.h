@@ -48,7 +48,8 @@ public:
     // passed over.
     void restore_expanded_branches();
     void save_expanded_branches();
-    // Once the event loop is over: the base's memory is not taken apart note by note.
+    // Once the event loop is over: the memory of the base, of the links between its notes and of
+    // the dictionaries is not taken apart piece by piece.
     void leave_base_to_process_exit();
     // Selects that row in the note list.
     void set_recordtable_position(int pos);

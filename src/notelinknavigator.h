@@ -42,6 +42,8 @@ public:
 
     const NoteHistory &history() const { return visited; }
     const BacklinkIndex &backlink_index() const { return backlinks; }
+    // For the end of the program, once everything is saved.
+    void leave_to_process_exit() { backlinks.leave_to_process_exit(); }
 
 public slots:
     void back();

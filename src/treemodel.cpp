@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "exitleftovers.h"
 #include "main.h"
 #include "themepalette.h"
 #include "treeitem.h"
@@ -15,20 +16,9 @@ TreeModel::TreeModel(QObject *parent)
     : QAbstractItemModel(parent)
     , rootItem(create_root_item()) {}
 
-namespace {
-
-// Items left to the end of the process stay reachable from here, so that a leak checker does not
-// take them for lost.
-std::vector<TreeItem *> &items_left_to_exit() {
-    static auto *left = new std::vector<TreeItem *>;
-    return *left;
-}
-
-} // namespace
-
 TreeModel::~TreeModel() {
     if (leaveItemsToExit)
-        items_left_to_exit().push_back(rootItem.release());
+        ExitLeftovers::keep(std::shared_ptr<const TreeItem>(std::move(rootItem)));
 }
 
 void TreeModel::leave_items_to_process_exit() {

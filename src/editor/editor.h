@@ -42,6 +42,8 @@ class Editor : public QWidget {
     Q_OBJECT
 
 public:
+    // The checker shared by the editors of the work directory; null before the first note.
+    std::shared_ptr<SpellChecker> spell_checker() const { return spellChecker; }
     Editor(int mode, QString configFileName, QWidget *parent = nullptr);
     ~Editor() override;
 

@@ -493,17 +493,39 @@ TEST_F(BacklinkBuildTest, ABuildReadInChunksTakesSavesAndRemovalsBetweenThem) {
     EXPECT_EQ(toSecond, QStringList({"5", "9"}));
 }
 
-TEST_F(BacklinkBuildTest, AnIndexDestroyedDuringItsBuildLeavesTheCacheUsable) {
+// At a quit the index is either destroyed or first left to the end of the process.
+TEST_F(BacklinkBuildTest, AnIndexEndedDuringItsBuildLeavesTheCacheUsable) {
     make_base({link_to(2), "<p>needle</p>"});
-    {
-        BacklinkIndex index;
-        index.set_slice(-1);
-        index.start_build(&model, base);
-        ASSERT_TRUE(cache.lookups_running());
+    for (const bool leftToExit : {false, true}) {
+        SCOPED_TRACE(leftToExit ? "left to the end of the process" : "destroyed");
+        cache.clear();
+        {
+            BacklinkIndex index;
+            index.set_slice(-1);
+            index.start_build(&model, base);
+            ASSERT_TRUE(cache.lookups_running());
+            if (leftToExit) {
+                index.leave_to_process_exit();
+                EXPECT_FALSE(cache.lookups_running());
+                EXPECT_FALSE(index.is_building());
+                EXPECT_TRUE(index.linking_to("2").isEmpty());
+            }
+        }
+        EXPECT_FALSE(cache.lookups_running());
+        EXPECT_EQ(look_up({"n2"}), QList<QByteArray>({"needle"}));
+        EXPECT_EQ(cache.entry_count(), 1);
     }
-    EXPECT_FALSE(cache.lookups_running());
-    EXPECT_EQ(look_up({"n2"}), QList<QByteArray>({"needle"}));
-    EXPECT_EQ(cache.entry_count(), 1);
+}
+
+// A built index left to the end of the process holds nothing afterwards.
+TEST_F(BacklinkBuildTest, ABuiltIndexLeftToTheEndOfTheProcessHoldsNothing) {
+    make_base({link_to(2), "<p>needle</p>"});
+    BacklinkIndex index;
+    index.build(&model, base);
+    ASSERT_FALSE(index.linking_to("2").isEmpty());
+    index.leave_to_process_exit();
+    EXPECT_FALSE(index.is_built());
+    EXPECT_TRUE(index.linking_to("2").isEmpty());
 }
 
 } // namespace
