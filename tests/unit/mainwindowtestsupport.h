@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
 
@@ -123,6 +124,15 @@ protected:
 
     std::unique_ptr<MainWindow> window;
 };
+
+// Before a fork: no other thread of the process may be at work. A thread that holds the memory
+// allocator's lock at the fork leaves it held for good in the child, whose next allocation then
+// waits forever. The window's writes end, and the shared pool's reading (the links index, the
+// search) is let finish.
+inline void quiet_threads_before_fork(MainWindow *window) {
+    window->treeView->finish_knowtree_writes();
+    QThreadPool::globalInstance()->waitForDone();
+}
 
 // Runs a call on the next turns of the event loop, for boxes and menus that block.
 template <class Call>

@@ -579,6 +579,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeleteOpenNoteTest,
 
 TEST_F(BranchEditingTest, DeathBetweenBaseFileAndTrashLeavesOnlyOrphanDirectories) {
     makeCurrent("1818");
+    quiet_threads_before_fork(window.get());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -616,6 +616,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ArrivalTest, KillBetweenBaseFileAndMovesLeavesTheStoryInTheTrash) {
     open_nested();
     make_current_branch("20");
+    quiet_threads_before_fork(window.get());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -666,6 +667,7 @@ TEST_F(ArrivalTest, RestoreKilledAtAnyStepLosesNoNote) {
                                    [this] { return window->treeView->save_knowtree(); });
         const QList<TrashArchive::Entry> listed = parentArchive.entries();
         ASSERT_EQ(listed.size(), 1);
+        quiet_threads_before_fork(window.get());
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
