@@ -188,27 +188,35 @@ SafeSaveResult save_file_safely(const QString &fileName, const QByteArray &conte
 
     // Whatever happens now, the search must read this file anew.
     NoteTextCache::instance().forget(fileName);
+    if (!commit_durably(file, readHandle)) {
+        if (reason != nullptr)
+            *reason = file.errorString();
+        return SafeSaveResult::WriteFailed;
+    }
+    return SafeSaveResult::Saved;
+}
+
+bool commit_durably(QSaveFile &file, int *readHandle) {
+    if (readHandle != nullptr)
+        *readHandle = -1;
     // Opened before the rename: once the file stands at its path, another program may already
     // have put its own there.
     const int kept = readHandle != nullptr ? reopen_for_reading(file.handle()) : -1;
     if (!file.commit()) {
         if (kept >= 0)
             ::close(kept);
-        if (reason != nullptr)
-            *reason = file.errorString();
-        return SafeSaveResult::WriteFailed;
+        return false;
     }
     if (readHandle != nullptr)
         *readHandle = kept;
-
     // The rename itself reaches the disk with the directory.
     const int dirHandle =
-        ::open(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), O_RDONLY);
+        ::open(QFile::encodeName(QFileInfo(file.fileName()).absolutePath()).constData(), O_RDONLY);
     if (dirHandle >= 0) {
         ::fsync(dirHandle);
         ::close(dirHandle);
     }
-    return SafeSaveResult::Saved;
+    return true;
 }
 
 bool save_image_safely(const QImage &image, const QString &fileName, QString *reason) {

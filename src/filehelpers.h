@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+
+class QSaveFile;
 #include <QStringList>
 
 class QAction;
@@ -47,6 +49,10 @@ SafeSaveResult save_file_safely(const QString &fileName, const QByteArray &conte
 // this one starts: the same file, whatever is renamed over its path later. -1 when it cannot be
 // opened so.
 int reopen_for_reading(int handle);
+// Puts a save file in place and the rename onto the disk with its directory. readHandle, when
+// given, gets the file written open for reading (see reopen_for_reading()), or -1. False when
+// the file could not be put in place; its errorString() says why.
+bool commit_durably(QSaveFile &file, int *readHandle);
 
 // Writes a picture as PNG the same safe way.
 bool save_image_safely(const QImage &image, const QString &fileName, QString *reason = nullptr);

@@ -46,23 +46,9 @@ KnowTreeWriter::Outcome write_durably(const QString &fileName, const QByteArray 
         file.cancelWriting();
         return verdict;
     }
-    // Opened before the rename: once the file stands at its path, another program may already
-    // have put its own there.
-    const int kept = readHandle != nullptr ? reopen_for_reading(file.handle()) : -1;
-    if (!file.commit()) {
-        if (kept >= 0)
-            ::close(kept);
+    if (!commit_durably(file, readHandle)) {
         *reason = file.errorString();
         return KnowTreeWriter::Outcome::Failed;
-    }
-    if (readHandle != nullptr)
-        *readHandle = kept;
-    // The rename itself reaches the disk with the directory.
-    const int dirHandle =
-        ::open(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), O_RDONLY);
-    if (dirHandle >= 0) {
-        ::fsync(dirHandle);
-        ::close(dirHandle);
     }
     return KnowTreeWriter::Outcome::Saved;
 }
